@@ -1,0 +1,11 @@
+package com.kel.io.file.exception;
+
+/** The caller lacks the permission the operation needs (EACCES, and EPERM or EROFS where a change says so). */
+public class AccessDeniedException extends UnixIOException {
+
+    private static final long serialVersionUID = 1L;
+
+    public AccessDeniedException(String message) {
+        super(message);
+    }
+}

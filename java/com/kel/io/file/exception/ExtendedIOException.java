@@ -1,0 +1,11 @@
+package com.kel.io.file.exception;
+
+/** Any other failure of the system, a null argument (errno 0) among them; see {@link #getErrno()}. */
+public class ExtendedIOException extends UnixIOException {
+
+    private static final long serialVersionUID = 1L;
+
+    public ExtendedIOException(String message) {
+        super(message);
+    }
+}

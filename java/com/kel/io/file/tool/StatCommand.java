@@ -1,0 +1,42 @@
+package com.kel.io.file.tool;
+
+import com.kel.io.file.UnixVentrix;
+import java.io.IOException;
+import java.io.PrintStream;
+
+/**
+ * {@code ventrix stat PATH...}: one line per path, as {@code ls -l} shows the permission bits,
+ * then their octal value and the path, for example {@code rw-r----- 640 notes.txt}.
+ */
+final class StatCommand implements Command {
+
+    @Override
+    public String usage() {
+        return "stat PATH...";
+    }
+
+    @Override
+    public int run(String[] args, PrintStream out, PrintStream err) {
+        if (args.length == 0) {
+            err.println("usage: ventrix " + usage());
+            return 2;
+        }
+        int status = 0;
+        for (String path : args) {
+            try {
+                out.println(describe(path));
+            } catch (IOException e) {
+                err.println("ventrix stat: " + path + ": " + e.getMessage());
+                status = 1;
+            }
+        }
+        return status;
+    }
+
+    static String describe(String path) throws IOException {
+        int owner = UnixVentrix.getUserPermissions(path);
+        int group = UnixVentrix.getGroupPermissions(path);
+        int world = UnixVentrix.getWorldPermissions(path);
+        return Modes.rwx(owner) + Modes.rwx(group) + Modes.rwx(world) + " " + owner + group + world + " " + path;
+    }
+}

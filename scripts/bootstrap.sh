@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Installs what building and testing need and the machine lacks (Debian),
+# and generates the ISO-8859-1 locale the tests use.  Safe to run again.
+set -euo pipefail
+
+packages=(openjdk-17-jdk-headless cmake g++ make libgtest-dev junit5 locales libbenchmark-dev)
+missing=()
+for package in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
+done
+
+as_root() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }
+
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "bootstrap: installing ${missing[*]}"
+  as_root apt-get update -qq
+  as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+if ! locale -a 2>/dev/null | grep -qix 'en_US.iso88591'; then
+  echo "bootstrap: generating the en_US.ISO-8859-1 locale"
+  as_root localedef -i en_US -f ISO-8859-1 en_US.ISO-8859-1
+fi

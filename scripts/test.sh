@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Runs every test: the native and Java suites against a plain build, then
+# again against a build with AddressSanitizer and UndefinedBehaviorSanitizer.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+"$root/scripts/bootstrap.sh"
+jobs=$(nproc)
+
+"$root/scripts/build.sh" "$root/build"
+(cd "$root/build" && ctest --output-on-failure -j"$jobs")
+
+"$root/scripts/build.sh" "$root/build-sanitize" -DVENTRIX_SANITIZE=ON
+(cd "$root/build-sanitize" && ctest --output-on-failure -j"$jobs")

@@ -1,0 +1,120 @@
+// The steps every native method shares: the NULL test and conversion of its
+// string arguments (NativePath), system calls retried on EINTR
+// (retry_on_eintr), and the classification of a failure by the method's own
+// table (FailureRow, raise_failure).
+#pragma once
+
+#include "text.hpp"
+#include "trace.hpp"
+
+#include <errno.h>
+
+#include <cstddef>
+#include <initializer_list>
+
+namespace ventrix {
+
+// Calls f until it does not fail with EINTR; for system calls that return
+// -1 and set errno.  Returns f's last result, errno intact.
+template <typename F>
+auto retry_on_eintr(F f) -> decltype(f()) {
+    decltype(f()) result;
+    do {
+        result = f();
+    } while (result == -1 && errno == EINTR);
+    return result;
+}
+
+// One row of a method's failure table: the errno values it matches, the
+// exception kind it raises (0 for a failure that is no error) and its message.
+// A row with no errno values matches every value: it is the table's last row.
+struct FailureRow {
+    int kind;
+    const char *message;
+    int errnos[4];
+
+    constexpr bool matches(int error_number) const {
+        if (errnos[0] == 0) return true;
+        for (int candidate : errnos) {
+            if (candidate == error_number) return true;
+        }
+        return false;
+    }
+};
+
+// The first row of the table that matches error_number.
+template <std::size_t N>
+constexpr const FailureRow &classify(int error_number, const FailureRow (&table)[N]) {
+    static_assert(N > 0, "a failure table needs at least its catch-all row");
+    for (const FailureRow &row : table) {
+        if (row.matches(error_number)) return row;
+    }
+    return table[N - 1];
+}
+
+// Raises the exception of the table's row for error_number, if that row
+// raises one.  Returns true when an exception is now pending.
+template <std::size_t N>
+bool raise_failure(JNIEnv *env, int error_number, const FailureRow (&table)[N]) {
+    const FailureRow &row = classify(error_number, table);
+    if (row.kind == 0) return false;
+    Ventrix_ThrowException(env, row.kind, row.message, error_number);
+    return true;
+}
+
+// The message every single-path method raises for a NULL path.
+constexpr const char *NULL_FILENAME_MESSAGE = "filename passed in was NULL.";
+
+// Raises EXC_EXTENDED_IO for a NULL argument, errno 0.
+inline void raise_null_argument(JNIEnv *env, const char *message) {
+    Ventrix_ThrowException(env, EXC_EXTENDED_IO, message, 0);
+}
+
+// A Java string argument as native text in its own NATIVE_PATH_SIZE buffer.
+//
+//     NativePath path(env, jpath);
+//     if (!path.ready(env, NULL_FILENAME_MESSAGE, STATUS_FAILURES)) return 0;
+//
+// A text whose native form does not fit the buffer is refused rather than
+// cut: acting on the first 1023 bytes would act on another file.
+class NativePath {
+public:
+    NativePath(JNIEnv *env, jstring string) : is_null_(string == nullptr) {
+        buffer_[0] = '\0';
+        if (!is_null_) status_ = native_text_from_jstring(env, buffer_, string, NATIVE_PATH_SIZE);
+    }
+    NativePath(const NativePath &) = delete;
+    NativePath &operator=(const NativePath &) = delete;
+
+    bool is_null() const { return is_null_; }
+    // The JVM could not supply the text and left its exception pending.
+    bool unavailable() const { return status_ == TextStatus::unavailable; }
+    // The native form needed more than NATIVE_PATH_SIZE - 1 bytes.
+    bool too_long() const { return status_ == TextStatus::cut; }
+
+    // True when the text can be handed to the system.  Otherwise an exception
+    // is pending and the native returns at once: the NULL exception, the
+    // JVM's own, or the failure table's row for ENAMETOOLONG.
+    template <std::size_t N>
+    bool ready(JNIEnv *env, const char *null_message, const FailureRow (&failures)[N]) const {
+        if (is_null_) {
+            raise_null_argument(env, null_message);
+            return false;
+        }
+        if (unavailable()) return false;
+        if (too_long()) {
+            raise_failure(env, ENAMETOOLONG, failures);
+            return false;
+        }
+        return true;
+    }
+
+    const char *c_str() const { return buffer_; }
+
+private:
+    bool is_null_;
+    TextStatus status_ = TextStatus::complete;
+    char buffer_[NATIVE_PATH_SIZE];
+};
+
+}  // namespace ventrix

@@ -1,0 +1,220 @@
+package com.kel.io.file.testing;
+
+import static org.junit.jupiter.api.Assertions.assertEquals;
+import static org.junit.jupiter.api.Assertions.assertFalse;
+
+import java.io.IOException;
+import java.nio.charset.StandardCharsets;
+import java.nio.file.Path;
+import java.util.ArrayList;
+import java.util.Arrays;
+import java.util.LinkedHashMap;
+import java.util.List;
+import java.util.Map;
+import java.util.concurrent.TimeUnit;
+import java.util.regex.Pattern;
+
+/**
+ * A second JVM, started with {@code -Xcheck:jni} against the library under test: for calls that
+ * need another user, another locale, other environment variables, a private mount namespace or
+ * another class path than the test JVM has. A JNI warning in its output fails the test.
+ */
+public final class ChildJvm {
+
+    /** The unprivileged user and group that tests of EACCES and EPERM run as. */
+    public static final int NOBODY = 65534;
+
+    private static final Pattern JNI_WARNING =
+            Pattern.compile("WARNING in native method|FATAL ERROR in native method|WARNING: JNI");
+
+    private final List<String> prefix = new ArrayList<>();
+    private final Map<String, String> environment = new LinkedHashMap<>();
+    private final List<String> removed = new ArrayList<>();
+    private String classPath = System.getenv().getOrDefault("VENTRIX_TEST_CLASSPATH",
+            System.getProperty("java.class.path"));
+
+    private ChildJvm() {}
+
+    public static ChildJvm create() {
+        return new ChildJvm();
+    }
+
+    /** The path of the library under test. */
+    public static String library() {
+        return System.getProperty("com.kel.io.file.library");
+    }
+
+    public ChildJvm env(String name, String value) {
+        environment.put(name, value);
+        return this;
+    }
+
+    public ChildJvm withoutEnv(String name) {
+        removed.add(name);
+        return this;
+    }
+
+    public ChildJvm locale(String locale) {
+        return env("LC_ALL", locale);
+    }
+
+    public ChildJvm classPath(String path) {
+        classPath = path;
+        return this;
+    }
+
+    /** Runs as user and group 65534 with no supplementary groups. */
+    public ChildJvm asNobody() {
+        prefix.addAll(List.of("setpriv", "--reuid=" + NOBODY, "--regid=" + NOBODY, "--clear-groups"));
+        return this;
+    }
+
+    /**
+     * Runs inside a private mount namespace in which {@code directory} is a small tmpfs, filled by
+     * the shell commands {@code setup} (the directory is {@code $D} there) and then remounted
+     * read-only.
+     */
+    public ChildJvm inReadOnlyTmpfs(Path directory, String setup) {
+        prefix.addAll(List.of("unshare", "-m", "sh", "-c",
+                "D=$1; shift; mount -t tmpfs -o size=4m tmpfs \"$D\" && { " + setup
+                        + "\n} && mount -o remount,ro \"$D\" && exec \"$@\"",
+                "sh", directory.toString()));
+        return this;
+    }
+
+    /** Runs {@link Probe} with the given steps. */
+    public Result probe(String... steps) {
+        return runMain(Probe.class.getName(), steps);
+    }
+
+    public Result runMain(String mainClass, String... args) {
+        List<String> command = new ArrayList<>(prefix);
+        command.add(System.getenv().getOrDefault("VENTRIX_TEST_JAVA", "java"));
+        command.add("-Xcheck:jni");
+        command.add("-Dcom.kel.io.file.library=" + library());
+        command.add("-cp");
+        command.add(classPath);
+        command.add(mainClass);
+        command.addAll(Arrays.asList(args));
+        ProcessBuilder builder = new ProcessBuilder(command);
+        builder.environment().putAll(environment);
+        removed.forEach(builder.environment()::remove);
+        try {
+            Process process = builder.start();
+            process.getOutputStream().close();
+            byte[][] streams = new byte[2][];
+            Thread errReader = new Thread(() -> {
+                try {
+                    streams[1] = process.getErrorStream().readAllBytes();
+                } catch (IOException e) {
+                    streams[1] = e.toString().getBytes(StandardCharsets.UTF_8);
+                }
+            });
+            errReader.start();
+            streams[0] = process.getInputStream().readAllBytes();
+            if (!process.waitFor(120, TimeUnit.SECONDS)) {
+                process.destroyForcibly();
+                throw new AssertionError("child JVM timed out: " + command);
+            }
+            errReader.join();
+            Result result = new Result(process.exitValue(), streams[0], streams[1]);
+            assertFalse(JNI_WARNING.matcher(result.stdout() + result.stderr()).find(),
+                    () -> "JNI warning in child JVM " + command + ":\n" + result);
+            return result;
+        } catch (IOException e) {
+            throw new AssertionError("cannot start " + command, e);
+        } catch (InterruptedException e) {
+            Thread.currentThread().interrupt();
+            throw new AssertionError(e);
+        }
+    }
+
+    /** What a child JVM printed and how it ended. */
+    public static final class Result {
+        private final int exitCode;
+        private final byte[] stdoutBytes;
+        private final byte[] stderrBytes;
+
+        Result(int exitCode, byte[] stdout, byte[] stderr) {
+            this.exitCode = exitCode;
+            this.stdoutBytes = stdout;
+            this.stderrBytes = stderr;
+        }
+
+        public int exitCode() {
+            return exitCode;
+        }
+
+        /** Standard output as bytes: trace lines carry native text as the system has it. */
+        public byte[] stdoutBytes() {
+            return stdoutBytes.clone();
+        }
+
+        public String stdout() {
+            return new String(stdoutBytes, StandardCharsets.ISO_8859_1);
+        }
+
+        public String stderr() {
+            return new String(stderrBytes, StandardCharsets.ISO_8859_1);
+        }
+
+        /** The outcome lines of a {@link Probe} run, one per step, in order. */
+        public List<Outcome> outcomes() {
+            assertEquals(0, exitCode, () -> "child JVM failed:\n" + this);
+            List<Outcome> outcomes = new ArrayList<>();
+            for (String line : stdout().split("\n")) {
+                if (line.startsWith("RESULT ") || line.startsWith("THROWS ")) {
+                    outcomes.add(Outcome.parse(line));
+                } else if (line.startsWith("ELEMENT ")) {
+                    outcomes.get(outcomes.size() - 1).elements.add(Probe.decode(line.substring(8)));
+                }
+            }
+            return outcomes;
+        }
+
+        /** The outcome of a run of one step. */
+        public Outcome outcome() {
+            List<Outcome> all = outcomes();
+            assertEquals(1, all.size(), () -> "expected one outcome:\n" + this);
+            return all.get(0);
+        }
+
+        @Override
+        public String toString() {
+            return "exit " + exitCode + "\n--- stdout\n" + stdout() + "--- stderr\n" + stderr();
+        }
+    }
+
+    /** One call's result, or the exception it raised. */
+    public static final class Outcome {
+        public final String value;
+        public final String exceptionClass;
+        public final int errno;
+        public final String message;
+        public final List<String> elements = new ArrayList<>();
+
+        private Outcome(String value, String exceptionClass, int errno, String message) {
+            this.value = value;
+            this.exceptionClass = exceptionClass;
+            this.errno = errno;
+            this.message = message;
+        }
+
+        static Outcome parse(String line) {
+            if (line.startsWith("RESULT ")) {
+                return new Outcome(Probe.decode(line.substring(7)), null, 0, null);
+            }
+            String[] parts = line.split(" ", 4);
+            return new Outcome(null, parts[1], Integer.parseInt(parts[2]), Probe.decode(parts[3]));
+        }
+
+        public boolean threw() {
+            return exceptionClass != null;
+        }
+
+        @Override
+        public String toString() {
+            return threw() ? "threw " + exceptionClass + " errno " + errno + ": " + message : "returned " + value;
+        }
+    }
+}
