@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# The library's dynamic symbol table holds exactly the names of EXPECTED.
-#   check_exports.sh LIBRARY EXPECTED
+# The library's dynamic symbol table holds exactly the names listed in the
+# files of EXPECTED_DIR (one file per subsystem).
+#   check_exports.sh LIBRARY EXPECTED_DIR
 set -eu
 actual=$(nm -D --defined-only "$1" | awk '{print $3}' | sed 's/@.*//' | sort -u)
-expected=$(grep -v '^#' "$2" | sed '/^$/d' | sort -u)
+expected=$(cat "$2"/*.txt | grep -v '^#' | sed '/^$/d' | sort -u)
 if [ "$actual" != "$expected" ]; then
   echo "exported symbols differ from $2 (< expected, > exported):"
   diff <(echo "$expected") <(echo "$actual") || true
