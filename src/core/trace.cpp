@@ -16,10 +16,18 @@
 #include <string.h>
 #include <time.h>
 
-namespace {
+namespace ventrix {
 
 int __ventrix_dbg_enabled = 0;
 int __ventrix_entryexit_enabled = 0;
+
+}  // namespace ventrix
+
+using ventrix::__ventrix_dbg_enabled;
+using ventrix::__ventrix_entryexit_enabled;
+
+namespace {
+
 pthread_mutex_t __ventrix_dbg_mutex = PTHREAD_MUTEX_INITIALIZER;
 
 // Stands in for the thread-id text when it cannot be allocated; never freed.
