@@ -81,7 +81,7 @@ class NativePath {
 public:
     NativePath(JNIEnv *env, jstring string) : is_null_(string == nullptr) {
         buffer_[0] = '\0';
-        if (!is_null_) status_ = native_text_from_jstring(env, buffer_, string, NATIVE_PATH_SIZE);
+        if (!is_null_) status_ = native_text_from_jstring(env, buffer_, string, NATIVE_PATH_SIZE, Fill::text_only);
     }
     NativePath(const NativePath &) = delete;
     NativePath &operator=(const NativePath &) = delete;

@@ -21,10 +21,29 @@ namespace {
 
 const char *const DEFAULT_CODEPAGE = "ISO-8859-1";
 
+// strcmp(a, b) == 0, inline: the test is made on every call.
+inline bool same_text(const char *a, const char *b) {
+    while (*a != '\0' && *a == *b) {
+        ++a;
+        ++b;
+    }
+    return *a == *b;
+}
+
 // Codesets whose text is copied unchanged, matched exactly as spelt here.
-bool is_pass_through(const char *codeset) {
-    return strcmp(codeset, "C") == 0 || strcmp(codeset, "POSIX") == 0 || strcmp(codeset, "UTF-8") == 0 ||
-           strcmp(codeset, "ASCII") == 0;
+inline bool is_pass_through(const char *codeset) {
+    switch (codeset[0]) {
+    case 'U':
+        return same_text(codeset, "UTF-8");
+    case 'C':
+        return codeset[1] == '\0';
+    case 'P':
+        return same_text(codeset, "POSIX");
+    case 'A':
+        return same_text(codeset, "ASCII");
+    default:
+        return false;
+    }
 }
 
 // A copy bounded by the buffer, NUL in its last byte: a longer text keeps
@@ -37,6 +56,27 @@ void copy_bounded(char *out, const char *in, int size) {
 const char *locale_codeset() {
     const char *codeset = nl_langinfo(CODESET);
     return codeset != nullptr ? codeset : "";
+}
+
+// The codeset conversions work with: the locale's, ISO-8859-1 when it has none.
+const char *native_codeset() {
+    const char *codeset = nl_langinfo(CODESET);
+    return codeset == nullptr || codeset[0] == '\0' ? DEFAULT_CODEPAGE : codeset;
+}
+
+// The text and its NUL, or its first size - 1 bytes and a NUL; NUL in the
+// last byte either way.  Answers whether the text was cut.
+bool copy_text(char *out, const char *in, std::size_t length, int size, Fill fill) {
+    const std::size_t room = static_cast<std::size_t>(size - 1);
+    if (fill == Fill::padded) {
+        copy_bounded(out, in, size);
+    } else {
+        const std::size_t kept = length < room ? length : room;
+        memcpy(out, in, kept);
+        out[kept] = '\0';
+        out[size - 1] = '\0';
+    }
+    return length > room;
 }
 
 int iconv_valid(iconv_t handle) { return handle == reinterpret_cast<iconv_t>(-1) ? 0 : 1; }
@@ -124,7 +164,23 @@ char *from_utf8(char *out, const char *in, int size, bool *copied) {
 
 // Native text from UTF-8, with the fallback of the Java-side converters:
 // when the conversion fails the UTF-8 bytes are used, cut to size - 1.
-TextStatus native_text_from_utf8(char *buffer, const char *utf8, int size, bool trace_fallback) {
+TextStatus native_text_from_utf8(char *buffer, const char *utf8, std::size_t length, int size, bool trace_fallback,
+                                 Fill fill) {
+    switch (conversion_shortcut(utf8, length)) {
+    case Shortcut::pass_through:
+        return copy_text(buffer, utf8, length, size, fill) ? TextStatus::cut : TextStatus::complete;
+    case Shortcut::ascii:
+        if (length < static_cast<std::size_t>(size)) {
+            // What iconv writes: the text and its NUL, nothing after them.
+            memcpy(buffer, utf8, length + 1);
+            buffer[size - 1] = '\0';
+            return TextStatus::complete;
+        }
+        // Too long to convert: the fallback copy, as after iconv's E2BIG.
+        return copy_text(buffer, utf8, length, size, fill) ? TextStatus::cut : TextStatus::complete;
+    case Shortcut::none:
+        break;
+    }
     bool copied = false;
     if (from_utf8(buffer, utf8, size, &copied) == nullptr) {
         if (trace_fallback) Ventrix_log("String conversion failed.  Just copying the UTF-8 Buffer.\n");
@@ -132,12 +188,34 @@ TextStatus native_text_from_utf8(char *buffer, const char *utf8, int size, bool 
         copied = true;
     }
     // A converted text is whole: iconv succeeds only when all of it fits.
-    return copied && strlen(utf8) > static_cast<size_t>(size - 1) ? TextStatus::cut : TextStatus::complete;
+    return copied && length > static_cast<size_t>(size - 1) ? TextStatus::cut : TextStatus::complete;
+}
+
+// The same from modified UTF-8 that holds surrogate pairs.  Kept out of line,
+// with its scratch buffer, so that the common path runs on a small frame.
+__attribute__((noinline)) TextStatus native_text_from_modified(char *buffer, const char *modified, size_t length,
+                                                               int size, Fill fill) {
+    // Standard UTF-8 is never longer than the modified form.
+    Utf8Scratch utf8(length + 1);
+    const bool whole = standard_utf8_from_modified(utf8.data(), utf8.size(), modified);
+    const TextStatus status = native_text_from_utf8(buffer, utf8.data(), strlen(utf8.data()), size, true, fill);
+    return whole ? status : TextStatus::cut;
+}
+
+// Native text from the JVM's modified UTF-8 of a string, length bytes long.
+TextStatus native_text_from_chars(char *buffer, const char *modified, size_t length, int size, Fill fill) {
+    // Modified and standard UTF-8 differ only in supplementary characters,
+    // whose surrogate halves both begin with the byte 0xED: a text without
+    // that byte is the same in both.
+    if (memchr(modified, 0xED, length) == nullptr) {
+        return native_text_from_utf8(buffer, modified, length, size, true, fill);
+    }
+    return native_text_from_modified(buffer, modified, length, size, fill);
 }
 
 }  // namespace
 
-TextStatus native_text_from_jstring(JNIEnv *env, char *buffer, jstring string, int size) {
+TextStatus native_text_from_jstring(JNIEnv *env, char *buffer, jstring string, int size, Fill fill) {
     TraceScope trace("Ventrix_GetNativeStringFromJString");
     const ScopedUtfChars modified(env, string);
     if (modified.c_str() == nullptr) {
@@ -145,11 +223,31 @@ TextStatus native_text_from_jstring(JNIEnv *env, char *buffer, jstring string, i
         buffer[0] = '\0';
         return TextStatus::unavailable;
     }
-    // Standard UTF-8 is never longer than the modified form.
-    Utf8Scratch utf8(strlen(modified.c_str()) + 1);
-    const bool whole = standard_utf8_from_modified(utf8.data(), utf8.size(), modified.c_str());
-    const TextStatus status = native_text_from_utf8(buffer, utf8.data(), size, true);
-    return whole ? status : TextStatus::cut;
+    return native_text_from_chars(buffer, modified.c_str(), strlen(modified.c_str()), size, fill);
+}
+
+bool ascii_is_identity(const char *codeset) {
+    // The codesets of the usual locales whose lower half is ASCII, most
+    // likely first.  Spelt as nl_langinfo reports them.
+    static const char *const CODESETS[] = {
+        "ANSI_X3.4-1968", "UTF-8",       "ISO-8859-1",  "ISO-8859-15", "ISO-8859-2", "ISO-8859-3",
+        "ISO-8859-4",     "ISO-8859-5",  "ISO-8859-6",  "ISO-8859-7",  "ISO-8859-8", "ISO-8859-9",
+        "ISO-8859-10",    "ISO-8859-13", "ISO-8859-14", "ISO-8859-16", "KOI8-R",     "KOI8-U",
+        "CP1251",         "CP1255",      "EUC-JP",      "EUC-KR",      "EUC-TW",     "GB2312",
+        "GBK",            "GB18030",     "BIG5",        "BIG5-HKSCS",  "TIS-620",
+    };
+    for (const char *name : CODESETS) {
+        if (same_text(codeset, name)) return true;
+    }
+    return false;
+}
+
+Shortcut conversion_shortcut(const char *text, size_t length) {
+    if (any_trace_on()) return Shortcut::none;
+    const char *codeset = native_codeset();
+    if (is_pass_through(codeset)) return Shortcut::pass_through;
+    if (is_ascii(text, length) && ascii_is_identity(codeset)) return Shortcut::ascii;
+    return Shortcut::none;
 }
 
 }  // namespace ventrix
@@ -178,7 +276,7 @@ char *Ventrix_GetNativeStringFromArray(JNIEnv *env, char *buffer, jbyteArray arr
     const size_t kept = length < utf8.size() ? length : utf8.size() - 1;
     memcpy(utf8.data(), bytes.data(), kept);
     utf8.data()[kept] = '\0';
-    ventrix::native_text_from_utf8(buffer, utf8.data(), size, false);
+    ventrix::native_text_from_utf8(buffer, utf8.data(), kept, size, false, ventrix::Fill::padded);
     return buffer;
 }
 

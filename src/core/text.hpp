@@ -6,6 +6,8 @@
 #include "ventrix.h"
 
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 
 namespace ventrix {
 
@@ -15,8 +17,46 @@ enum class TextStatus {
     unavailable,  // the JVM could not supply the text; its exception is pending
 };
 
+// How a copied text fills the rest of a buffer.  The exported functions copy
+// with strncpy, which zero-fills to the end as their callers may expect; a
+// buffer of the library's own needs only the text and its NUL.
+enum class Fill {
+    padded,
+    text_only,
+};
+
 // Ventrix_GetNativeStringFromJString, telling whether the text came out whole.
-TextStatus native_text_from_jstring(JNIEnv *env, char *buffer, jstring string, int size);
+TextStatus native_text_from_jstring(JNIEnv *env, char *buffer, jstring string, int size, Fill fill = Fill::padded);
+
+// True when the length bytes of text are all ASCII (below 0x80).
+inline bool is_ascii(const char *text, std::size_t length) {
+    std::size_t i = 0;
+    for (; i + 8 <= length; i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, text + i, 8);
+        if ((word & 0x8080808080808080u) != 0) return false;
+    }
+    for (; i < length; ++i) {
+        if ((static_cast<unsigned char>(text[i]) & 0x80) != 0) return false;
+    }
+    return true;
+}
+
+// True for a codeset in which every ASCII character is the same single byte
+// as in ASCII, both ways: an ASCII text converts to itself from and to UTF-8.
+bool ascii_is_identity(const char *codeset);
+
+// With both trace switches off, nothing of a conversion between UTF-8 and the
+// native codeset shows but its result, and for some texts that result is
+// known without iconv:
+enum class Shortcut {
+    none,          // the conversion has to be made
+    pass_through,  // the codeset is one whose text is copied unchanged
+    ascii,         // the text is ASCII and the codeset one where ASCII stands
+                   // for itself: it converts to the same bytes, and were the
+                   // conversion not to open, the fallback would copy them too
+};
+Shortcut conversion_shortcut(const char *text, std::size_t length);
 
 // JNI's modified UTF-8 to standard UTF-8: a surrogate pair (two 3-byte
 // halves) becomes one 4-byte sequence; everything else is kept.  Writes at

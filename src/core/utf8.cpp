@@ -117,6 +117,16 @@ bool modified_utf8_from_bytes(char *out, std::size_t out_size, const char *bytes
 }
 
 void utf8_for_java(char (&result)[NATIVE_PATH_SIZE], const char *native) {
+    const std::size_t length = std::strlen(native);
+    if (conversion_shortcut(native, length) != Shortcut::none) {
+        // The copy of a pass-through codeset; for ASCII, what the conversion
+        // gives, or when it does not fit, the fallback's cut copy.
+        const std::size_t kept = length < NATIVE_PATH_SIZE - 1 ? length : NATIVE_PATH_SIZE - 1;
+        std::memcpy(result, native, kept);
+        result[kept] = '\0';
+        result[NATIVE_PATH_SIZE - 1] = '\0';
+        return;
+    }
     if (Ventrix_stringConverterToUTF8(result, native, NATIVE_PATH_SIZE) == nullptr) {
         std::strncpy(result, native, NATIVE_PATH_SIZE - 1);
         result[NATIVE_PATH_SIZE - 1] = '\0';
@@ -127,6 +137,9 @@ jstring new_java_string(JNIEnv *env, const char *utf8) {
     // Up to three bytes out for each byte in: enough for any text that fits
     // a NATIVE_PATH_SIZE buffer.
     char modified[3 * NATIVE_PATH_SIZE];
+    // ASCII is valid modified UTF-8 as it stands.
+    const std::size_t length = std::strlen(utf8);
+    if (length < sizeof modified && is_ascii(utf8, length)) return env->NewStringUTF(utf8);
     modified_utf8_from_bytes(modified, sizeof modified, utf8);
     return env->NewStringUTF(modified);
 }
