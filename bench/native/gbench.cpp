@@ -9,6 +9,7 @@
 //
 //   ventrix_gbench [google benchmark flags]     (the locale comes from LC_ALL)
 
+#include "../../src/core/frame.hpp"
 #include "alloc_counter.hpp"
 #include "com_kel_io_file_UnixVentrix.h"
 #include "ventrix.h"
@@ -292,6 +293,8 @@ BENCHMARK(BM_sys_mount_table_read);
 JNIEnv *env = nullptr;
 void *floor_library = nullptr;
 
+constexpr ventrix::FailureRow FAILURES[] = {{EXC_EXTENDED_IO, "failed", {}}};
+
 jstring global_string(const std::string &text) {
     jstring local = env->NewStringUTF(text.c_str());
     auto global = static_cast<jstring>(env->NewGlobalRef(local));
@@ -365,9 +368,16 @@ void register_natives() {
         {"getFreeSpace", LIBRARY(getFreeSpace), caller<jlong>(s.probe)},
         {"getFileSystemSize", LIBRARY(getFileSystemSize), caller<jlong>(s.probe)},
     };
-    // The crossing alone, for scale.
+    // The crossing alone, for scale, and what the library's frame makes of it:
+    // the path converted into its buffer, ready for the system call.
     benchmark::RegisterBenchmark("native/crossing/floor", [](benchmark::State &state) {
         run_native(state, floor_symbol("crossing"), caller<jint>(strings.probe));
+    });
+    benchmark::RegisterBenchmark("native/crossing/library", [](benchmark::State &state) {
+        counted(state, [&] {
+            const ventrix::NativePath path(env, strings.probe);
+            benchmark::DoNotOptimize(path.ready(env, ventrix::NULL_FILENAME_MESSAGE, FAILURES));
+        });
     });
     for (const Native &native : natives) {
         void *floor = floor_symbol(native.name);

@@ -31,6 +31,7 @@ import java.util.stream.Stream;
  * <pre>
  * java -Dcom.kel.io.file.library=libventrix.so -Dventrix.bench.floor=libventrix_floor.so \
  *      -cp ventrix.jar:ventrix-bench.jar com.kel.io.file.bench.Harness [--quick] [--markdown FILE]
+ *      [--configs utf8,utf8-trace,c,c-trace] [--rows REGEX] [--forks N] [--rounds N] [--batch-ms MS]
  * </pre>
  */
 public final class Harness {
@@ -64,6 +65,7 @@ public final class Harness {
         int forksTraced = 2;
         int roundsTraced = 7;
         Path markdown;
+        String rows = ".*";
         List<String> configs = List.of("utf8", "utf8-trace", "c", "c-trace");
 
         static Options parse(String[] args) {
@@ -82,6 +84,7 @@ public final class Harness {
                     case "--rounds-traced" -> o.roundsTraced = Integer.parseInt(args[++i]);
                     case "--markdown" -> o.markdown = Path.of(args[++i]);
                     case "--configs" -> o.configs = List.of(args[++i].split(","));
+                    case "--rows" -> o.rows = args[++i];
                     case "--quick" -> {
                         o.forks = 1;
                         o.forksTraced = 1;
@@ -105,7 +108,8 @@ public final class Harness {
         static void run(Options options) throws Exception {
             Path dir = Files.createTempDirectory("ventrix-bench-");
             try (PrintWriter out = new PrintWriter(Files.newBufferedWriter(options.out, StandardCharsets.UTF_8))) {
-                List<Operation> rows = Operations.all(dir);
+                List<Operation> rows = new ArrayList<>(Operations.all(dir));
+                rows.removeIf(row -> !row.name().matches(options.rows));
                 Map<Operation, EnumMap<Variant, String>> status = probe(rows);
                 for (Operation row : rows) {
                     out.printf("row\t%s\t%b\t%s%n", row.name(), row.query(), row.note());
@@ -359,7 +363,8 @@ public final class Harness {
             command.add("-D" + Floor.LIBRARY_PROPERTY + "=" + System.getProperty(Floor.LIBRARY_PROPERTY));
             command.addAll(List.of("-cp", System.getProperty("java.class.path"), Harness.class.getName(), "--child",
                     "--out", out.toString(), "--warmup", Integer.toString(options.warmup),
-                    "--batch-ms", Double.toString(options.batchMillis), "--rounds", Integer.toString(rounds)));
+                    "--batch-ms", Double.toString(options.batchMillis), "--rounds", Integer.toString(rounds),
+                    "--rows", options.rows));
             if (checked) command.add("--verify-only");
             ProcessBuilder builder = new ProcessBuilder(command);
             Map<String, String> env = builder.environment();
