@@ -97,8 +97,8 @@ public final class ChildJvm {
         command.add(mainClass);
         command.addAll(Arrays.asList(args));
         ProcessBuilder builder = new ProcessBuilder(command);
-        builder.environment().putAll(environment);
         removed.forEach(builder.environment()::remove);
+        builder.environment().putAll(environment);
         try {
             Process process = builder.start();
             process.getOutputStream().close();
