@@ -6,7 +6,8 @@ import java.io.PrintStream;
 
 /**
  * {@code ventrix stat PATH...}: one line per path, as {@code ls -l} shows the permission bits,
- * then their octal value and the path, for example {@code rw-r----- 640 notes.txt}.
+ * then their octal value and the path, for example {@code rw-r----- 640 notes.txt}; a symbolic
+ * link is followed by the text it holds, as in {@code rwxrwxrwx 777 latest -> notes.txt}.
  */
 final class StatCommand implements Command {
 
@@ -37,6 +38,10 @@ final class StatCommand implements Command {
         int owner = UnixVentrix.getUserPermissions(path);
         int group = UnixVentrix.getGroupPermissions(path);
         int world = UnixVentrix.getWorldPermissions(path);
-        return Modes.rwx(owner) + Modes.rwx(group) + Modes.rwx(world) + " " + owner + group + world + " " + path;
+        String line = Modes.rwx(owner) + Modes.rwx(group) + Modes.rwx(world) + " " + owner + group + world + " " + path;
+        if (UnixVentrix.isSymLink(path) == 1) {
+            line += " -> " + UnixVentrix.getSymLinkValue(path);
+        }
+        return line;
     }
 }

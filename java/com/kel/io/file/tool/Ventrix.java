@@ -12,6 +12,9 @@ public final class Ventrix {
 
     static {
         COMMANDS.put("stat", new StatCommand());
+        COMMANDS.put("ln", new LinkCommand());
+        COMMANDS.put("readlink", new ReadLinkCommand());
+        COMMANDS.put("rm", new RemoveCommand());
     }
 
     private Ventrix() {}
