@@ -6,7 +6,9 @@ import java.io.PrintStream;
 
 /**
  * {@code ventrix stat PATH...}: one line per path, as {@code ls -l} shows the permission bits,
- * then their octal value and the path, for example {@code rw-r----- 640 notes.txt}.
+ * then their octal value, the owning user and group (names, or ids where they have none) and the
+ * path, for example {@code rw-r----- 640 alice staff notes.txt}. A symbolic link is described
+ * itself, not its target.
  */
 final class StatCommand implements Command {
 
@@ -37,6 +39,9 @@ final class StatCommand implements Command {
         int owner = UnixVentrix.getUserPermissions(path);
         int group = UnixVentrix.getGroupPermissions(path);
         int world = UnixVentrix.getWorldPermissions(path);
-        return Modes.rwx(owner) + Modes.rwx(group) + Modes.rwx(world) + " " + owner + group + world + " " + path;
+        String ownerName = UnixVentrix.getFileOwner(path);
+        String groupName = UnixVentrix.getFileGroup(path);
+        return Modes.rwx(owner) + Modes.rwx(group) + Modes.rwx(world) + " " + owner + group + world + " "
+                + ownerName + " " + groupName + " " + path;
     }
 }
