@@ -20,6 +20,17 @@ std::string string_of(JNIEnv *e, jstring s) {
     return text;
 }
 
+// A call whose own exception, should it raise one, is cleared and taken as
+// a null result: -Xcheck:jni wants every call that can raise checked.
+jobject call_checked(JNIEnv *e, jobject target, jmethodID method) {
+    jobject result = e->CallObjectMethod(target, method);
+    if (e->ExceptionCheck()) {
+        e->ExceptionClear();
+        return nullptr;
+    }
+    return result;
+}
+
 }  // namespace
 
 JNIEnv *jni_env() { return env; }
@@ -32,8 +43,8 @@ bool take_exception(JNIEnv *e, JavaException &out) {
     jclass class_class = e->FindClass("java/lang/Class");
     jmethodID get_name = e->GetMethodID(class_class, "getName", "()Ljava/lang/String;");
     jmethodID get_message = e->GetMethodID(e->FindClass("java/lang/Throwable"), "getMessage", "()Ljava/lang/String;");
-    out.class_name = string_of(e, static_cast<jstring>(e->CallObjectMethod(throwable_class, get_name)));
-    out.message = string_of(e, static_cast<jstring>(e->CallObjectMethod(thrown, get_message)));
+    out.class_name = string_of(e, static_cast<jstring>(call_checked(e, throwable_class, get_name)));
+    out.message = string_of(e, static_cast<jstring>(call_checked(e, thrown, get_message)));
     return true;
 }
 
