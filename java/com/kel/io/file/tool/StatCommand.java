@@ -6,8 +6,10 @@ import java.io.PrintStream;
 
 /**
  * {@code ventrix stat PATH...}: one line per path, as {@code ls -l} shows the permission bits,
- * then their octal value and the path, for example {@code rw-r----- 640 notes.txt}; a symbolic
- * link is followed by the text it holds, as in {@code rwxrwxrwx 777 latest -> notes.txt}.
+ * then their octal value, the owning user and group (names, or ids where they have none) and the
+ * path, for example {@code rw-r----- 640 alice staff notes.txt}. A symbolic link is described
+ * itself, not its target, and followed by the text it holds, as in
+ * {@code rwxrwxrwx 777 alice staff latest -> notes.txt}.
  */
 final class StatCommand implements Command {
 
@@ -38,7 +40,10 @@ final class StatCommand implements Command {
         int owner = UnixVentrix.getUserPermissions(path);
         int group = UnixVentrix.getGroupPermissions(path);
         int world = UnixVentrix.getWorldPermissions(path);
-        String line = Modes.rwx(owner) + Modes.rwx(group) + Modes.rwx(world) + " " + owner + group + world + " " + path;
+        String ownerName = UnixVentrix.getFileOwner(path);
+        String groupName = UnixVentrix.getFileGroup(path);
+        String line = Modes.rwx(owner) + Modes.rwx(group) + Modes.rwx(world) + " " + owner + group + world + " "
+                + ownerName + " " + groupName + " " + path;
         if (UnixVentrix.isSymLink(path) == 1) {
             line += " -> " + UnixVentrix.getSymLinkValue(path);
         }

@@ -12,6 +12,8 @@ public final class Ventrix {
 
     static {
         COMMANDS.put("stat", new StatCommand());
+        COMMANDS.put("chown", new ChownCommand());
+        COMMANDS.put("chgrp", new ChgrpCommand());
         COMMANDS.put("ln", new LinkCommand());
         COMMANDS.put("readlink", new ReadLinkCommand());
         COMMANDS.put("rm", new RemoveCommand());

@@ -82,6 +82,19 @@ public final class ChildJvm {
         return this;
     }
 
+    /**
+     * Runs inside a private mount namespace prepared by the shell commands {@code script} (for
+     * example bind mounts over files of {@code /etc}), which see {@code args} as {@code $1},
+     * {@code $2}, ...; the JVM starts only when the script succeeds. Mounts made there are gone
+     * when the child ends.
+     */
+    public ChildJvm inMountNamespace(String script, String... args) {
+        prefix.addAll(List.of("unshare", "-m", "sh", "-c",
+                "{ " + script + "\n} && shift " + args.length + " && exec \"$@\"", "sh"));
+        prefix.addAll(Arrays.asList(args));
+        return this;
+    }
+
     /** Runs {@link Probe} with the given steps. */
     public Result probe(String... steps) {
         return runMain(Probe.class.getName(), steps);
