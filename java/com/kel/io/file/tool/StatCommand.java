@@ -1,12 +1,13 @@
 package com.kel.io.file.tool;
 
-import com.kel.io.file.UnixVentrix;
 import java.io.IOException;
 import java.io.PrintStream;
 
 /**
- * {@code ventrix stat PATH...}: one line per path, as {@code ls -l} shows the permission bits,
- * then their octal value and the path, for example {@code rw-r----- 640 notes.txt}.
+ * {@code ventrix stat PATH...}: one line per path, as {@code ls -l} shows the permission bits
+ * (the set-user-ID, set-group-ID and sticky bits as {@code s}, {@code S}, {@code t}, {@code T}),
+ * then the four octal digits of the mode and the path, for example {@code rwsr-xr-x 4755 tool}
+ * or {@code rw-r----- 0640 notes.txt}.
  */
 final class StatCommand implements Command {
 
@@ -34,9 +35,7 @@ final class StatCommand implements Command {
     }
 
     static String describe(String path) throws IOException {
-        int owner = UnixVentrix.getUserPermissions(path);
-        int group = UnixVentrix.getGroupPermissions(path);
-        int world = UnixVentrix.getWorldPermissions(path);
-        return Modes.rwx(owner) + Modes.rwx(group) + Modes.rwx(world) + " " + owner + group + world + " " + path;
+        int mode = Modes.read(path);
+        return Modes.symbolic(mode) + " " + Modes.octal(mode) + " " + path;
     }
 }
