@@ -17,8 +17,8 @@
 #include <atomic>
 #include <cstdint>
 
-// glibc 2.36 has neither a wrapper nor a number for fchmodat2 (Linux 6.6).
-// Its number is the same in the common table of x86-64 and aarch64.
+// glibc 2.36 has neither a wrapper nor a number for fchmodat2 (Linux 6.6);
+// x86-64 and aarch64 both give it 452.  Elsewhere only fchmodat is used.
 #if defined(SYS_fchmodat2)
 #define VENTRIX_SYS_FCHMODAT2 SYS_fchmodat2
 #elif defined(__linux__) && ((defined(__x86_64__) && !defined(__ILP32__)) || defined(__aarch64__))
@@ -55,8 +55,6 @@ std::atomic<BeforeModeChange> before_mode_change{nullptr};
 // Cleared at the first ENOSYS, so that an older kernel pays for the missing
 // call once per process, not once per change.
 std::atomic<bool> fchmodat2_enabled{true};
-#else
-std::atomic<bool> fchmodat2_enabled{false};
 #endif
 
 // fchmodat2(AT_FDCWD, path, mode, AT_SYMLINK_NOFOLLOW): one system call.
