@@ -10,7 +10,7 @@ import java.util.List;
 
 /**
  * {@code ventrix chmod MODE PATH...}: changes the mode of each path, MODE octal ({@code 4755})
- * or symbolic ({@code u+x,g-w,o=r}, {@code u+s}, {@code +t}, {@code a=rx}; see {@link ModeSpec}).
+ * or symbolic ({@code u+x,g-w,o=r}, {@code u+s}, {@code +t}, {@code a=rx}; see {@link ModeOperand}).
  *
  * <p>Built on the library, which never changes a symbolic link nor what it points to: a link
  * is reported and left as it is.
@@ -28,15 +28,15 @@ final class ChmodCommand implements Command {
             err.println("usage: ventrix " + usage());
             return 2;
         }
-        ModeSpec spec;
+        ModeOperand operand;
         try {
-            spec = ModeSpec.parse(args[0]);
+            operand = ModeOperand.parse(args[0]);
         } catch (IllegalArgumentException e) {
             err.println("ventrix chmod: " + e.getMessage());
             err.println("usage: ventrix " + usage());
             return 2;
         }
-        int umask = spec.needsUmask() ? currentUmask() : 0;
+        int umask = operand.needsUmask() ? currentUmask() : 0;
         int status = 0;
         for (int i = 1; i < args.length; i++) {
             String path = args[i];
@@ -46,8 +46,8 @@ final class ChmodCommand implements Command {
                     continue;
                 }
                 int from = Modes.read(path);
-                boolean directory = spec.needsDirectory() && isDirectory(path);
-                Modes.write(path, from, spec.apply(from, directory, umask));
+                boolean directory = operand.needsDirectory() && isDirectory(path);
+                Modes.write(path, from, operand.apply(from, directory, umask));
             } catch (IOException e) {
                 err.println("ventrix chmod: " + path + ": " + e.getMessage());
                 status = 1;

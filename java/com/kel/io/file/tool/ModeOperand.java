@@ -15,7 +15,7 @@ import java.util.List;
  * named, their special bits included, before setting; and a clause that names no class acts on
  * all of them except the bits that the umask holds.
  */
-final class ModeSpec {
+final class ModeOperand {
 
     private static final int ALL = 07777;
     private static final int READ = 0444;
@@ -41,12 +41,12 @@ final class ModeSpec {
 
     private final List<Action> actions;
 
-    private ModeSpec(List<Action> actions) {
+    private ModeOperand(List<Action> actions) {
         this.actions = actions;
     }
 
     /** Parses a mode operand; an IllegalArgumentException names what is wrong. */
-    static ModeSpec parse(String text) {
+    static ModeOperand parse(String text) {
         if (!text.isEmpty() && text.chars().allMatch(c -> c >= '0' && c <= '7')) {
             int value = 0;
             for (int i = 0; i < text.length(); i++) {
@@ -55,13 +55,13 @@ final class ModeSpec {
                     throw new IllegalArgumentException("octal mode above 7777: " + text);
                 }
             }
-            return new ModeSpec(List.of(new Action(ALL, '=', value, false, '\0')));
+            return new ModeOperand(List.of(new Action(ALL, '=', value, false, '\0')));
         }
         List<Action> actions = new ArrayList<>();
         for (String clause : text.split(",", -1)) {
             parseClause(clause, text, actions);
         }
-        return new ModeSpec(actions);
+        return new ModeOperand(actions);
     }
 
     private static void parseClause(String clause, String text, List<Action> actions) {

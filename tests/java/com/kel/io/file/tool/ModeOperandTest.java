@@ -13,7 +13,7 @@ import org.junit.jupiter.params.provider.Arguments;
 import org.junit.jupiter.params.provider.MethodSource;
 import org.junit.jupiter.params.provider.ValueSource;
 
-class ModeSpecTest {
+class ModeOperandTest {
 
     private static final boolean FILE = false;
     private static final boolean DIRECTORY = true;
@@ -66,7 +66,7 @@ class ModeSpecTest {
     @ParameterizedTest(name = "{0} on {1} (directory {2}, umask {3})")
     @MethodSource("modes")
     void computesTheModeAsChmodDoes(String mode, String from, boolean directory, String umask, String expected) {
-        int result = ModeSpec.parse(mode).apply(Integer.parseInt(from, 8), directory, Integer.parseInt(umask, 8));
+        int result = ModeOperand.parse(mode).apply(Integer.parseInt(from, 8), directory, Integer.parseInt(umask, 8));
         assertEquals(expected, Integer.toOctalString(result));
     }
 
@@ -74,15 +74,15 @@ class ModeSpecTest {
     @ValueSource(strings = {"", "8", "10000", "777777", "u", "ugo", "u+z", "x+r", "u+r,", ",u+r", "u+r,,g+w",
         "u*x", "u+r g+w", "0x1ff", "-1"})
     void refusesWhatIsNoMode(String mode) {
-        assertThrows(IllegalArgumentException.class, () -> ModeSpec.parse(mode));
+        assertThrows(IllegalArgumentException.class, () -> ModeOperand.parse(mode));
     }
 
     @Test
     void tellsWhatTheResultDependsOn() {
-        assertTrue(ModeSpec.parse("u+X").needsDirectory());
-        assertFalse(ModeSpec.parse("u+x").needsDirectory());
-        assertTrue(ModeSpec.parse("u+x,+w").needsUmask());
-        assertFalse(ModeSpec.parse("a+w").needsUmask());
-        assertFalse(ModeSpec.parse("644").needsUmask());
+        assertTrue(ModeOperand.parse("u+X").needsDirectory());
+        assertFalse(ModeOperand.parse("u+x").needsDirectory());
+        assertTrue(ModeOperand.parse("u+x,+w").needsUmask());
+        assertFalse(ModeOperand.parse("a+w").needsUmask());
+        assertFalse(ModeOperand.parse("644").needsUmask());
     }
 }
