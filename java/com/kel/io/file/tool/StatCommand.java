@@ -5,11 +5,12 @@ import java.io.IOException;
 import java.io.PrintStream;
 
 /**
- * {@code ventrix stat PATH...}: one line per path, as {@code ls -l} shows the permission bits,
- * then their octal value, the owning user and group (names, or ids where they have none) and the
- * path, for example {@code rw-r----- 640 alice staff notes.txt}. A symbolic link is described
- * itself, not its target, and followed by the text it holds, as in
- * {@code rwxrwxrwx 777 alice staff latest -> notes.txt}.
+ * {@code ventrix stat PATH...}: one line per path, as {@code ls -l} shows the permission bits
+ * (the set-user-ID, set-group-ID and sticky bits as {@code s}, {@code S}, {@code t}, {@code T}),
+ * then the four octal digits of the mode, the owning user and group (names, or ids where they
+ * have none) and the path, for example {@code rwsr-xr-x 4755 root root tool} or
+ * {@code rw-r----- 0640 alice staff notes.txt}. A symbolic link is described itself, not its
+ * target, and followed by the text it holds: {@code rwxrwxrwx 0777 alice staff latest -> notes.txt}.
  */
 final class StatCommand implements Command {
 
@@ -37,13 +38,9 @@ final class StatCommand implements Command {
     }
 
     static String describe(String path) throws IOException {
-        int owner = UnixVentrix.getUserPermissions(path);
-        int group = UnixVentrix.getGroupPermissions(path);
-        int world = UnixVentrix.getWorldPermissions(path);
-        String ownerName = UnixVentrix.getFileOwner(path);
-        String groupName = UnixVentrix.getFileGroup(path);
-        String line = Modes.rwx(owner) + Modes.rwx(group) + Modes.rwx(world) + " " + owner + group + world + " "
-                + ownerName + " " + groupName + " " + path;
+        int mode = Modes.read(path);
+        String line = Modes.symbolic(mode) + " " + Modes.octal(mode) + " " + UnixVentrix.getFileOwner(path) + " "
+                + UnixVentrix.getFileGroup(path) + " " + path;
         if (UnixVentrix.isSymLink(path) == 1) {
             line += " -> " + UnixVentrix.getSymLinkValue(path);
         }

@@ -12,6 +12,7 @@ public final class Ventrix {
 
     static {
         COMMANDS.put("stat", new StatCommand());
+        COMMANDS.put("chmod", new ChmodCommand());
         COMMANDS.put("chown", new ChownCommand());
         COMMANDS.put("chgrp", new ChgrpCommand());
         COMMANDS.put("ln", new LinkCommand());

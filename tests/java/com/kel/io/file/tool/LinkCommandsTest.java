@@ -56,8 +56,8 @@ class LinkCommandsTest {
 
         Run stat = new Run("stat", link, dir.resolve("notes.txt").toString());
         assertEquals(0, stat.status, stat::toString);
-        assertEquals("rwxrwxrwx 777 root root " + link + " -> notes.txt\n"
-                + "rw-r----- 640 root root " + dir.resolve("notes.txt") + "\n", stat.out);
+        assertEquals("rwxrwxrwx 0777 root root " + link + " -> notes.txt\n"
+                + "rw-r----- 0640 root root " + dir.resolve("notes.txt") + "\n", stat.out);
 
         Run rm = new Run("rm", link);
         assertEquals(0, rm.status, rm::toString);

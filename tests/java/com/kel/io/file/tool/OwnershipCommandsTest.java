@@ -39,7 +39,7 @@ class OwnershipCommandsTest {
         Path link = Files.createSymbolicLink(dir.resolve("link"), file);
         Fixtures.run("chown", "-h", "0:0", link.toString());
         assertEquals(0, ventrix("stat", file.toString(), link.toString()), err());
-        assertEquals("rw-r----- 640 daemon mail " + file + "\nrwxrwxrwx 777 root root " + link + " -> " + file + "\n", out());
+        assertEquals("rw-r----- 0640 daemon mail " + file + "\nrwxrwxrwx 0777 root root " + link + " -> " + file + "\n", out());
     }
 
     @Test
