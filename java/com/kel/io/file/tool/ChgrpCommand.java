@@ -1,7 +1,6 @@
 package com.kel.io.file.tool;
 
 import com.kel.io.file.UnixVentrix;
-import java.io.IOException;
 import java.io.PrintStream;
 
 /**
@@ -19,19 +18,8 @@ final class ChgrpCommand implements Command {
     public int run(String[] args, PrintStream out, PrintStream err) {
         // An empty group would be taken as id 0 by the library.
         if (args.length < 2 || args[0].isEmpty()) {
-            err.println("usage: ventrix " + usage());
-            return 2;
+            return usageError(err);
         }
-        int status = 0;
-        for (int i = 1; i < args.length; i++) {
-            String path = args[i];
-            try {
-                UnixVentrix.setFileGroup(ChownCommand.target(path), args[0]);
-            } catch (IOException e) {
-                err.println("ventrix chgrp: " + path + ": " + e.getMessage());
-                status = 1;
-            }
-        }
-        return status;
+        return forEachPath(args, 1, err, path -> UnixVentrix.setFileGroup(ChownCommand.target(path), args[0]));
     }
 }

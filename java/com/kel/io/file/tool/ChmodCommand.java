@@ -25,35 +25,25 @@ final class ChmodCommand implements Command {
     @Override
     public int run(String[] args, PrintStream out, PrintStream err) {
         if (args.length < 2) {
-            err.println("usage: ventrix " + usage());
-            return 2;
+            return usageError(err);
         }
         ModeOperand operand;
         try {
             operand = ModeOperand.parse(args[0]);
         } catch (IllegalArgumentException e) {
             err.println("ventrix chmod: " + e.getMessage());
-            err.println("usage: ventrix " + usage());
-            return 2;
+            return usageError(err);
         }
         int umask = operand.needsUmask() ? currentUmask() : 0;
-        int status = 0;
-        for (int i = 1; i < args.length; i++) {
-            String path = args[i];
-            try {
-                if (isSymbolicLink(path)) {
-                    err.println("ventrix chmod: " + path + ": symbolic link, left unchanged");
-                    continue;
-                }
-                int from = Modes.read(path);
-                boolean directory = operand.needsDirectory() && isDirectory(path);
-                Modes.write(path, from, operand.apply(from, directory, umask));
-            } catch (IOException e) {
-                err.println("ventrix chmod: " + path + ": " + e.getMessage());
-                status = 1;
+        return forEachPath(args, 1, err, path -> {
+            if (isSymbolicLink(path)) {
+                err.println("ventrix chmod: " + path + ": symbolic link, left unchanged");
+                return;
             }
-        }
-        return status;
+            int from = Modes.read(path);
+            boolean directory = operand.needsDirectory() && isDirectory(path);
+            Modes.write(path, from, operand.apply(from, directory, umask));
+        });
     }
 
     private static boolean isSymbolicLink(String path) {

@@ -24,8 +24,7 @@ final class ChownCommand implements Command {
     @Override
     public int run(String[] args, PrintStream out, PrintStream err) {
         if (args.length < 2) {
-            err.println("usage: ventrix " + usage());
-            return 2;
+            return usageError(err);
         }
         String spec = args[0];
         int colon = spec.indexOf(':');
@@ -36,26 +35,17 @@ final class ChownCommand implements Command {
         boolean ownerOnly = group == null;
         if ((ownerOnly && user.isEmpty()) || (!ownerOnly && group.isEmpty())) {
             err.println("ventrix chown: invalid owner '" + spec + "'");
-            err.println("usage: ventrix " + usage());
-            return 2;
+            return usageError(err);
         }
-        int status = 0;
-        for (int i = 1; i < args.length; i++) {
-            String path = args[i];
-            try {
-                String target = target(path);
-                if (!user.isEmpty()) {
-                    UnixVentrix.setFileOwner(target, user);
-                }
-                if (group != null) {
-                    UnixVentrix.setFileGroup(target, group);
-                }
-            } catch (IOException e) {
-                err.println("ventrix chown: " + path + ": " + e.getMessage());
-                status = 1;
+        return forEachPath(args, 1, err, path -> {
+            String target = target(path);
+            if (!user.isEmpty()) {
+                UnixVentrix.setFileOwner(target, user);
             }
-        }
-        return status;
+            if (group != null) {
+                UnixVentrix.setFileGroup(target, group);
+            }
+        });
     }
 
     /**

@@ -21,8 +21,7 @@ final class LinkCommand implements Command {
     @Override
     public int run(String[] args, PrintStream out, PrintStream err) {
         if (args.length != 3 || !args[0].equals("-s")) {
-            err.println("usage: ventrix " + usage());
-            return 2;
+            return usageError(err);
         }
         String target = args[1];
         String link = args[2];

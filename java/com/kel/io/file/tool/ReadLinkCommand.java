@@ -1,7 +1,6 @@
 package com.kel.io.file.tool;
 
 import com.kel.io.file.UnixVentrix;
-import java.io.IOException;
 import java.io.PrintStream;
 
 /** {@code ventrix readlink PATH...}: the text stored in each symbolic link, one per line, unresolved. */
@@ -15,18 +14,8 @@ final class ReadLinkCommand implements Command {
     @Override
     public int run(String[] args, PrintStream out, PrintStream err) {
         if (args.length == 0) {
-            err.println("usage: ventrix " + usage());
-            return 2;
+            return usageError(err);
         }
-        int status = 0;
-        for (String path : args) {
-            try {
-                out.println(UnixVentrix.getSymLinkValue(path));
-            } catch (IOException e) {
-                err.println("ventrix readlink: " + path + ": " + e.getMessage());
-                status = 1;
-            }
-        }
-        return status;
+        return forEachPath(args, 0, err, path -> out.println(UnixVentrix.getSymLinkValue(path)));
     }
 }

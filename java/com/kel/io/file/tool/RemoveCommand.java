@@ -1,7 +1,6 @@
 package com.kel.io.file.tool;
 
 import com.kel.io.file.UnixVentrix;
-import java.io.IOException;
 import java.io.PrintStream;
 
 /**
@@ -18,18 +17,8 @@ final class RemoveCommand implements Command {
     @Override
     public int run(String[] args, PrintStream out, PrintStream err) {
         if (args.length == 0) {
-            err.println("usage: ventrix " + usage());
-            return 2;
+            return usageError(err);
         }
-        int status = 0;
-        for (String path : args) {
-            try {
-                UnixVentrix.symlinkDelete(path);
-            } catch (IOException e) {
-                err.println("ventrix rm: " + path + ": " + e.getMessage());
-                status = 1;
-            }
-        }
-        return status;
+        return forEachPath(args, 0, err, UnixVentrix::symlinkDelete);
     }
 }

@@ -22,19 +22,9 @@ final class StatCommand implements Command {
     @Override
     public int run(String[] args, PrintStream out, PrintStream err) {
         if (args.length == 0) {
-            err.println("usage: ventrix " + usage());
-            return 2;
+            return usageError(err);
         }
-        int status = 0;
-        for (String path : args) {
-            try {
-                out.println(describe(path));
-            } catch (IOException e) {
-                err.println("ventrix stat: " + path + ": " + e.getMessage());
-                status = 1;
-            }
-        }
-        return status;
+        return forEachPath(args, 0, err, path -> out.println(describe(path)));
     }
 
     static String describe(String path) throws IOException {
