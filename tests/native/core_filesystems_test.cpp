@@ -2,7 +2,7 @@
 // table (and from the real one), its allocation failures, and the space
 // figures against statfs.
 #include "../../src/core/allocation.hpp"
-#include "../../src/unix/filesystems.hpp"
+#include "mount_table_fixture.hpp"
 #include "support.hpp"
 #include "ventrix.h"
 
@@ -29,33 +29,11 @@
 
 namespace {
 
-using ventrix_test::capture_stdout;
+using ventrix_test::CraftedTable;
 using ventrix_test::in_child_process;
 using ventrix_test::TempDir;
 
 constexpr uid_t NOBODY = 65534;
-
-// Points the mount list at a crafted table for the life of the object.
-class CraftedTable {
-public:
-    explicit CraftedTable(const std::string &content) : path_(dir_.file("mounts")) {
-        std::ofstream(path_, std::ios::binary) << content;
-        previous_ = ventrix::set_mount_table(path_.c_str());
-    }
-    // A table at a path of the caller's, which may not exist.
-    struct AtPath {};
-    CraftedTable(AtPath, const std::string &path) : path_(path) {
-        previous_ = ventrix::set_mount_table(path_.c_str());
-    }
-    ~CraftedTable() { ventrix::set_mount_table(previous_); }
-    CraftedTable(const CraftedTable &) = delete;
-    CraftedTable &operator=(const CraftedTable &) = delete;
-
-private:
-    TempDir dir_;
-    std::string path_;
-    const char *previous_ = nullptr;
-};
 
 // An allocator that records the size of every call and fails the call with
 // the index fail_at (counting from 0), or every call of the size fail_size.

@@ -32,8 +32,13 @@ bool take_exception(JNIEnv *e, JavaException &out) {
     jclass class_class = e->FindClass("java/lang/Class");
     jmethodID get_name = e->GetMethodID(class_class, "getName", "()Ljava/lang/String;");
     jmethodID get_message = e->GetMethodID(e->FindClass("java/lang/Throwable"), "getMessage", "()Ljava/lang/String;");
-    out.class_name = string_of(e, static_cast<jstring>(e->CallObjectMethod(throwable_class, get_name)));
-    out.message = string_of(e, static_cast<jstring>(e->CallObjectMethod(thrown, get_message)));
+    // Neither call throws, but -Xcheck:jni wants every call's outcome looked at.
+    auto name = static_cast<jstring>(e->CallObjectMethod(throwable_class, get_name));
+    if (e->ExceptionCheck()) e->ExceptionClear();
+    auto message = static_cast<jstring>(e->CallObjectMethod(thrown, get_message));
+    if (e->ExceptionCheck()) e->ExceptionClear();
+    out.class_name = string_of(e, name);
+    out.message = string_of(e, message);
     return true;
 }
 
