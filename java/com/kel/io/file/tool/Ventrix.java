@@ -12,6 +12,7 @@ public final class Ventrix {
 
     static {
         COMMANDS.put("stat", new StatCommand());
+        COMMANDS.put("df", new DfCommand());
     }
 
     private Ventrix() {}

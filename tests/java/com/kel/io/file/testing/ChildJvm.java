@@ -82,6 +82,17 @@ public final class ChildJvm {
         return this;
     }
 
+    /**
+     * Runs inside a private mount namespace once the shell commands {@code setup} (the directory
+     * is {@code $D} there) have succeeded: for file systems mounted for this child alone, gone
+     * with it. Combines with {@link #asNobody()}, which then applies to the JVM only.
+     */
+    public ChildJvm inMountNamespace(Path directory, String setup) {
+        prefix.addAll(List.of("unshare", "-m", "sh", "-c",
+                "D=$1; shift; { " + setup + "\n} && exec \"$@\"", "sh", directory.toString()));
+        return this;
+    }
+
     /** Runs {@link Probe} with the given steps. */
     public Result probe(String... steps) {
         return runMain(Probe.class.getName(), steps);
