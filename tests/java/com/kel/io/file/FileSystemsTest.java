@@ -176,7 +176,7 @@ class FileSystemsTest {
         Path image = dir.resolve("reserved.img");
         Path mountPoint = Files.createDirectories(dir.resolve("fill"));
         Fixtures.openToAll(dir);
-        Fixtures.run("unshare", "-m", "sh", "-c", "set -e; PATH=$PATH:/usr/sbin:/sbin; I=" + shellQuoted(image)
+        Fixtures.run("unshare", "-m", "sh", "-c", "set -e; unset LD_PRELOAD; PATH=$PATH:/usr/sbin:/sbin; I=" + shellQuoted(image)
                 + "; M=" + shellQuoted(mountPoint) + "\n"
                 + "truncate -s 16M \"$I\"; mkfs.ext4 -q -F -m 10 -b 1024 \"$I\"\n"
                 + "mount -o loop,nodelalloc \"$I\" \"$M\"; mkdir \"$M/data\"; chmod 777 \"$M\" \"$M/data\"\n"

@@ -85,11 +85,12 @@ public final class ChildJvm {
     /**
      * Runs inside a private mount namespace once the shell commands {@code setup} (the directory
      * is {@code $D} there) have succeeded: for file systems mounted for this child alone, gone
-     * with it. Combines with {@link #asNobody()}, which then applies to the JVM only.
+     * with it. Combines with {@link #asNobody()}, which then applies to the JVM only. The setup
+     * runs without {@code LD_PRELOAD}: a sanitizer runtime preloaded for the JVM is not for tools.
      */
     public ChildJvm inMountNamespace(Path directory, String setup) {
         prefix.addAll(List.of("unshare", "-m", "sh", "-c",
-                "D=$1; shift; { " + setup + "\n} && exec \"$@\"", "sh", directory.toString()));
+                "D=$1; shift; ( unset LD_PRELOAD\n" + setup + "\n) && exec \"$@\"", "sh", directory.toString()));
         return this;
     }
 
