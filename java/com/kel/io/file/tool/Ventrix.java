@@ -18,6 +18,7 @@ public final class Ventrix {
         COMMANDS.put("ln", new LinkCommand());
         COMMANDS.put("readlink", new ReadLinkCommand());
         COMMANDS.put("rm", new RemoveCommand());
+        COMMANDS.put("df", new DfCommand());
     }
 
     private Ventrix() {}
