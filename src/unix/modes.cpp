@@ -86,7 +86,6 @@ jint query_permissions(JNIEnv *env, jstring jpath, const char *native_name, cons
     const TraceScope trace(native_name);
     struct stat status = {};
     const NativePath path(env, jpath);
-    if (!path.ready(env, NULL_FILENAME_MESSAGE, STATUS_FAILURES)) return 0;
     if (!read_status(env, path, status)) return 0;
     return triplet_of(status.st_mode, bits);
 }
@@ -95,7 +94,6 @@ jint query_bit(JNIEnv *env, jstring jpath, const char *native_name, mode_t bit) 
     const TraceScope trace(native_name);
     struct stat status = {};
     const NativePath path(env, jpath);
-    if (!path.ready(env, NULL_FILENAME_MESSAGE, STATUS_FAILURES)) return 0;
     if (!read_status(env, path, status)) return 0;
     return Ventrix_isFlagSet(static_cast<uint16_t>(status.st_mode), static_cast<int>(bit)) ? 1 : 0;
 }
@@ -118,7 +116,6 @@ void change_mode(JNIEnv *env, jstring jpath, const char *native_name, Edit edit)
     const TraceScope trace(native_name);
     struct stat status = {};
     const NativePath path(env, jpath);
-    if (!path.ready(env, NULL_FILENAME_MESSAGE, STATUS_FAILURES)) return;
     if (!read_status(env, path, status)) return;
     mode_t mode = static_cast<uint16_t>(status.st_mode);
     edit(mode);

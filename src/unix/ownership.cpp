@@ -117,7 +117,6 @@ bool ownership_text(JNIEnv *env, jstring jpath, const QuerySide &side, char (&re
     struct stat status = {};
     LookupScratch scratch = {};
     const NativePath path(env, jpath);
-    if (!path.ready(env, NULL_FILENAME_MESSAGE, STATUS_FAILURES)) return false;
     if (!read_status(env, path, status)) return false;
 
     const unsigned id = side.id_of(status);
@@ -225,7 +224,6 @@ void change_to(JNIEnv *env, const NativePath &path, jstring jname, const ChangeS
     const NativePath name(env, jname);
     if (name.unavailable()) return;
     Ventrix_log(side.altering_format, path.c_str(), name.c_str());
-    if (!path.ready(env, side.null_message, STATUS_FAILURES)) return;
     // A file that cannot be read is reported before the name is looked at.
     if (!read_status(env, path, status)) return;
 

@@ -64,7 +64,6 @@ jint is_symlink(JNIEnv *env, jstring jpath) {
     const TraceScope trace("Java_com_kel_io_file_UnixVentrix_isSymLink");
     struct stat status = {};
     const NativePath path(env, jpath);
-    if (!path.ready(env, NULL_FILENAME_MESSAGE, STATUS_FAILURES)) return 0;
     if (!read_status(env, path, status)) return 0;
     return Ventrix_isFlagSet(static_cast<uint16_t>(status.st_mode), S_IFLNK) ? 1 : 0;
 }
