@@ -153,48 +153,28 @@ TEST(GetMountedFileSystems, AFailedAllocationRaisesTheIoErrorAndGivesNull) {
 // for the duration of a call: it raises OutOfMemoryError, as the JVM would,
 // and returns null.  Everything else goes to the JVM's own (checked) entries.
 
-const JNINativeInterface_ *jvm_functions = nullptr;
 int failing_string = -1;
 int strings_made = 0;
 
-void raise_injected(JNIEnv *env) {
-    jclass error = jvm_functions->FindClass(env, "java/lang/OutOfMemoryError");
-    jvm_functions->ThrowNew(env, error, "injected");
-}
-
 jclass failing_find_class(JNIEnv *env, const char *) {
-    raise_injected(env);
+    ventrix_test::raise_injected_out_of_memory(env);
     return nullptr;
 }
 
 jstring failing_new_string_utf(JNIEnv *env, const char *utf8) {
     if (strings_made++ == failing_string) {
-        raise_injected(env);
+        ventrix_test::raise_injected_out_of_memory(env);
         return nullptr;
     }
-    return jvm_functions->NewStringUTF(env, utf8);
+    return ventrix_test::jvm_functions()->NewStringUTF(env, utf8);
 }
 
 jobjectArray failing_new_object_array(JNIEnv *env, jsize, jclass, jobject) {
-    raise_injected(env);
+    ventrix_test::raise_injected_out_of_memory(env);
     return nullptr;
 }
 
-class PatchedEnvironment {
-public:
-    explicit PatchedEnvironment(JNIEnv *env) : env_(env), table_(*env->functions) {
-        jvm_functions = env->functions;
-        env_->functions = &table_;
-    }
-    ~PatchedEnvironment() { env_->functions = jvm_functions; }
-    PatchedEnvironment(const PatchedEnvironment &) = delete;
-    PatchedEnvironment &operator=(const PatchedEnvironment &) = delete;
-    JNINativeInterface_ &table() { return table_; }
-
-private:
-    JNIEnv *env_;
-    JNINativeInterface_ table_;
-};
+using ventrix_test::PatchedEnvironment;
 
 // A native that went on calling JNI functions with the exception pending,
 // or stored into an array it did not get, would draw -Xcheck:jni warnings

@@ -22,7 +22,23 @@ std::string string_of(JNIEnv *e, jstring s) {
 
 }  // namespace
 
+const JNINativeInterface_ *jvm_table = nullptr;
+
 JNIEnv *jni_env() { return env; }
+
+PatchedEnvironment::PatchedEnvironment(JNIEnv *e) : env_(e), saved_(e->functions), table_(*e->functions) {
+    jvm_table = saved_;
+    env_->functions = &table_;
+}
+
+PatchedEnvironment::~PatchedEnvironment() { env_->functions = saved_; }
+
+const JNINativeInterface_ *jvm_functions() { return jvm_table; }
+
+void raise_injected_out_of_memory(JNIEnv *e) {
+    jclass error = jvm_table->FindClass(e, "java/lang/OutOfMemoryError");
+    jvm_table->ThrowNew(e, error, "injected");
+}
 
 bool take_exception(JNIEnv *e, JavaException &out) {
     jthrowable thrown = e->ExceptionOccurred();
