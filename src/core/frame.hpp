@@ -28,6 +28,7 @@ auto retry_on_eintr(F f) -> decltype(f()) {
 // One row of a method's failure table: the errno values it matches, the
 // exception kind it raises (0 for a failure that is no error) and its message.
 // A row with no errno values matches every value: it is the table's last row.
+// Unused slots hold 0, which is never an errno.
 struct FailureRow {
     int kind;
     const char *message;
@@ -36,7 +37,7 @@ struct FailureRow {
     constexpr bool matches(int error_number) const {
         if (errnos[0] == 0) return true;
         for (int candidate : errnos) {
-            if (candidate == error_number) return true;
+            if (candidate != 0 && candidate == error_number) return true;
         }
         return false;
     }

@@ -1,13 +1,42 @@
-// Mode bits: the permission triplets of a file's owner, group and world.
+// Mode bits: the permission triplets of a file's owner, group and world, and
+// its set-user-ID, set-group-ID and sticky bits.
 //
 // A triplet is an int in which 4 means read, 2 write and 1 execute.  The
-// status is read with lstat, so a symbolic link answers for itself.
+// status is read with lstat, so a symbolic link answers for itself; a change
+// reads the mode, edits a 16-bit copy of it and writes it back with one call
+// that refuses to follow a link, so a link and its target are never changed.
 
 #include "com_kel_io_file_UnixVentrix.h"
+#include "mode_change.hpp"
 #include "status.hpp"
+
+#include <fcntl.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdint>
+
+// glibc 2.36 has neither a wrapper nor a number for fchmodat2 (Linux 6.6);
+// x86-64 and aarch64 both give it 452.  Elsewhere only fchmodat is used.
+#if defined(SYS_fchmodat2)
+#define VENTRIX_SYS_FCHMODAT2 SYS_fchmodat2
+#elif defined(__linux__) && ((defined(__x86_64__) && !defined(__ILP32__)) || defined(__aarch64__))
+#define VENTRIX_SYS_FCHMODAT2 452
+#endif
 
 namespace ventrix {
 namespace {
+
+// The bits a change may write: the nine permission bits and S_ISUID, S_ISGID
+// and S_ISVTX.  lstat's file-type bits never reach the change.
+constexpr mode_t ALL_CHMOD_MASK = 0x0FFF;
+
+constexpr FailureRow CHANGE_FAILURES[] = {
+    {EXC_ACCESS_DENIED, "Could not access file for permissions change.  Permission denied.", {EACCES}},
+    {EXC_FILE_NOT_FOUND, "File does not exist on system or the file name was too long.", {ENOENT, ENOTDIR, ENAMETOOLONG}},
+    {EXC_EXTENDED_IO, "Unknown system error occured.", {}},
+};
 
 // The mode bits of one class, in the order read, write, execute.
 struct ClassBits {
@@ -19,6 +48,30 @@ struct ClassBits {
 constexpr ClassBits OWNER_BITS = {S_IRUSR, S_IWUSR, S_IXUSR};
 constexpr ClassBits GROUP_BITS = {S_IRGRP, S_IWGRP, S_IXGRP};
 constexpr ClassBits WORLD_BITS = {S_IROTH, S_IWOTH, S_IXOTH};
+
+std::atomic<BeforeModeChange> before_mode_change{nullptr};
+
+#if defined(VENTRIX_SYS_FCHMODAT2)
+// Cleared at the first ENOSYS, so that an older kernel pays for the missing
+// call once per process, not once per change.
+std::atomic<bool> fchmodat2_enabled{true};
+#endif
+
+// fchmodat2(AT_FDCWD, path, mode, AT_SYMLINK_NOFOLLOW): one system call.
+// Where the kernel lacks it, glibc's fchmodat does the same in several (an
+// O_PATH open, fstatat and a chmod through /proc/self/fd).
+int fchmod_nofollow(const char *path, mode_t mode) {
+#if defined(VENTRIX_SYS_FCHMODAT2)
+    if (fchmodat2_enabled.load(std::memory_order_relaxed)) {
+        const long result = retry_on_eintr(
+            [&] { return syscall(VENTRIX_SYS_FCHMODAT2, AT_FDCWD, path, mode, AT_SYMLINK_NOFOLLOW); });
+        if (result == 0) return 0;
+        if (errno != ENOSYS) return -1;
+        fchmodat2_enabled.store(false, std::memory_order_relaxed);
+    }
+#endif
+    return retry_on_eintr([&] { return fchmodat(AT_FDCWD, path, mode, AT_SYMLINK_NOFOLLOW); });
+}
 
 jint triplet_of(mode_t mode, const ClassBits &bits) {
     const mode_t mode16 = static_cast<uint16_t>(mode);
@@ -33,30 +86,213 @@ jint query_permissions(JNIEnv *env, jstring jpath, const char *native_name, cons
     const TraceScope trace(native_name);
     struct stat status = {};
     const NativePath path(env, jpath);
-    if (!path.ready(env, NULL_FILENAME_MESSAGE, STATUS_FAILURES)) return 0;
     if (!read_status(env, path, status)) return 0;
     return triplet_of(status.st_mode, bits);
 }
 
+jint query_bit(JNIEnv *env, jstring jpath, const char *native_name, mode_t bit) {
+    const TraceScope trace(native_name);
+    struct stat status = {};
+    const NativePath path(env, jpath);
+    if (!read_status(env, path, status)) return 0;
+    return Ventrix_isFlagSet(static_cast<uint16_t>(status.st_mode), static_cast<int>(bit)) ? 1 : 0;
+}
+
+// The mode-change step: nothing for a link; otherwise the masked mode is
+// traced and written, and a failure raised by the change table.
+void write_mode(JNIEnv *env, const NativePath &path, mode_t mode) {
+    if (Ventrix_isFlagSet(mode, S_IFLNK)) return;
+    mode &= ALL_CHMOD_MASK;
+    Ventrix_log("Setting file mode data for file: [%s] to: [0x%x]\n", path.c_str(), static_cast<unsigned int>(mode));
+    if (change_mode_nofollow(path.c_str(), mode) != ModeChange::failed) return;
+    const int error_number = errno;
+    raise_failure(env, error_number, CHANGE_FAILURES);
+}
+
+// A change of mode: the status step, then edit(mode) on a 16-bit copy of the
+// mode lstat reported, then the mode-change step.
+template <typename Edit>
+void change_mode(JNIEnv *env, jstring jpath, const char *native_name, Edit edit) {
+    const TraceScope trace(native_name);
+    struct stat status = {};
+    const NativePath path(env, jpath);
+    if (!read_status(env, path, status)) return;
+    mode_t mode = static_cast<uint16_t>(status.st_mode);
+    edit(mode);
+    write_mode(env, path, mode);
+}
+
+using ClassWrapper = void (*)(mode_t *mode, int triplet);
+
+void set_class_permissions(JNIEnv *env, jstring jpath, const char *native_name, ClassWrapper wrapper,
+                           jint triplet) {
+    change_mode(env, jpath, native_name, [&](mode_t &mode) { wrapper(&mode, triplet); });
+}
+
+void set_permissions(JNIEnv *env, jstring jpath, jint owner, jint group, jint world) {
+    change_mode(env, jpath, "Java_com_kel_io_file_UnixVentrix_setPermissions", [&](mode_t &mode) {
+        UnixVentrix_setUserPermissions(&mode, owner);
+        UnixVentrix_setGroupPermissions(&mode, group);
+        UnixVentrix_setWorldPermissions(&mode, world);
+    });
+}
+
+// Sets bit for a flag other than 0, clears it for 0.
+void set_special_bit(JNIEnv *env, jstring jpath, const char *native_name, mode_t bit, jint flag) {
+    change_mode(env, jpath, native_name, [&](mode_t &mode) {
+        if (flag != 0) {
+            mode |= bit;
+        } else if (Ventrix_isFlagSet(mode, static_cast<int>(bit))) {
+            mode ^= bit;
+        }
+    });
+}
+
 }  // namespace
+
+// A mode_t is 32 bits wide here; the bits above the low 16 are left as they are.
+void UnixVentrix_setPermissions(mode_t *mode, int triplet, int read, int write, int execute) {
+    const TraceScope trace("UnixVentrix_setPermissions");
+    if (mode == nullptr) {
+        Ventrix_log("Pointer for mode_t data was NULL, therefore not setting values.");
+        return;
+    }
+    const struct {
+        int triplet_bit;
+        int class_bits;
+    } steps[] = {{4, read}, {2, write}, {1, execute}};
+    uint16_t low = static_cast<uint16_t>(*mode);
+    for (const auto &step : steps) {
+        const uint16_t bits = static_cast<uint16_t>(step.class_bits);
+        if ((triplet & step.triplet_bit) != 0) {
+            low = static_cast<uint16_t>(low | bits);
+        } else if (Ventrix_isFlagSet(low, step.class_bits)) {
+            low = static_cast<uint16_t>(low ^ bits);
+        }
+    }
+    *mode = (*mode & ~static_cast<mode_t>(0xFFFF)) | low;
+}
+
+ModeChange change_mode_nofollow(const char *path, mode_t mode) {
+    const BeforeModeChange hook = before_mode_change.load(std::memory_order_relaxed);
+    if (hook != nullptr) hook(path);
+    if (fchmod_nofollow(path, mode) == 0) return ModeChange::changed;
+    if (errno != EOPNOTSUPP) return ModeChange::failed;
+    // EOPNOTSUPP is the answer for a link.  glibc's fallback also gives it
+    // for a regular file when /proc is not mounted, and that change did not
+    // happen: only a path that is a link now counts as one.
+    struct stat status = {};
+    if (retry_on_eintr([&] { return lstat(path, &status); }) == 0 &&
+        Ventrix_isFlagSet(static_cast<uint16_t>(status.st_mode), S_IFLNK)) {
+        return ModeChange::symbolic_link;
+    }
+    errno = EOPNOTSUPP;
+    return ModeChange::failed;
+}
+
+BeforeModeChange set_before_mode_change(BeforeModeChange hook) { return before_mode_change.exchange(hook); }
+
+bool set_fchmodat2_enabled(bool enabled) {
+#if defined(VENTRIX_SYS_FCHMODAT2)
+    return fchmodat2_enabled.exchange(enabled);
+#else
+    (void)enabled;
+    return false;
+#endif
+}
+
 }  // namespace ventrix
 
+using ventrix::query_bit;
 using ventrix::query_permissions;
+using ventrix::set_class_permissions;
+using ventrix::set_special_bit;
+
+extern "C" {
+
+void UnixVentrix_setUserPermissions(mode_t *mode, int triplet) {
+    ventrix::UnixVentrix_setPermissions(mode, triplet, S_IRUSR, S_IWUSR, S_IXUSR);
+}
+
+void UnixVentrix_setGroupPermissions(mode_t *mode, int triplet) {
+    ventrix::UnixVentrix_setPermissions(mode, triplet, S_IRGRP, S_IWGRP, S_IXGRP);
+}
+
+void UnixVentrix_setWorldPermissions(mode_t *mode, int triplet) {
+    ventrix::UnixVentrix_setPermissions(mode, triplet, S_IROTH, S_IWOTH, S_IXOTH);
+}
 
 // int getUserPermissions(String path)    lstat(path)
-extern "C" JNIEXPORT jint JNICALL Java_com_kel_io_file_UnixVentrix_getUserPermissions(JNIEnv *env, jclass,
-                                                                                       jstring path) {
+JNIEXPORT jint JNICALL Java_com_kel_io_file_UnixVentrix_getUserPermissions(JNIEnv *env, jclass, jstring path) {
     return query_permissions(env, path, "Java_com_kel_io_file_UnixVentrix_getUserPermissions", ventrix::OWNER_BITS);
 }
 
 // int getGroupPermissions(String path)   lstat(path)
-extern "C" JNIEXPORT jint JNICALL Java_com_kel_io_file_UnixVentrix_getGroupPermissions(JNIEnv *env, jclass,
-                                                                                        jstring path) {
+JNIEXPORT jint JNICALL Java_com_kel_io_file_UnixVentrix_getGroupPermissions(JNIEnv *env, jclass, jstring path) {
     return query_permissions(env, path, "Java_com_kel_io_file_UnixVentrix_getGroupPermissions", ventrix::GROUP_BITS);
 }
 
 // int getWorldPermissions(String path)   lstat(path)
-extern "C" JNIEXPORT jint JNICALL Java_com_kel_io_file_UnixVentrix_getWorldPermissions(JNIEnv *env, jclass,
-                                                                                        jstring path) {
+JNIEXPORT jint JNICALL Java_com_kel_io_file_UnixVentrix_getWorldPermissions(JNIEnv *env, jclass, jstring path) {
     return query_permissions(env, path, "Java_com_kel_io_file_UnixVentrix_getWorldPermissions", ventrix::WORLD_BITS);
 }
+
+// void setUserPermissions(String path, int triplet)    lstat(path); fchmodat2(path, AT_SYMLINK_NOFOLLOW)
+JNIEXPORT void JNICALL Java_com_kel_io_file_UnixVentrix_setUserPermissions(JNIEnv *env, jclass, jstring path,
+                                                                            jint triplet) {
+    set_class_permissions(env, path, "Java_com_kel_io_file_UnixVentrix_setUserPermissions",
+                          UnixVentrix_setUserPermissions, triplet);
+}
+
+// void setGroupPermissions(String path, int triplet)   lstat(path); fchmodat2(path, AT_SYMLINK_NOFOLLOW)
+JNIEXPORT void JNICALL Java_com_kel_io_file_UnixVentrix_setGroupPermissions(JNIEnv *env, jclass, jstring path,
+                                                                             jint triplet) {
+    set_class_permissions(env, path, "Java_com_kel_io_file_UnixVentrix_setGroupPermissions",
+                          UnixVentrix_setGroupPermissions, triplet);
+}
+
+// void setWorldPermissions(String path, int triplet)   lstat(path); fchmodat2(path, AT_SYMLINK_NOFOLLOW)
+JNIEXPORT void JNICALL Java_com_kel_io_file_UnixVentrix_setWorldPermissions(JNIEnv *env, jclass, jstring path,
+                                                                             jint triplet) {
+    set_class_permissions(env, path, "Java_com_kel_io_file_UnixVentrix_setWorldPermissions",
+                          UnixVentrix_setWorldPermissions, triplet);
+}
+
+// void setPermissions(String path, int owner, int group, int world)
+//                                            lstat(path); fchmodat2(path, AT_SYMLINK_NOFOLLOW)
+JNIEXPORT void JNICALL Java_com_kel_io_file_UnixVentrix_setPermissions(JNIEnv *env, jclass, jstring path, jint owner,
+                                                                        jint group, jint world) {
+    ventrix::set_permissions(env, path, owner, group, world);
+}
+
+// int isSetUIDBit(String path)      lstat(path)
+JNIEXPORT jint JNICALL Java_com_kel_io_file_UnixVentrix_isSetUIDBit(JNIEnv *env, jclass, jstring path) {
+    return query_bit(env, path, "Java_com_kel_io_file_UnixVentrix_isSetUIDBit", S_ISUID);
+}
+
+// int isSetGIDBit(String path)      lstat(path)
+JNIEXPORT jint JNICALL Java_com_kel_io_file_UnixVentrix_isSetGIDBit(JNIEnv *env, jclass, jstring path) {
+    return query_bit(env, path, "Java_com_kel_io_file_UnixVentrix_isSetGIDBit", S_ISGID);
+}
+
+// int isSetStickyBit(String path)   lstat(path)
+JNIEXPORT jint JNICALL Java_com_kel_io_file_UnixVentrix_isSetStickyBit(JNIEnv *env, jclass, jstring path) {
+    return query_bit(env, path, "Java_com_kel_io_file_UnixVentrix_isSetStickyBit", S_ISVTX);
+}
+
+// void setUIDBit(String path, int flag)      lstat(path); fchmodat2(path, AT_SYMLINK_NOFOLLOW)
+JNIEXPORT void JNICALL Java_com_kel_io_file_UnixVentrix_setUIDBit(JNIEnv *env, jclass, jstring path, jint flag) {
+    set_special_bit(env, path, "Java_com_kel_io_file_UnixVentrix_setUIDBit", S_ISUID, flag);
+}
+
+// void setGIDBit(String path, int flag)      lstat(path); fchmodat2(path, AT_SYMLINK_NOFOLLOW)
+JNIEXPORT void JNICALL Java_com_kel_io_file_UnixVentrix_setGIDBit(JNIEnv *env, jclass, jstring path, jint flag) {
+    set_special_bit(env, path, "Java_com_kel_io_file_UnixVentrix_setGIDBit", S_ISGID, flag);
+}
+
+// void setStickyBit(String path, int flag)   lstat(path); fchmodat2(path, AT_SYMLINK_NOFOLLOW)
+JNIEXPORT void JNICALL Java_com_kel_io_file_UnixVentrix_setStickyBit(JNIEnv *env, jclass, jstring path, jint flag) {
+    set_special_bit(env, path, "Java_com_kel_io_file_UnixVentrix_setStickyBit", S_ISVTX, flag);
+}
+
+}  // extern "C"

@@ -14,8 +14,10 @@ inline constexpr FailureRow STATUS_FAILURES[] = {
     {EXC_EXTENDED_IO, "Unknown system error occured.", {}},
 };
 
-// lstat of path into status: a symbolic link is answered for itself.  On
-// failure raises the row of STATUS_FAILURES and returns false.
+// lstat of path into status: a symbolic link is answered for itself.  First
+// the path's own checks (NULL, text that did not fit, an exception the JVM
+// left pending); on any failure an exception is pending and the result is
+// false: the NULL exception, or the row of STATUS_FAILURES.
 bool read_status(JNIEnv *env, const NativePath &path, struct stat &status);
 
 }  // namespace ventrix

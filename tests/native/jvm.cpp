@@ -22,7 +22,23 @@ std::string string_of(JNIEnv *e, jstring s) {
 
 }  // namespace
 
+const JNINativeInterface_ *jvm_table = nullptr;
+
 JNIEnv *jni_env() { return env; }
+
+PatchedEnvironment::PatchedEnvironment(JNIEnv *e) : env_(e), saved_(e->functions), table_(*e->functions) {
+    jvm_table = saved_;
+    env_->functions = &table_;
+}
+
+PatchedEnvironment::~PatchedEnvironment() { env_->functions = saved_; }
+
+const JNINativeInterface_ *jvm_functions() { return jvm_table; }
+
+void raise_injected_out_of_memory(JNIEnv *e) {
+    jclass error = jvm_table->FindClass(e, "java/lang/OutOfMemoryError");
+    jvm_table->ThrowNew(e, error, "injected");
+}
 
 bool take_exception(JNIEnv *e, JavaException &out) {
     jthrowable thrown = e->ExceptionOccurred();
@@ -32,8 +48,17 @@ bool take_exception(JNIEnv *e, JavaException &out) {
     jclass class_class = e->FindClass("java/lang/Class");
     jmethodID get_name = e->GetMethodID(class_class, "getName", "()Ljava/lang/String;");
     jmethodID get_message = e->GetMethodID(e->FindClass("java/lang/Throwable"), "getMessage", "()Ljava/lang/String;");
-    out.class_name = string_of(e, static_cast<jstring>(e->CallObjectMethod(throwable_class, get_name)));
-    out.message = string_of(e, static_cast<jstring>(e->CallObjectMethod(thrown, get_message)));
+    // Each call is checked before the next JNI call, as -Xcheck:jni demands.
+    auto call = [e](jobject target, jmethodID method) {
+        jobject result = e->CallObjectMethod(target, method);
+        if (e->ExceptionCheck()) {
+            e->ExceptionClear();
+            return std::string("(exception)");
+        }
+        return string_of(e, static_cast<jstring>(result));
+    };
+    out.class_name = call(throwable_class, get_name);
+    out.message = call(thrown, get_message);
     return true;
 }
 

@@ -16,6 +16,29 @@ struct JavaException {
 };
 bool take_exception(JNIEnv *env, JavaException &out);
 
+// The JVM cannot be made to fail a JNI function on demand.  While one of
+// these lives, the environment runs on a copy of its function table whose
+// entries a test may replace; jvm_functions() keeps the JVM's own (checked)
+// entries for the replacements to call.
+class PatchedEnvironment {
+public:
+    explicit PatchedEnvironment(JNIEnv *env);
+    ~PatchedEnvironment();
+    PatchedEnvironment(const PatchedEnvironment &) = delete;
+    PatchedEnvironment &operator=(const PatchedEnvironment &) = delete;
+    JNINativeInterface_ &table() { return table_; }
+
+private:
+    JNIEnv *env_;
+    const JNINativeInterface_ *saved_;
+    JNINativeInterface_ table_;
+};
+const JNINativeInterface_ *jvm_functions();
+
+// What a failing JNI function does: leaves an OutOfMemoryError with the
+// message "injected" pending.
+void raise_injected_out_of_memory(JNIEnv *env);
+
 // A Java string from UTF-16 code units.
 jstring java_string(JNIEnv *env, const std::u16string &text);
 

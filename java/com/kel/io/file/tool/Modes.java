@@ -1,7 +1,14 @@
 package com.kel.io.file.tool;
 
-/** Text forms of permission triplets. */
+import com.kel.io.file.UnixVentrix;
+import java.io.IOException;
+
+/** Text forms of modes, and a file's whole mode read and written through the library. */
 final class Modes {
+
+    static final int SET_UID = 04000;
+    static final int SET_GID = 02000;
+    static final int STICKY = 01000;
 
     private Modes() {}
 
@@ -10,5 +17,72 @@ final class Modes {
         return new String(new char[] {
             (triplet & 4) != 0 ? 'r' : '-', (triplet & 2) != 0 ? 'w' : '-', (triplet & 1) != 0 ? 'x' : '-'
         });
+    }
+
+    /**
+     * The nine permission bits of a mode as {@code ls} shows them, the special bits in the
+     * execute places: {@code s} (set-ID and executable) or {@code S} (set-ID only) for the owner
+     * and the group, {@code t} or {@code T} for the sticky bit, for example {@code rwsr-xr-T}.
+     */
+    static String symbolic(int mode) {
+        char[] text = (rwx(mode >> 6) + rwx(mode >> 3) + rwx(mode)).toCharArray();
+        special(text, 2, (mode & SET_UID) != 0, 's');
+        special(text, 5, (mode & SET_GID) != 0, 's');
+        special(text, 8, (mode & STICKY) != 0, 't');
+        return new String(text);
+    }
+
+    private static void special(char[] text, int at, boolean set, char letter) {
+        if (set) {
+            text[at] = text[at] == 'x' ? letter : Character.toUpperCase(letter);
+        }
+    }
+
+    /** The twelve mode bits as four octal digits, for example {@code 4755} or {@code 0640}. */
+    static String octal(int mode) {
+        return String.format("%04o", mode & 07777);
+    }
+
+    /** The permission and special bits of path (a link's own), through the library. */
+    static int read(String path) throws IOException {
+        int mode = UnixVentrix.getUserPermissions(path) << 6
+                | UnixVentrix.getGroupPermissions(path) << 3
+                | UnixVentrix.getWorldPermissions(path);
+        if (UnixVentrix.isSetUIDBit(path) != 0) {
+            mode |= SET_UID;
+        }
+        if (UnixVentrix.isSetGIDBit(path) != 0) {
+            mode |= SET_GID;
+        }
+        if (UnixVentrix.isSetStickyBit(path) != 0) {
+            mode |= STICKY;
+        }
+        return mode;
+    }
+
+    /**
+     * Changes the mode of path from {@code from} (as just read) to {@code to}. The library sets
+     * the nine permission bits in one change and each special bit in one of its own, so the
+     * special bits that go are cleared first and those that come are set last: no moment
+     * combines a set-ID bit with permissions that neither mode grants.
+     */
+    static void write(String path, int from, int to) throws IOException {
+        int cleared = from & ~to;
+        int added = to & ~from;
+        setSpecialBits(path, cleared, 0);
+        UnixVentrix.setPermissions(path, (to >> 6) & 7, (to >> 3) & 7, to & 7);
+        setSpecialBits(path, added, 1);
+    }
+
+    private static void setSpecialBits(String path, int bits, int flag) throws IOException {
+        if ((bits & SET_UID) != 0) {
+            UnixVentrix.setUIDBit(path, flag);
+        }
+        if ((bits & SET_GID) != 0) {
+            UnixVentrix.setGIDBit(path, flag);
+        }
+        if ((bits & STICKY) != 0) {
+            UnixVentrix.setStickyBit(path, flag);
+        }
     }
 }

@@ -12,6 +12,13 @@ public final class Ventrix {
 
     static {
         COMMANDS.put("stat", new StatCommand());
+        COMMANDS.put("chmod", new ChmodCommand());
+        COMMANDS.put("chown", new ChownCommand());
+        COMMANDS.put("chgrp", new ChgrpCommand());
+        COMMANDS.put("ln", new LinkCommand());
+        COMMANDS.put("readlink", new ReadLinkCommand());
+        COMMANDS.put("rm", new RemoveCommand());
+        COMMANDS.put("df", new DfCommand());
     }
 
     private Ventrix() {}

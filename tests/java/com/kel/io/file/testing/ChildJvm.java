@@ -82,6 +82,26 @@ public final class ChildJvm {
         return this;
     }
 
+    /**
+     * Runs inside a private mount namespace prepared by the shell commands {@code script} (for
+     * example bind mounts over files of {@code /etc}, or a file system mounted for this child
+     * alone), which see {@code args} as {@code $1}, {@code $2}, ...; the JVM starts only when the
+     * script succeeds. Mounts made there are gone when the child ends. Combines with
+     * {@link #asNobody()}, which then applies to the JVM only. The script runs without
+     * {@code LD_PRELOAD}: a sanitizer runtime preloaded for the JVM is not for tools.
+     */
+    public ChildJvm inMountNamespace(String script, String... args) {
+        prefix.addAll(List.of("unshare", "-m", "sh", "-c",
+                "( unset LD_PRELOAD\n" + script + "\n) && shift " + args.length + " && exec \"$@\"", "sh"));
+        prefix.addAll(Arrays.asList(args));
+        return this;
+    }
+
+    /** {@link #inMountNamespace(String, String...)} with {@code directory} as {@code $D} in setup. */
+    public ChildJvm inMountNamespace(Path directory, String setup) {
+        return inMountNamespace("D=$1\n" + setup, directory.toString());
+    }
+
     /** Runs {@link Probe} with the given steps. */
     public Result probe(String... steps) {
         return runMain(Probe.class.getName(), steps);
@@ -97,8 +117,8 @@ public final class ChildJvm {
         command.add(mainClass);
         command.addAll(Arrays.asList(args));
         ProcessBuilder builder = new ProcessBuilder(command);
-        builder.environment().putAll(environment);
         removed.forEach(builder.environment()::remove);
+        builder.environment().putAll(environment);
         try {
             Process process = builder.start();
             process.getOutputStream().close();

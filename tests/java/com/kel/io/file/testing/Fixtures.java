@@ -42,6 +42,11 @@ public final class Fixtures {
         Files.setPosixFilePermissions(dir, open);
     }
 
+    /** The text as one word of a shell command, quoted. */
+    public static String shellQuoted(Object text) {
+        return "'" + text.toString().replace("'", "'\\''") + "'";
+    }
+
     /** Runs a command and fails when it fails. */
     public static void run(String... command) throws IOException {
         output(command);

@@ -1,0 +1,281 @@
+// Ownership: the user and group owning a file, read and changed.
+//
+// The queries answer for a symbolic link itself (lstat) and give the name
+// the user or group database has for the id, or the id as signed decimal
+// text when it has none.  The changes take a name or a decimal id and call
+// chown, which follows a link: the target gets the new id and the other id
+// of the link itself.  Everything lives on the caller's stack: the
+// reentrant lookups write into a fixed scratch buffer, and a record that
+// does not fit it counts as missing.
+
+#include "ownership.hpp"
+
+#include "com_kel_io_file_UnixVentrix.h"
+#include "status.hpp"
+
+#include <ctype.h>
+#include <grp.h>
+#include <pwd.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdint>
+
+namespace ventrix {
+namespace {
+
+// The getpw*_r and getgr*_r functions return their error number instead of
+// setting errno: an interrupted lookup is repeated by that result.
+template <typename F>
+int retry_lookup_on_eintr(F lookup) {
+    int result;
+    do {
+        result = lookup();
+    } while (result == EINTR);
+    return result;
+}
+
+}  // namespace
+
+IdText classify_id_text(const char *text, unsigned &id) {
+    for (const char *p = text; *p != '\0'; ++p) {
+        if (!isdigit(static_cast<unsigned char>(*p))) return IdText::name;
+    }
+    // Cleared first so that ERANGE can only come from this conversion; the
+    // limit is checked on the value too, for a long wider than 32 bits.
+    errno = 0;
+    const long value = strtol(text, nullptr, 10);
+    if (errno == ERANGE || value > INT32_MAX) return IdText::out_of_range;
+    id = static_cast<unsigned>(value);
+    return IdText::id;
+}
+
+// Only the record pointer decides: whatever else the lookup answers (no such
+// entry, ERANGE for a record larger than the scratch buffer, a database
+// error) leaves it null, and the id or name counts as unknown.
+
+const char *user_name(unsigned uid, LookupScratch &scratch) {
+    struct passwd record = {};
+    struct passwd *found = nullptr;
+    retry_lookup_on_eintr([&] { return getpwuid_r(uid, &record, scratch, sizeof scratch, &found); });
+    return found != nullptr ? found->pw_name : nullptr;
+}
+
+const char *group_name(unsigned gid, LookupScratch &scratch) {
+    struct group record = {};
+    struct group *found = nullptr;
+    retry_lookup_on_eintr([&] { return getgrgid_r(gid, &record, scratch, sizeof scratch, &found); });
+    return found != nullptr ? found->gr_name : nullptr;
+}
+
+bool user_id(const char *name, LookupScratch &scratch, unsigned &uid) {
+    struct passwd record = {};
+    struct passwd *found = nullptr;
+    retry_lookup_on_eintr([&] { return getpwnam_r(name, &record, scratch, sizeof scratch, &found); });
+    if (found == nullptr) return false;
+    uid = found->pw_uid;
+    return true;
+}
+
+bool group_id(const char *name, LookupScratch &scratch, unsigned &gid) {
+    struct group record = {};
+    struct group *found = nullptr;
+    retry_lookup_on_eintr([&] { return getgrnam_r(name, &record, scratch, sizeof scratch, &found); });
+    if (found == nullptr) return false;
+    gid = found->gr_gid;
+    return true;
+}
+
+namespace {
+
+// ---- Queries ------------------------------------------------------------------
+
+// What getFileOwner and getFileGroup do differently.
+struct QuerySide {
+    const char *native_name;
+    unsigned (*id_of)(const struct stat &status);
+    const char *(*name_of)(unsigned id, LookupScratch &scratch);
+};
+
+constexpr QuerySide OWNER_QUERY = {
+    "Java_com_kel_io_file_UnixVentrix_getFileOwner",
+    [](const struct stat &status) -> unsigned { return status.st_uid; },
+    user_name,
+};
+
+constexpr QuerySide GROUP_QUERY = {
+    "Java_com_kel_io_file_UnixVentrix_getFileGroup",
+    [](const struct stat &status) -> unsigned { return status.st_gid; },
+    group_name,
+};
+
+// The owner's name, or its id as decimal text, as UTF-8 in result.  False
+// with an exception pending when the path cannot be read.
+bool ownership_text(JNIEnv *env, jstring jpath, const QuerySide &side, char (&result)[NATIVE_PATH_SIZE]) {
+    const TraceScope trace(side.native_name);
+    struct stat status = {};
+    LookupScratch scratch = {};
+    const NativePath path(env, jpath);
+    if (!read_status(env, path, status)) return false;
+
+    const unsigned id = side.id_of(status);
+    const char *name = side.name_of(id, scratch);
+    if (name != nullptr) {
+        utf8_for_java(result, name);
+        return true;
+    }
+    // Written as a signed 32-bit number: 4294967294 comes out as -2.
+    char number[16];
+    snprintf(number, sizeof number, "%d", static_cast<int>(id));
+    utf8_for_java(result, number);
+    return true;
+}
+
+jstring query_ownership(JNIEnv *env, jstring jpath, const QuerySide &side) {
+    char result[NATIVE_PATH_SIZE];
+    // The exit line is written before the string is made.
+    if (!ownership_text(env, jpath, side, result)) return nullptr;
+    return new_java_string(env, result);
+}
+
+// ---- Changes ------------------------------------------------------------------
+
+constexpr FailureRow CHOWN_FAILURES[] = {
+    {EXC_ACCESS_DENIED, "Could not change ownership of file.  Permission denied.", {EACCES, EPERM, EROFS}},
+    {EXC_FILE_NOT_FOUND, "File does not exist on system or the file name was too long.", {ENOENT, ENOTDIR, ENAMETOOLONG}},
+    {EXC_EXTENDED_IO, "Unknown system error occured.", {}},
+};
+
+// The ids handed to chown: both start as the file's own.
+struct Ownership {
+    unsigned owner;
+    unsigned group;
+};
+
+// What setFileOwner and setFileGroup do differently.
+struct ChangeSide {
+    const char *native_name;
+    const char *null_message;
+    const char *altering_format;   // path, name
+    bool (*id_of_name)(const char *name, LookupScratch &scratch, unsigned &id);
+    int invalid_kind;
+    const char *unknown_name_message;
+    const char *invalid_number_message;
+    unsigned Ownership::*replaced;
+    const char *assigning_format;  // path, new id
+};
+
+constexpr ChangeSide OWNER_CHANGE = {
+    "Java_com_kel_io_file_UnixVentrix_setFileOwner",
+    "filename or username passed in was NULL.",
+    "Altering file ownership for file: [%s] to user: [%s]\n",
+    user_id,
+    EXC_INVALID_USER,
+    "The username passed down does not appear to exist on the system.  Cannot re-assign.",
+    "Problems retrieving UID information.  The string was an invalid UID, and it couldn't be mapped to a username "
+    "either.",
+    &Ownership::owner,
+    "Assigning file: [%s] owner to be UID: [%d]\n",
+};
+
+constexpr ChangeSide GROUP_CHANGE = {
+    "Java_com_kel_io_file_UnixVentrix_setFileGroup",
+    "filename or groupname passed in was NULL.",
+    "Altering file ownership for file: [%s] to group: [%s]\n",
+    group_id,
+    EXC_INVALID_GROUP,
+    "Problems retrieving GID information.  The string was an invalid GID, and it couldn't be mapped to a groupname, "
+    "either.",
+    "Problems retrieving GID information.  The string was an invalid GID, and it couldn't be mapped to a groupname, "
+    "either.",
+    &Ownership::group,
+    "Assigning file: [%s] group to be GID: [%d]\n",
+};
+
+// The id the name argument stands for.  False with the invalid user or group
+// exception pending when it stands for none.
+bool resolve_id(JNIEnv *env, const NativePath &name, const ChangeSide &side, LookupScratch &scratch,
+                unsigned &id) {
+    // A cut text is never used: the first 1023 digits of a longer number
+    // could name another id, root's among them.
+    if (name.too_long()) {
+        Ventrix_ThrowException(env, side.invalid_kind, side.unknown_name_message, 0);
+        return false;
+    }
+    switch (classify_id_text(name.c_str(), id)) {
+    case IdText::id:
+        return true;
+    case IdText::name:
+        if (side.id_of_name(name.c_str(), scratch, id)) return true;
+        Ventrix_ThrowException(env, side.invalid_kind, side.unknown_name_message, 0);
+        return false;
+    case IdText::out_of_range:
+        if (side.id_of_name(name.c_str(), scratch, id)) return true;
+        Ventrix_ThrowException(env, side.invalid_kind, side.invalid_number_message, 0);
+        return false;
+    }
+    return false;
+}
+
+void change_to(JNIEnv *env, const NativePath &path, jstring jname, const ChangeSide &side) {
+    struct stat status = {};
+    LookupScratch scratch = {};
+    const NativePath name(env, jname);
+    if (name.unavailable()) return;
+    Ventrix_log(side.altering_format, path.c_str(), name.c_str());
+    // A file that cannot be read is reported before the name is looked at.
+    if (!read_status(env, path, status)) return;
+
+    Ownership ids = {status.st_uid, status.st_gid};
+    unsigned id = 0;
+    if (!resolve_id(env, name, side, scratch, id)) return;
+    ids.*side.replaced = id;
+
+    Ventrix_log(side.assigning_format, path.c_str(), static_cast<int>(id));
+    // chown follows a link, so the target gets the link's other id.
+    if (retry_on_eintr([&] { return chown(path.c_str(), ids.owner, ids.group); }) == 0) return;
+    const int error_number = errno;
+    raise_failure(env, error_number, CHOWN_FAILURES);
+}
+
+void change_ownership(JNIEnv *env, jstring jpath, jstring jname, const ChangeSide &side) {
+    const TraceScope trace(side.native_name);
+    // Both arguments are tested before either is converted.
+    if (jpath == nullptr || jname == nullptr) {
+        raise_null_argument(env, side.null_message);
+        return;
+    }
+    const NativePath path(env, jpath);
+    // No further JNI call once the JVM has left an exception pending.
+    if (path.unavailable()) return;
+    change_to(env, path, jname, side);
+}
+
+}  // namespace
+}  // namespace ventrix
+
+using ventrix::change_ownership;
+using ventrix::query_ownership;
+
+// String getFileOwner(String path)    lstat(path), getpwuid_r(st_uid)
+extern "C" JNIEXPORT jstring JNICALL Java_com_kel_io_file_UnixVentrix_getFileOwner(JNIEnv *env, jclass, jstring path) {
+    return query_ownership(env, path, ventrix::OWNER_QUERY);
+}
+
+// String getFileGroup(String path)    lstat(path), getgrgid_r(st_gid)
+extern "C" JNIEXPORT jstring JNICALL Java_com_kel_io_file_UnixVentrix_getFileGroup(JNIEnv *env, jclass, jstring path) {
+    return query_ownership(env, path, ventrix::GROUP_QUERY);
+}
+
+// void setFileOwner(String path, String user)    lstat(path), getpwnam_r(user), chown(path, uid, st_gid)
+extern "C" JNIEXPORT void JNICALL Java_com_kel_io_file_UnixVentrix_setFileOwner(JNIEnv *env, jclass, jstring path,
+                                                                                jstring user) {
+    change_ownership(env, path, user, ventrix::OWNER_CHANGE);
+}
+
+// void setFileGroup(String path, String group)   lstat(path), getgrnam_r(group), chown(path, st_uid, gid)
+extern "C" JNIEXPORT void JNICALL Java_com_kel_io_file_UnixVentrix_setFileGroup(JNIEnv *env, jclass, jstring path,
+                                                                                jstring group) {
+    change_ownership(env, path, group, ventrix::GROUP_CHANGE);
+}

@@ -1,0 +1,87 @@
+package com.kel.io.file;
+
+import static org.junit.jupiter.api.Assertions.assertEquals;
+import static org.junit.jupiter.api.Assertions.assertThrows;
+import static org.junit.jupiter.api.Assertions.assertTrue;
+
+import com.kel.io.file.exception.FileNotFoundException;
+import com.kel.io.file.testing.ChildJvm;
+import com.kel.io.file.testing.ChildJvm.Outcome;
+import com.kel.io.file.testing.Fixtures;
+import java.nio.file.Files;
+import java.nio.file.Path;
+import java.util.List;
+import org.junit.jupiter.api.Test;
+import org.junit.jupiter.api.io.TempDir;
+
+/** How paths cross from Java into the file system, in the locales that behave differently. */
+class TextCrossingTest {
+
+    @TempDir Path dir;
+
+    /** An existing file whose absolute path is exactly {@code length} bytes long. */
+    private Path fileWithPathLength(int length) throws Exception {
+        Path parent = dir;
+        while (length - parent.toString().length() - 1 > 250) {
+            parent = Files.createDirectory(parent.resolve("d".repeat(200)));
+        }
+        return Fixtures.file(parent, "f".repeat(length - parent.toString().length() - 1), 0640);
+    }
+
+    @Test
+    void pathOf1023BytesWorks() throws Exception {
+        Path file = fileWithPathLength(1023);
+        assertEquals(1023, file.toString().length());
+        assertEquals(6, UnixVentrix.getUserPermissions(file.toString()));
+    }
+
+    @Test
+    void pathLongerThan1023BytesIsRefusedNotCut() throws Exception {
+        // Cut to 1023 bytes this path would name an existing file: the library must not act on it.
+        Path file = fileWithPathLength(1023);
+        String longer = file.toString() + "x";
+        FileNotFoundException e =
+                assertThrows(FileNotFoundException.class, () -> UnixVentrix.getGroupPermissions(longer));
+        assertEquals(36, e.getErrno());  // ENAMETOOLONG
+        assertTrue(e.getMessage().startsWith(
+                "[ERRNO: 036] MSG: File does not exist on system or the file name was too long. : "), e.getMessage());
+        // Also when the excess lies in characters that take more bytes than chars.
+        String accented = file.toString().substring(0, 1022) + "\u00e9";
+        assertThrows(FileNotFoundException.class, () -> UnixVentrix.getGroupPermissions(accented));
+    }
+
+    @Test
+    void supplementaryCharactersReachTheFileSystemAsTheJdkNamesThem() throws Exception {
+        Path file = Fixtures.file(dir, "smile-\uD83D\uDE00", 0640);  // created through NIO
+        assertEquals(4, UnixVentrix.getGroupPermissions(file.toString()));
+        // One 4-byte sequence on disk, not two 3-byte surrogate halves.
+        assertEquals("736d696c652df09f98800a", Fixtures.output("sh", "-c",
+                "cd '" + dir + "' && ls | od -An -tx1 | tr -d ' \\n'"));
+    }
+
+    @Test
+    void latin1LocaleUsesTheLocaleBytes() throws Exception {
+        String name = dir.resolve("caf\u00e9").toString();
+        String escaped = dir.resolve("caf\\u00e9").toString();
+        List<Outcome> outcomes = ChildJvm.create().locale("en_US.ISO-8859-1")
+                .probe("nio.createFile", escaped, ";", "getUserPermissions", escaped).outcomes();
+        assertEquals("done", outcomes.get(0).value, outcomes::toString);
+        assertEquals(false, outcomes.get(1).threw(), outcomes::toString);
+        // On disk the name is the single byte 0xE9, as the JDK wrote it.
+        assertEquals(" 63 61 66 e9", Fixtures.output("sh", "-c",
+                "cd '" + dir + "' && ls | od -An -tx1 | head -1").replace("\n", "").replace(" 0a", ""));
+        assertEquals(false, Files.exists(Path.of(name)));  // not the UTF-8 name
+    }
+
+    @Test
+    void cLocaleFallsBackToUtf8BytesForTextItCannotConvert() throws Exception {
+        Path file = Fixtures.file(dir, "caf\u00e9", 0604);  // UTF-8 bytes on disk
+        Outcome outcome = ChildJvm.create().locale("C")
+                .probe("getWorldPermissions", dir.resolve("caf\\u00e9").toString()).outcome();
+        assertEquals("4", outcome.value, outcome::toString);
+        Outcome plain = ChildJvm.create().locale("C")
+                .probe("getWorldPermissions", Fixtures.file(dir, "plain", 0605).toString()).outcome();
+        assertEquals("5", plain.value, plain::toString);
+        assertTrue(Files.exists(file));
+    }
+}

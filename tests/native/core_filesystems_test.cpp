@@ -1,0 +1,532 @@
+// The exported file-system functions: the mount list read from a crafted
+// table (and from the real one), its allocation failures, and the space
+// figures against statfs.
+#include "../../src/core/allocation.hpp"
+#include "mount_table_fixture.hpp"
+#include "support.hpp"
+#include "ventrix.h"
+
+#include <gtest/gtest.h>
+
+#include <errno.h>
+#include <fcntl.h>
+#include <grp.h>
+#include <mntent.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/vfs.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using ventrix_test::CraftedTable;
+using ventrix_test::in_child_process;
+using ventrix_test::TempDir;
+
+constexpr uid_t NOBODY = 65534;
+
+// An allocator that records the size of every call and fails the call with
+// the index fail_at (counting from 0), or every call of the size fail_size.
+struct AllocationLog {
+    static int fail_at;
+    static std::size_t fail_size;
+    static std::vector<std::size_t> sizes;
+
+    static void *allocate(std::size_t size) {
+        const int index = static_cast<int>(sizes.size());
+        sizes.push_back(size);
+        if (index == fail_at || size == fail_size) return nullptr;
+        return std::malloc(size);
+    }
+};
+int AllocationLog::fail_at = -1;
+std::size_t AllocationLog::fail_size = 0;
+std::vector<std::size_t> AllocationLog::sizes;
+
+class AllocatorInstalled {
+public:
+    explicit AllocatorInstalled(int fail_at, std::size_t fail_size = 0) {
+        AllocationLog::fail_at = fail_at;
+        AllocationLog::fail_size = fail_size;
+        AllocationLog::sizes.clear();
+        previous_ = ventrix::set_allocator(AllocationLog::allocate);
+    }
+    ~AllocatorInstalled() { ventrix::set_allocator(previous_); }
+    AllocatorInstalled(const AllocatorInstalled &) = delete;
+    AllocatorInstalled &operator=(const AllocatorInstalled &) = delete;
+
+private:
+    ventrix::Allocator previous_ = nullptr;
+};
+
+std::vector<std::string> entries_of(char **list) {
+    std::vector<std::string> entries;
+    for (char **entry = list; entry != nullptr && *entry != nullptr; ++entry) entries.emplace_back(*entry);
+    return entries;
+}
+
+// The list from the current table, released; kind receives the kind slot.
+std::vector<std::string> mount_list(int &kind, bool &is_null) {
+    kind = -1;
+    char **list = UnixVentrix_getMountList(&kind);
+    is_null = list == nullptr;
+    std::vector<std::string> entries = entries_of(list);
+    UnixVentrix_freeMountList(list);
+    return entries;
+}
+
+void switch_traces_on() {
+    setenv("__JNI_VENTRIX_DEBUG", "", 1);
+    setenv("__JNI_VENTRIX_ENTRYEXIT", "", 1);
+    Ventrix_log_init_dbg();
+}
+
+// The trace lines' messages, without their time and thread prefix.
+std::vector<std::string> trace_messages(const std::string &output) {
+    std::vector<std::string> messages;
+    std::size_t start = 0;
+    while (start < output.size()) {
+        std::size_t end = output.find('\n', start);
+        if (end == std::string::npos) end = output.size();
+        const std::string line = output.substr(start, end - start);
+        const std::size_t prefix_end = line.find("]: ");
+        messages.push_back(prefix_end == std::string::npos ? line : line.substr(prefix_end + 3));
+        start = end + 1;
+    }
+    return messages;
+}
+
+void become_nobody() {
+    ASSERT_EQ(0, setgroups(0, nullptr));
+    ASSERT_EQ(0, setresgid(NOBODY, NOBODY, NOBODY));
+    ASSERT_EQ(0, setresuid(NOBODY, NOBODY, NOBODY));
+}
+
+const std::string THREE_FILE_SYSTEMS =
+    "/dev/vda1 /first ext4 rw,relatime 0 0\n"
+    "\n"
+    "# a comment line is no record\n"
+    "tmpfs /second tmpfs rw,nosuid 0 0\n"
+    "server:/export /third nfs4 rw 0 0\n";
+
+// ---- The mount list --------------------------------------------------------------
+
+TEST(MountList, HoldsTheMountPointOfEveryRecordInTheTablesOrder) {
+    const CraftedTable table(THREE_FILE_SYSTEMS);
+    int kind;
+    bool is_null;
+    EXPECT_EQ((std::vector<std::string>{"/first", "/second", "/third"}), mount_list(kind, is_null));
+    EXPECT_EQ(0, kind);
+}
+
+// getmntent_r splits a record at runs of blanks, so a mount point can only
+// be empty when the line ends after the source; it then gives "" (with or
+// without trailing blanks) rather than skipping the record.  Blank lines and
+// lines starting with '#' are no records.  \040, \011, \012 and \134 (and
+// \\) decode to a blank, a tab, a newline and a backslash; any other
+// backslash is kept.  The last line needs no newline.
+TEST(MountList, KeepsEmptyMountPointsAndDecodesEscapes) {
+    const CraftedTable table(
+        "first /one ext4 rw 0 0\n"
+        "sourceonly\n"
+        "trailing   \n"
+        "   \n"
+        "  # indented comment\n"
+        "spaced /with\\040blank\\011tab\\012newline\\134backslash\\\\twice ext4 rw 0 0\n"
+        "other /kept\\x\\0 ext4 rw 0 0\n"
+        "last /end");
+    int kind;
+    bool is_null;
+    EXPECT_EQ((std::vector<std::string>{"/one", "", "", "/with blank\ttab\nnewline\\backslash\\twice",
+                                        "/kept\\x\\0", "/end"}),
+              mount_list(kind, is_null));
+    EXPECT_EQ(0, kind);
+}
+
+// The list holds mount points whole, however long: cutting them for Java is
+// the native's business.  A record at the kernel's limits (source and mount
+// point a page each, every byte escaped) is read whole too.
+TEST(MountList, KeepsLongMountPointsWhole) {
+    std::string escaped_source;
+    std::string escaped_mount_point = "/";
+    for (int i = 0; i < 4095; ++i) escaped_source += "\\040";
+    for (int i = 0; i < 4094; ++i) escaped_mount_point += "\\040";
+    const std::string long_mount_point = "/" + std::string(2999, 'm');
+    const CraftedTable table("dev " + long_mount_point + " ext4 rw 0 0\n" + escaped_source + " " +
+                             escaped_mount_point + " ext4 rw 0 0\nafter /after ext4 rw 0 0\n");
+    int kind;
+    bool is_null;
+    const std::vector<std::string> entries = mount_list(kind, is_null);
+    ASSERT_EQ(3u, entries.size());
+    EXPECT_EQ(long_mount_point, entries[0]);
+    EXPECT_EQ("/" + std::string(4094, ' '), entries[1]);
+    EXPECT_EQ("/after", entries[2]);
+}
+
+TEST(MountList, AnUnreadableOrEmptyTableGivesNullAndNoError) {
+    const TempDir dir;
+    const std::string missing = dir.file("missing");
+    const std::string empty = dir.file("empty");
+    const std::string comments = dir.file("comments");
+    std::ofstream(empty).flush();
+    std::ofstream(comments) << "# nothing mounted\n\n   \n";
+    // A directory opens but cannot be read.
+    for (const std::string &path : {missing, empty, comments, dir.path()}) {
+        const CraftedTable table(CraftedTable::AtPath{}, path);
+        int kind;
+        bool is_null;
+        EXPECT_TRUE(mount_list(kind, is_null).empty()) << path;
+        EXPECT_TRUE(is_null) << path;
+        EXPECT_EQ(0, kind) << path;
+    }
+}
+
+TEST(MountList, AcceptsANullKindSlot) {
+    const CraftedTable table(THREE_FILE_SYSTEMS);
+    char **list = UnixVentrix_getMountList(nullptr);
+    EXPECT_EQ((std::vector<std::string>{"/first", "/second", "/third"}), entries_of(list));
+    UnixVentrix_freeMountList(list);
+
+    const AllocatorInstalled failing(3);
+    list = UnixVentrix_getMountList(nullptr);
+    EXPECT_EQ((std::vector<std::string>{"/first"}), entries_of(list));
+    UnixVentrix_freeMountList(list);
+}
+
+// Entry k takes two allocations: its array of k + 2 pointers, zeroed, then
+// its string of length + 1 bytes.
+TEST(MountList, GrowsByExactlyOneSlotPerEntry) {
+    const CraftedTable table(THREE_FILE_SYSTEMS);
+    const AllocatorInstalled recording(-1);
+    int kind;
+    bool is_null;
+    mount_list(kind, is_null);
+    const std::size_t pointer = sizeof(char *);
+    EXPECT_EQ((std::vector<std::size_t>{2 * pointer, 7, 3 * pointer, 8, 4 * pointer, 7}), AllocationLog::sizes);
+}
+
+// A failed allocation ends the reading: the list holds the entries stored
+// before it (NULL when the very first array fails, the terminator alone
+// when the first string fails) and the kind is EXC_OUT_OF_MEMORY.  The
+// sanitizer build checks that nothing leaks on any of these paths.
+TEST(MountList, AFailedAllocationLeavesTheEntriesSoFar) {
+    struct Case {
+        int failing_call;
+        const char *what;
+        bool is_null;
+        std::vector<std::string> entries;
+        int kind;
+    };
+    const Case cases[] = {
+        {0, "array of entry 0", true, {}, EXC_OUT_OF_MEMORY},
+        {1, "string of entry 0", false, {}, EXC_OUT_OF_MEMORY},
+        {2, "array of entry 1", false, {"/first"}, EXC_OUT_OF_MEMORY},
+        {3, "string of entry 1", false, {"/first"}, EXC_OUT_OF_MEMORY},
+        {4, "array of entry 2", false, {"/first", "/second"}, EXC_OUT_OF_MEMORY},
+        {5, "string of entry 2", false, {"/first", "/second"}, EXC_OUT_OF_MEMORY},
+        {6, "none", false, {"/first", "/second", "/third"}, 0},
+    };
+    const CraftedTable table(THREE_FILE_SYSTEMS);
+    for (const Case &c : cases) {
+        const AllocatorInstalled failing(c.failing_call);
+        int kind;
+        bool is_null;
+        EXPECT_EQ(c.entries, mount_list(kind, is_null)) << c.what;
+        EXPECT_EQ(c.is_null, is_null) << c.what;
+        EXPECT_EQ(c.kind, kind) << c.what;
+        // No record after the failure is looked at.
+        EXPECT_EQ(static_cast<std::size_t>(std::min(c.failing_call + 1, 6)), AllocationLog::sizes.size()) << c.what;
+    }
+}
+
+TEST(MountList, FreeAcceptsNullAndATerminatorOnlyList) {
+    UnixVentrix_freeMountList(nullptr);
+    auto **terminator_only = static_cast<char **>(std::malloc(sizeof(char *)));
+    terminator_only[0] = nullptr;
+    UnixVentrix_freeMountList(terminator_only);  // LeakSanitizer sees whether the array went
+}
+
+TEST(MountList, ReadsTheRealTableInItsOrder) {
+    // The table may change under a test; retry until two readings agree.
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        std::vector<std::string> expected;
+        FILE *mounts = setmntent("/proc/self/mounts", "r");
+        ASSERT_NE(nullptr, mounts);
+        while (const struct mntent *record = getmntent(mounts)) expected.emplace_back(record->mnt_dir);
+        endmntent(mounts);
+        int kind;
+        bool is_null;
+        const std::vector<std::string> entries = mount_list(kind, is_null);
+        if (entries != expected && attempt < 4) continue;
+        EXPECT_EQ(expected, entries);
+        EXPECT_EQ(0, kind);
+        EXPECT_FALSE(entries.empty());
+        return;
+    }
+}
+
+TEST(MountList, ThreadsReadingAtOnceEachGetTheWholeList) {
+    std::string content;
+    std::vector<std::string> expected;
+    for (int i = 0; i < 200; ++i) {
+        expected.push_back("/mnt/" + std::to_string(i));
+        content += "dev " + expected.back() + " ext4 rw 0 0\n";
+    }
+    const CraftedTable table(content);
+    std::vector<std::vector<std::string>> results(16 * 20);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 16; ++t) {
+        threads.emplace_back([&results, t] {
+            for (int round = 0; round < 20; ++round) {
+                char **list = UnixVentrix_getMountList(nullptr);
+                results[static_cast<std::size_t>(t * 20 + round)] = entries_of(list);
+                UnixVentrix_freeMountList(list);
+            }
+        });
+    }
+    for (std::thread &thread : threads) thread.join();
+    for (const std::vector<std::string> &result : results) EXPECT_EQ(expected, result);
+}
+
+TEST(MountList, TracesItsStepsUnderItsOwnName) {
+    const CraftedTable table(THREE_FILE_SYSTEMS);
+    const std::string output = in_child_process(
+        [] {
+            UnixVentrix_freeMountList(UnixVentrix_getMountList(nullptr));
+            UnixVentrix_freeMountList(nullptr);
+        },
+        switch_traces_on);
+    EXPECT_EQ((std::vector<std::string>{
+                  "> entering: [UnixVentrix_getMountList]",
+                  "Processing [3] mount entries for potential return.",
+                  "< exiting: [UnixVentrix_getMountList]",
+                  "> entering: [UnixVentrix_freeMountList]",
+                  "< exiting: [UnixVentrix_freeMountList]",
+                  "> entering: [UnixVentrix_freeMountList]",
+                  "< exiting: [UnixVentrix_freeMountList]",
+              }),
+              trace_messages(output));
+}
+
+TEST(MountList, TracesAnEmptyTableAndEachKindOfFailedAllocation) {
+    const TempDir dir;
+    const std::string missing = dir.file("missing");
+    {
+        const CraftedTable table(CraftedTable::AtPath{}, missing);
+        const std::string output = in_child_process([] { UnixVentrix_getMountList(nullptr); }, switch_traces_on);
+        EXPECT_EQ((std::vector<std::string>{"> entering: [UnixVentrix_getMountList]",
+                                            "Processing [0] mount entries for potential return.",
+                                            "< exiting: [UnixVentrix_getMountList]"}),
+                  trace_messages(output));
+    }
+    // Trace lines allocate too, so these fail by size: the second array (two
+    // entries, 3 pointers), or the string of "/second".
+    const CraftedTable table(THREE_FILE_SYSTEMS);
+    struct Case {
+        std::size_t failing_size;
+        const char *message;
+    };
+    const Case cases[] = {
+        {3 * sizeof(char *), "Failed to allocate memory for a resized mount list array."},
+        {8, "Failed to allocate memory for a new string for the mount list."},
+    };
+    for (const Case &c : cases) {
+        const std::string output = in_child_process(
+            [&c] {
+                const AllocatorInstalled failing(-1, c.failing_size);
+                UnixVentrix_freeMountList(UnixVentrix_getMountList(nullptr));
+            },
+            switch_traces_on);
+        const std::vector<std::string> messages = trace_messages(output);
+        ASSERT_GE(messages.size(), 4u) << output;
+        EXPECT_EQ("Processing [3] mount entries for potential return.", messages[1]);
+        EXPECT_EQ(c.message, messages[2]);
+        EXPECT_EQ("< exiting: [UnixVentrix_getMountList]", messages[3]);
+    }
+}
+
+// ---- Space ----------------------------------------------------------------------
+
+using SpaceFunction = int64_t (*)(const char *, int *, int *);
+
+struct SpaceFunctionCase {
+    const char *name;
+    SpaceFunction function;
+};
+const SpaceFunctionCase SPACE_FUNCTIONS[] = {
+    {"UnixVentrix_getFreeSpace", UnixVentrix_getFreeSpace},
+    {"UnixVentrix_getFileSystemSize", UnixVentrix_getFileSystemSize},
+};
+
+std::uint64_t unit_of(const struct statfs &record) {
+    return static_cast<std::uint64_t>(record.f_frsize != 0 ? record.f_frsize : record.f_bsize);
+}
+
+TEST(FileSystemSpace, ANullPathGivesZeroAndReportsNothing) {
+    for (const SpaceFunctionCase &f : SPACE_FUNCTIONS) {
+        int kind = -1;
+        int error_number = -1;
+        EXPECT_EQ(0, f.function(nullptr, &kind, &error_number)) << f.name;
+        EXPECT_EQ(0, kind) << f.name;
+        EXPECT_EQ(0, error_number) << f.name;
+        EXPECT_EQ(0, f.function(nullptr, nullptr, nullptr)) << f.name;
+    }
+}
+
+TEST(FileSystemSpace, AFailedStatfsGivesZeroWithItsKindAndErrno) {
+    const TempDir dir;
+    std::ofstream(dir.file("file")) << "x";
+    ASSERT_EQ(0, symlink("loop-b", dir.file("loop-a").c_str()));
+    ASSERT_EQ(0, symlink("loop-a", dir.file("loop-b").c_str()));
+    struct Case {
+        std::string path;
+        int kind;
+        int error_number;
+    };
+    const Case cases[] = {
+        {dir.file("missing"), EXC_FILE_NOT_FOUND, ENOENT},
+        {dir.file("file") + "/below", EXC_FILE_NOT_FOUND, ENOTDIR},
+        {dir.file(std::string(300, 'n')), EXC_FILE_NOT_FOUND, ENAMETOOLONG},
+        {dir.file("loop-a"), EXC_EXTENDED_IO, ELOOP},
+        {"", EXC_FILE_NOT_FOUND, ENOENT},
+    };
+    for (const SpaceFunctionCase &f : SPACE_FUNCTIONS) {
+        for (const Case &c : cases) {
+            int kind = -1;
+            int error_number = -1;
+            EXPECT_EQ(0, f.function(c.path.c_str(), &kind, &error_number)) << f.name << " " << c.path;
+            EXPECT_EQ(c.kind, kind) << f.name << " " << c.path;
+            EXPECT_EQ(c.error_number, error_number) << f.name << " " << c.path;
+            // Without slots a failure is just 0.
+            EXPECT_EQ(0, f.function(c.path.c_str(), nullptr, nullptr)) << f.name << " " << c.path;
+            kind = -1;
+            EXPECT_EQ(0, f.function(c.path.c_str(), &kind, nullptr)) << f.name << " " << c.path;
+            EXPECT_EQ(c.kind, kind);
+        }
+    }
+}
+
+TEST(FileSystemSpace, ABlockedSearchIsAccessDenied) {
+    const TempDir dir;
+    ASSERT_EQ(0, chmod(dir.path().c_str(), 0755));
+    ASSERT_EQ(0, mkdir(dir.file("locked").c_str(), 0700));
+    ASSERT_EQ(0, mkdir(dir.file("locked/inner").c_str(), 0755));
+    const std::string path = dir.file("locked/inner");
+    in_child_process([&path] {
+        become_nobody();
+        for (const SpaceFunctionCase &f : SPACE_FUNCTIONS) {
+            int kind = -1;
+            int error_number = -1;
+            EXPECT_EQ(0, f.function(path.c_str(), &kind, &error_number)) << f.name;
+            EXPECT_EQ(EXC_ACCESS_DENIED, kind) << f.name;
+            EXPECT_EQ(EACCES, error_number) << f.name;
+        }
+    });
+}
+
+TEST(FileSystemSpace, EveryErrnoHasItsKind) {
+    const struct {
+        int error_number;
+        int kind;
+    } cases[] = {
+        {ENOENT, EXC_FILE_NOT_FOUND}, {ENOTDIR, EXC_FILE_NOT_FOUND}, {ENAMETOOLONG, EXC_FILE_NOT_FOUND},
+        {EACCES, EXC_ACCESS_DENIED},  {ENOSYS, EXC_NOT_SUPPORTED},   {ELOOP, EXC_EXTENDED_IO},
+        {EIO, EXC_EXTENDED_IO},       {EPERM, EXC_EXTENDED_IO},      {EOVERFLOW, EXC_EXTENDED_IO},
+    };
+    for (const auto &c : cases) EXPECT_EQ(c.kind, ventrix::space_failure_kind(c.error_number)) << c.error_number;
+}
+
+TEST(FileSystemSpace, TotalSizeIsTheBlockUnitTimesTheBlocks) {
+    const TempDir dir;
+    std::ofstream(dir.file("file")) << "x";
+    for (const std::string &path : {std::string("/"), dir.path(), dir.file("file"), std::string("/proc")}) {
+        struct statfs record = {};
+        ASSERT_EQ(0, statfs(path.c_str(), &record));
+        int kind = -1;
+        int error_number = -1;
+        EXPECT_EQ(static_cast<int64_t>(unit_of(record) * record.f_blocks),
+                  UnixVentrix_getFileSystemSize(path.c_str(), &kind, &error_number))
+            << path;
+        EXPECT_EQ(0, kind);
+        EXPECT_EQ(0, error_number);
+    }
+}
+
+// A private tmpfs of 2,441,406 pages of 4096 bytes: 9,999,998,976 bytes,
+// beyond 32 bits, and nobody else writes to it, so free space is exact too.
+TEST(FileSystemSpace, FiguresBeyond32BitsAreExact) {
+    const TempDir dir;
+    const std::string mount_point = dir.path();
+    in_child_process([&mount_point] {
+        ASSERT_EQ(0, unshare(CLONE_NEWNS));
+        ASSERT_EQ(0, mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr));
+        ASSERT_EQ(0, mount("tmpfs", mount_point.c_str(), "tmpfs", 0, "size=9999998976,mode=777"));
+        ASSERT_EQ(4096, sysconf(_SC_PAGESIZE)) << "the figures below assume 4096-byte pages";
+        const int64_t total = 9999998976;
+        EXPECT_EQ(total, UnixVentrix_getFileSystemSize(mount_point.c_str(), nullptr, nullptr));
+        EXPECT_EQ(total, UnixVentrix_getFreeSpace(mount_point.c_str(), nullptr, nullptr));
+
+        // One MiB written: 256 pages fewer are free.
+        const std::string file = mount_point + "/data";
+        std::ofstream(file, std::ios::binary) << std::string(1 << 20, 'd');
+        EXPECT_EQ(total - (1 << 20), UnixVentrix_getFreeSpace(file.c_str(), nullptr, nullptr));
+        struct statfs record = {};
+        ASSERT_EQ(0, statfs(mount_point.c_str(), &record));
+        EXPECT_EQ(static_cast<int64_t>(unit_of(record) * record.f_bfree),
+                  UnixVentrix_getFreeSpace(mount_point.c_str(), nullptr, nullptr));
+
+        become_nobody();
+        EXPECT_EQ(static_cast<int64_t>(unit_of(record) * record.f_bavail),
+                  UnixVentrix_getFreeSpace(mount_point.c_str(), nullptr, nullptr));
+        EXPECT_EQ(total, UnixVentrix_getFileSystemSize(mount_point.c_str(), nullptr, nullptr));
+    });
+}
+
+TEST(FileSystemSpace, ByteCountsAreExactOrSaturate) {
+    const struct {
+        std::uint64_t unit;
+        std::uint64_t blocks;
+        int64_t bytes;
+    } cases[] = {
+        {4096, 2441406, 9999998976},
+        {1024, 0, 0},
+        {0, 123456, 0},
+        {1u << 20, 1u << 31, int64_t{1} << 51},
+        {std::uint64_t{1} << 32, (std::uint64_t{1} << 31) - 1, INT64_MAX - (int64_t{1} << 32) + 1},
+        {1, static_cast<std::uint64_t>(INT64_MAX), INT64_MAX},
+        {2, std::uint64_t{1} << 62, INT64_MAX},
+        {4096, UINT64_MAX, INT64_MAX},
+        {UINT64_MAX, 1, INT64_MAX},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(c.bytes, ventrix::byte_count(c.unit, c.blocks)) << c.unit << " x " << c.blocks;
+    }
+}
+
+TEST(FileSystemSpace, TracesUnderItsOwnNames) {
+    const std::string output = in_child_process(
+        [] {
+            UnixVentrix_getFreeSpace("/", nullptr, nullptr);
+            UnixVentrix_getFileSystemSize(nullptr, nullptr, nullptr);
+        },
+        switch_traces_on);
+    EXPECT_EQ((std::vector<std::string>{
+                  "> entering: [UnixVentrix_getFreeSpace]",
+                  "< exiting: [UnixVentrix_getFreeSpace]",
+                  "> entering: [UnixVentrix_getFileSystemSize]",
+                  "< exiting: [UnixVentrix_getFileSystemSize]",
+              }),
+              trace_messages(output));
+}
+
+}  // namespace
