@@ -115,7 +115,9 @@ constexpr QuerySide GROUP_QUERY = {
 bool ownership_text(JNIEnv *env, jstring jpath, const QuerySide &side, char (&result)[NATIVE_PATH_SIZE]) {
     const TraceScope trace(side.native_name);
     struct stat status = {};
-    LookupScratch scratch = {};
+    // Not cleared: the lookup writes what it hands back and only its record
+    // pointer is read.  Clearing 16 KB on every call costs a tenth of a query.
+    LookupScratch scratch;
     const NativePath path(env, jpath);
     if (!read_status(env, path, status)) return false;
 
@@ -220,7 +222,8 @@ bool resolve_id(JNIEnv *env, const NativePath &name, const ChangeSide &side, Loo
 
 void change_to(JNIEnv *env, const NativePath &path, jstring jname, const ChangeSide &side) {
     struct stat status = {};
-    LookupScratch scratch = {};
+    // Not cleared, as in the queries: only what the lookup writes is read.
+    LookupScratch scratch;
     const NativePath name(env, jname);
     if (name.unavailable()) return;
     Ventrix_log(side.altering_format, path.c_str(), name.c_str());
