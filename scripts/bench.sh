@@ -39,14 +39,16 @@ harness=(--markdown "$work/jvm.md")
   -cp "$build/ventrix.jar:$build/ventrix-bench.jar" com.kel.io.file.bench.Harness "${harness[@]}"
 
 # ---- Google Benchmark: exported functions and natives with a real JNIEnv -----------------
-min_time=0.1
-[ "$quick" = 1 ] && min_time=0.02
+# Three runs of each benchmark; the medians are shown.
+gbench=(--benchmark_min_time=0.05 --benchmark_repetitions=3
+  --benchmark_report_aggregates_only=true)
+[ "$quick" = 1 ] && gbench=(--benchmark_min_time=0.01)
 for locale in C.UTF-8 C; do
   echo
   echo "== Google Benchmark, LC_ALL=$locale"
-  env -u __JNI_VENTRIX_DEBUG -u __JNI_VENTRIX_ENTRYEXIT LC_ALL=$locale \
-    "$build/ventrix_gbench" --benchmark_min_time=$min_time 2>&1 |
-    sed -n '/^codeset:/p;/^-----/,$p' | tee "$work/gbench-$locale.txt"
+  env -u __JNI_VENTRIX_DEBUG -u __JNI_VENTRIX_ENTRYEXIT LC_ALL=$locale "$build/ventrix_gbench" "${gbench[@]}" 2>&1 |
+    sed -n '/^codeset:/p;/^-----/,$p' | grep -v -E '_(mean|stddev|cv) ' | sed 's/_median / /' |
+    tee "$work/gbench-$locale.txt"
 done
 
 # ---- docs/performance.md ---------------------------------------------------------------
@@ -70,7 +72,7 @@ elapsed=$(( $(date +%s) - started ))
   cat "$work/jvm.md"
   for locale in C.UTF-8 C; do
     echo
-    echo "### Google Benchmark, LC_ALL=$locale (allocs = heap allocations per call on the calling thread)"
+    echo "### Google Benchmark, LC_ALL=$locale (medians of three runs; allocs = heap allocations per call on the calling thread)"
     echo
     echo '```text'
     cat "$work/gbench-$locale.txt"

@@ -394,8 +394,9 @@ void register_natives() {
     };
     const Pair floor_pair = {floor_symbol("createSymLink"), floor_symbol("symlinkDelete")};
     const Pair library_pair = {LIBRARY(createSymLink), LIBRARY(symlinkDelete)};
-    for (const auto &[suffix, pair] : {std::make_pair("floor", floor_pair), std::make_pair("library", library_pair)}) {
-        benchmark::RegisterBenchmark((std::string("native/createSymLink+symlinkDelete/") + suffix).c_str(),
+    for (const auto &variant : {std::make_pair("floor", floor_pair), std::make_pair("library", library_pair)}) {
+        const Pair pair = variant.second;
+        benchmark::RegisterBenchmark((std::string("native/createSymLink+symlinkDelete/") + variant.first).c_str(),
                                      [pair](benchmark::State &state) {
                                          if (pair.create == nullptr || pair.remove == nullptr) {
                                              return state.SkipWithError("not built");

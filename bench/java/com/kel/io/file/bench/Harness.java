@@ -61,7 +61,7 @@ public final class Harness {
         int rounds = 15;
         int warmup = 3;
         double batchMillis = 2.0;
-        int forks = 3;
+        int forks = 4;
         int forksTraced = 2;
         int roundsTraced = 7;
         Path markdown;
