@@ -71,21 +71,18 @@ inline void raise_null_argument(JNIEnv *env, const char *message) {
     Ventrix_ThrowException(env, EXC_EXTENDED_IO, message, 0);
 }
 
-// A Java string argument as native text, as Ventrix_GetNativeStringFromJString
-// makes it into a NATIVE_PATH_SIZE buffer.
+// A Java string argument as native text in its own NATIVE_PATH_SIZE buffer.
 //
 //     NativePath path(env, jpath);
 //     if (!path.ready(env, NULL_FILENAME_MESSAGE, STATUS_FAILURES)) return 0;
 //
 // A text whose native form does not fit the buffer is refused rather than
-// cut: acting on the first 1023 bytes would act on another file.  While the
-// trace is off the text is taken with GetStringUTFRegion, which allocates
-// nothing, and used from there when it needs no conversion.
+// cut: acting on the first 1023 bytes would act on another file.
 class NativePath {
 public:
     NativePath(JNIEnv *env, jstring string) : is_null_(string == nullptr) {
         buffer_[0] = '\0';
-        if (!is_null_) status_ = native_text_for_call(env, string, buffer_, modified_, &text_);
+        if (!is_null_) status_ = native_text_from_jstring(env, buffer_, string, NATIVE_PATH_SIZE, Fill::text_only);
     }
     NativePath(const NativePath &) = delete;
     NativePath &operator=(const NativePath &) = delete;
@@ -113,14 +110,12 @@ public:
         return true;
     }
 
-    const char *c_str() const { return text_; }
+    const char *c_str() const { return buffer_; }
 
 private:
     bool is_null_;
     TextStatus status_ = TextStatus::complete;
-    const char *text_ = buffer_;
     char buffer_[NATIVE_PATH_SIZE];
-    char modified_[MODIFIED_PATH_SIZE];
 };
 
 }  // namespace ventrix

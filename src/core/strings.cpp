@@ -226,46 +226,6 @@ TextStatus native_text_from_jstring(JNIEnv *env, char *buffer, jstring string, i
     return native_text_from_chars(buffer, modified.c_str(), strlen(modified.c_str()), size, fill);
 }
 
-TextStatus native_text_for_call(JNIEnv *env, jstring string, char (&buffer)[NATIVE_PATH_SIZE],
-                                char (&modified)[MODIFIED_PATH_SIZE], const char **text) {
-    *text = buffer;
-    const jsize units = env->GetStringLength(string);
-    if (any_trace_on() || units > NATIVE_PATH_SIZE - 1) {
-        // Every step may show in the trace; or a text of more than 1023
-        // characters, whose modified UTF-8 may outgrow the scratch buffer.
-        return native_text_from_jstring(env, buffer, string, NATIVE_PATH_SIZE, Fill::text_only);
-    }
-    // The same modified UTF-8 as GetStringUTFChars gives, copied straight
-    // into the stack: no allocation in the JVM.  At most three bytes per
-    // character, and no NUL among them, so the zeroed rest ends the text.
-    memset(modified, 0, 3 * static_cast<size_t>(units) + 1);
-    if (units > 0) {
-        env->GetStringUTFRegion(string, 0, units, modified);
-        // Every character gives at least one byte (U+0000 gives C0 80): an
-        // empty result means that the JVM did not supply the text.
-        if (modified[0] == '\0') {
-            if (env->ExceptionCheck()) return TextStatus::unavailable;
-            return native_text_from_jstring(env, buffer, string, NATIVE_PATH_SIZE, Fill::text_only);
-        }
-    }
-    const size_t length = strlen(modified);
-    const bool ascii = is_ascii(modified, length);
-    const char *codeset = native_codeset();
-    // The text converts to itself: in a pass-through codeset when it holds no
-    // surrogate pair (no byte 0xED, never in ASCII), and ASCII text in a
-    // codeset where ASCII stands for itself.
-    const bool as_is = is_pass_through(codeset) ? ascii || memchr(modified, 0xED, length) == nullptr
-                                                : ascii && ascii_is_identity(codeset);
-    if (as_is) {
-        *text = modified;
-        if (length <= NATIVE_PATH_SIZE - 1) return TextStatus::complete;
-        // Cut as the copy into a NATIVE_PATH_SIZE buffer would be.
-        modified[NATIVE_PATH_SIZE - 1] = '\0';
-        return TextStatus::cut;
-    }
-    return native_text_from_chars(buffer, modified, length, NATIVE_PATH_SIZE, Fill::text_only);
-}
-
 bool ascii_is_identity(const char *codeset) {
     // The codesets of the usual locales whose lower half is ASCII, most
     // likely first.  Spelt as nl_langinfo reports them.

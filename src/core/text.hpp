@@ -28,20 +28,6 @@ enum class Fill {
 // Ventrix_GetNativeStringFromJString, telling whether the text came out whole.
 TextStatus native_text_from_jstring(JNIEnv *env, char *buffer, jstring string, int size, Fill fill = Fill::padded);
 
-// Room for the modified UTF-8 of any text of up to NATIVE_PATH_SIZE - 1
-// characters: three bytes each at most, and the NUL.
-constexpr int MODIFIED_PATH_SIZE = 3 * NATIVE_PATH_SIZE;
-
-// A Java string as the native text of a system call's argument: the text
-// Ventrix_GetNativeStringFromJString makes into buffer.  With both trace
-// switches off, the string is taken into modified (GetStringUTFRegion, which
-// allocates nothing), and a text that converts to itself (one without
-// supplementary characters in a pass-through codeset, an ASCII text in a
-// codeset where ASCII stands for itself) is used from there; *text points to
-// whichever buffer holds it.
-TextStatus native_text_for_call(JNIEnv *env, jstring string, char (&buffer)[NATIVE_PATH_SIZE],
-                                char (&modified)[MODIFIED_PATH_SIZE], const char **text);
-
 // True when the length bytes of text are all ASCII (below 0x80).
 inline bool is_ascii(const char *text, std::size_t length) {
     std::size_t i = 0;

@@ -26,11 +26,6 @@ const char *failing_utf_chars(JNIEnv *env, jstring, jboolean *) {
     return nullptr;
 }
 
-// The other way a native may take the text: nothing is written.
-void failing_utf_region(JNIEnv *env, jstring, jsize, jsize, char *) {
-    ventrix_test::raise_injected_out_of_memory(env);
-}
-
 TEST(NativeFrame, TextTheJvmCannotSupplyEndsTheNativeWithTheJvmsException) {
     JNIEnv *env = jni_env();
     ventrix_test::TempDir dir;
@@ -53,7 +48,6 @@ TEST(NativeFrame, TextTheJvmCannotSupplyEndsTheNativeWithTheJvmsException) {
         {
             PatchedEnvironment patched(env);
             patched.table().GetStringUTFChars = failing_utf_chars;
-            patched.table().GetStringUTFRegion = failing_utf_region;
             native.second();
         }
         JavaException e;
