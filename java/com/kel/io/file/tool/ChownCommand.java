@@ -26,15 +26,15 @@ final class ChownCommand implements Command {
         if (args.length < 2) {
             return usageError(err);
         }
-        String spec = args[0];
-        int colon = spec.indexOf(':');
-        String user = colon < 0 ? spec : spec.substring(0, colon);
-        String group = colon < 0 ? null : spec.substring(colon + 1);
+        String operand = args[0];
+        int colon = operand.indexOf(':');
+        String user = colon < 0 ? operand : operand.substring(0, colon);
+        String group = colon < 0 ? null : operand.substring(colon + 1);
         // An empty part would be taken as id 0 by the library: refuse it rather than give
         // files to root by accident. ":GROUP" leaves the owner alone, as chown(1) does.
         boolean ownerOnly = group == null;
         if ((ownerOnly && user.isEmpty()) || (!ownerOnly && group.isEmpty())) {
-            err.println("ventrix chown: invalid owner '" + spec + "'");
+            err.println("ventrix chown: invalid owner '" + operand + "'");
             return usageError(err);
         }
         return forEachPath(args, 1, err, path -> {

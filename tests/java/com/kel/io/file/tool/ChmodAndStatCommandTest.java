@@ -5,9 +5,6 @@ import static org.junit.jupiter.api.Assertions.assertTrue;
 import static org.junit.jupiter.params.provider.Arguments.arguments;
 
 import com.kel.io.file.testing.Fixtures;
-import java.io.ByteArrayOutputStream;
-import java.io.PrintStream;
-import java.nio.charset.StandardCharsets;
 import java.nio.file.Files;
 import java.nio.file.Path;
 import java.util.stream.Stream;
@@ -22,21 +19,7 @@ class ChmodAndStatCommandTest {
 
     @TempDir Path dir;
 
-    private final ByteArrayOutputStream out = new ByteArrayOutputStream();
-    private final ByteArrayOutputStream err = new ByteArrayOutputStream();
-
-    private int ventrix(String... args) {
-        return Ventrix.run(args, new PrintStream(out, true, StandardCharsets.UTF_8),
-                new PrintStream(err, true, StandardCharsets.UTF_8));
-    }
-
-    private String out() {
-        return out.toString(StandardCharsets.UTF_8);
-    }
-
-    private String err() {
-        return err.toString(StandardCharsets.UTF_8);
-    }
+    private final Console console = new Console();
 
     static Stream<Arguments> changes() {
         return Stream.of(
@@ -54,16 +37,16 @@ class ChmodAndStatCommandTest {
     @MethodSource("changes")
     void chmodChangesTheModeOfAFile(int from, String mode, int expected) throws Exception {
         Path file = Fixtures.file(dir, "file", from);
-        assertEquals(0, ventrix("chmod", mode, file.toString()), this::err);
+        assertEquals(0, console.run("chmod", mode, file.toString()), console::err);
         assertEquals(Integer.toOctalString(expected), Integer.toOctalString(Fixtures.mode(file)));
-        assertEquals("", out() + err());
+        assertEquals("", console.out() + console.err());
     }
 
     @Test
     void chmodSetsTheStickyBitOfADirectoryAndEveryPathGiven() throws Exception {
         Path shared = Fixtures.directory(dir, "shared", 0777);
         Path other = Fixtures.directory(dir, "other", 0755);
-        assertEquals(0, ventrix("chmod", "+t", shared.toString(), other.toString()), this::err);
+        assertEquals(0, console.run("chmod", "+t", shared.toString(), other.toString()), console::err);
         assertEquals("1777", Integer.toOctalString(Fixtures.mode(shared)));
         assertEquals("1755", Integer.toOctalString(Fixtures.mode(other)));
     }
@@ -74,22 +57,22 @@ class ChmodAndStatCommandTest {
         Path link = Files.createSymbolicLink(dir.resolve("link"), target);
         Path file = Fixtures.file(dir, "file", 0600);
         String missing = dir.resolve("missing").toString();
-        assertEquals(1, ventrix("chmod", "755", link.toString(), missing, file.toString()));
+        assertEquals(1, console.run("chmod", "755", link.toString(), missing, file.toString()));
         assertEquals("600", Integer.toOctalString(Fixtures.mode(target)));
         assertEquals("755", Integer.toOctalString(Fixtures.mode(file)));
-        assertTrue(err().contains("ventrix chmod: " + link + ": symbolic link, left unchanged\n"), this::err);
-        assertTrue(err().contains("ventrix chmod: " + missing + ": [ERRNO: 002] MSG: File does not exist"),
-                this::err);
+        assertTrue(console.err().contains("ventrix chmod: " + link + ": symbolic link, left unchanged\n"), console::err);
+        assertTrue(console.err().contains("ventrix chmod: " + missing + ": [ERRNO: 002] MSG: File does not exist"),
+                console::err);
     }
 
     @Test
     void chmodRefusesABadModeOrMissingOperands() throws Exception {
         Path file = Fixtures.file(dir, "file", 0640);
-        assertEquals(2, ventrix("chmod", "u+z", file.toString()));
-        assertTrue(err().startsWith("ventrix chmod: invalid mode: u+z\nusage: ventrix chmod MODE PATH...\n"),
-                this::err);
-        assertEquals(2, ventrix("chmod", "755"));
-        assertEquals(2, ventrix("chmod"));
+        assertEquals(2, console.run("chmod", "u+z", file.toString()));
+        assertTrue(console.err().startsWith("ventrix chmod: invalid mode: u+z\nusage: ventrix chmod MODE PATH...\n"),
+                console::err);
+        assertEquals(2, console.run("chmod", "755"));
+        assertEquals(2, console.run("chmod"));
         assertEquals("640", Integer.toOctalString(Fixtures.mode(file)));
     }
 
@@ -110,13 +93,13 @@ class ChmodAndStatCommandTest {
     @MethodSource("stats")
     void statShowsTheSpecialBitsAsLsDoes(int mode, String expected) throws Exception {
         Path file = Fixtures.file(dir, "file", mode);
-        assertEquals(0, ventrix("stat", file.toString()), this::err);
-        assertEquals(expected + " root root " + file + "\n", out());
+        assertEquals(0, console.run("stat", file.toString()), console::err);
+        assertEquals(expected + " root root " + file + "\n", console.out());
     }
 
     @Test
     void usageListsChmod() {
-        assertEquals(0, ventrix("--help"));
-        assertTrue(out().contains("  ventrix chmod MODE PATH...\n"), this::out);
+        assertEquals(0, console.run("--help"));
+        assertTrue(console.out().contains("  ventrix chmod MODE PATH...\n"), console::out);
     }
 }

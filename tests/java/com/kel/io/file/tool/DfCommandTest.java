@@ -5,9 +5,6 @@ import static org.junit.jupiter.api.Assertions.assertTrue;
 
 import com.kel.io.file.UnixVentrix;
 import com.kel.io.file.testing.ChildJvm;
-import java.io.ByteArrayOutputStream;
-import java.io.PrintStream;
-import java.nio.charset.StandardCharsets;
 import java.nio.file.Files;
 import java.nio.file.Path;
 import java.util.ArrayList;
@@ -20,20 +17,6 @@ class DfCommandTest {
 
     @TempDir Path dir;
 
-    private static final class Run {
-        final int status;
-        final String out;
-        final String err;
-
-        Run(String... args) {
-            ByteArrayOutputStream out = new ByteArrayOutputStream();
-            ByteArrayOutputStream err = new ByteArrayOutputStream();
-            status = Ventrix.run(args, new PrintStream(out, true, StandardCharsets.UTF_8),
-                    new PrintStream(err, true, StandardCharsets.UTF_8));
-            this.out = out.toString(StandardCharsets.UTF_8);
-            this.err = err.toString(StandardCharsets.UTF_8);
-        }
-    }
 
     @Test
     void humanReadableFiguresRoundUpInPowersOf1024() {
@@ -58,7 +41,7 @@ class DfCommandTest {
 
     @Test
     void withoutPathsListsEveryMountedFileSystemInTheTablesOrder() throws Exception {
-        Run run = new Run("df");
+        CommandRun run = new CommandRun("df");
         assertEquals(0, run.status, run.err);
         String[] lines = run.out.split("\n");
         int mountColumn = lines[0].indexOf("Mounted on");
@@ -102,7 +85,7 @@ class DfCommandTest {
     void reportsAPathItCannotQueryAndGoesOn() {
         String missing = dir.resolve("missing").toString();
         // After "--" (or the first path) every argument is a path.
-        Run run = new Run("df", "--", "-h", missing, dir.toString());
+        CommandRun run = new CommandRun("df", "--", "-h", missing, dir.toString());
         assertEquals(1, run.status);
         assertEquals(2, run.out.split("\n").length, run.out);
         assertEquals("ventrix df: -h: [ERRNO: 002] MSG: The path does not exist on the system or the path was too "
@@ -114,7 +97,7 @@ class DfCommandTest {
 
     @Test
     void refusesAnUnknownOption() {
-        Run run = new Run("df", "-x", dir.toString());
+        CommandRun run = new CommandRun("df", "-x", dir.toString());
         assertEquals(2, run.status);
         assertEquals("", run.out);
         assertEquals("ventrix df: unknown option '-x'\nusage: ventrix df [-h] [PATH...]\n", run.err);

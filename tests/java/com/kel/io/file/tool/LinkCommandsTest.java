@@ -5,9 +5,6 @@ import static org.junit.jupiter.api.Assertions.assertFalse;
 import static org.junit.jupiter.api.Assertions.assertTrue;
 
 import com.kel.io.file.testing.Fixtures;
-import java.io.ByteArrayOutputStream;
-import java.io.PrintStream;
-import java.nio.charset.StandardCharsets;
 import java.nio.file.Files;
 import java.nio.file.LinkOption;
 import java.nio.file.Path;
@@ -18,48 +15,26 @@ class LinkCommandsTest {
 
     @TempDir Path dir;
 
-    /** What one run of the command printed and returned. */
-    private static final class Run {
-        final int status;
-        final String out;
-        final String err;
-
-        Run(String... args) {
-            ByteArrayOutputStream outBytes = new ByteArrayOutputStream();
-            ByteArrayOutputStream errBytes = new ByteArrayOutputStream();
-            try (PrintStream out = new PrintStream(outBytes, true, StandardCharsets.UTF_8);
-                    PrintStream err = new PrintStream(errBytes, true, StandardCharsets.UTF_8)) {
-                status = Ventrix.run(args, out, err);
-            }
-            this.out = outBytes.toString(StandardCharsets.UTF_8);
-            this.err = errBytes.toString(StandardCharsets.UTF_8);
-        }
-
-        @Override
-        public String toString() {
-            return "status " + status + "\n--- out\n" + out + "--- err\n" + err;
-        }
-    }
 
     @Test
     void lnReadlinkStatAndRmWorkTogether() throws Exception {
         Fixtures.file(dir, "notes.txt", 0640);
         String link = dir.resolve("latest").toString();
 
-        Run ln = new Run("ln", "-s", "notes.txt", link);
+        CommandRun ln = new CommandRun("ln", "-s", "notes.txt", link);
         assertEquals(0, ln.status, ln::toString);
         assertEquals("", ln.out + ln.err);
 
-        Run readlink = new Run("readlink", link);
+        CommandRun readlink = new CommandRun("readlink", link);
         assertEquals(0, readlink.status, readlink::toString);
         assertEquals("notes.txt\n", readlink.out);
 
-        Run stat = new Run("stat", link, dir.resolve("notes.txt").toString());
+        CommandRun stat = new CommandRun("stat", link, dir.resolve("notes.txt").toString());
         assertEquals(0, stat.status, stat::toString);
         assertEquals("rwxrwxrwx 0777 root root " + link + " -> notes.txt\n"
                 + "rw-r----- 0640 root root " + dir.resolve("notes.txt") + "\n", stat.out);
 
-        Run rm = new Run("rm", link);
+        CommandRun rm = new CommandRun("rm", link);
         assertEquals(0, rm.status, rm::toString);
         assertFalse(Files.exists(Path.of(link), LinkOption.NOFOLLOW_LINKS));
         assertTrue(Files.exists(dir.resolve("notes.txt")));
@@ -68,7 +43,7 @@ class LinkCommandsTest {
     @Test
     void lnRefusesAnExistingPathAndLeavesItAlone() throws Exception {
         Path existing = Files.createSymbolicLink(dir.resolve("existing"), Path.of("old"));
-        Run ln = new Run("ln", "-s", "new", existing.toString());
+        CommandRun ln = new CommandRun("ln", "-s", "new", existing.toString());
         assertEquals(1, ln.status, ln::toString);
         assertEquals("ventrix ln: " + existing + ": already exists\n", ln.err);
         assertEquals(Path.of("old"), Files.readSymbolicLink(existing));
@@ -80,20 +55,20 @@ class LinkCommandsTest {
         Path directory = Fixtures.directory(dir, "dir", 0755);
         Path link = Files.createSymbolicLink(dir.resolve("link"), Path.of("file"));
 
-        Run readlink = new Run("readlink", file.toString(), link.toString());
+        CommandRun readlink = new CommandRun("readlink", file.toString(), link.toString());
         assertEquals(1, readlink.status, readlink::toString);
         assertEquals("file\n", readlink.out);
         assertTrue(readlink.err.startsWith("ventrix readlink: " + file + ": [ERRNO: 022] MSG: System error occured."),
                 readlink::toString);
 
-        Run rm = new Run("rm", directory.toString(), link.toString());
+        CommandRun rm = new CommandRun("rm", directory.toString(), link.toString());
         assertEquals(1, rm.status, rm::toString);
         assertTrue(rm.err.startsWith("ventrix rm: " + directory + ": [ERRNO: 021] MSG: Unknown system error"),
                 rm::toString);
         assertFalse(Files.exists(link, LinkOption.NOFOLLOW_LINKS), "the other operand is still removed");
         assertTrue(Files.isDirectory(directory));
 
-        Run ln = new Run("ln", "-s", "target", dir.resolve("missing/link").toString());
+        CommandRun ln = new CommandRun("ln", "-s", "target", dir.resolve("missing/link").toString());
         assertEquals(1, ln.status, ln::toString);
         assertTrue(ln.err.contains("[ERRNO: 002] MSG: File does not exist"), ln::toString);
     }
@@ -105,7 +80,7 @@ class LinkCommandsTest {
             {"ln", "-s", "a", "b", "c"}, {"readlink"}, {"rm"},
         };
         for (String[] args : wrong) {
-            Run run = new Run(args);
+            CommandRun run = new CommandRun(args);
             assertEquals(2, run.status, run::toString);
             assertTrue(run.err.startsWith("usage: ventrix " + args[0]), run::toString);
         }
