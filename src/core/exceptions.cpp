@@ -5,7 +5,7 @@
 // and never exceeds 1023 bytes: a long caller's message fills the space first,
 // and the separator and the standard message are cut or left out as it runs out.
 
-#include "ventrix.h"
+#include "text.hpp"
 
 #include <stdio.h>
 #include <string.h>
@@ -47,13 +47,6 @@ const ExceptionType &exception_type(int kind) {
     return index < static_cast<unsigned int>(KIND_COUNT) ? EXCEPTION_TYPES[index] : EXCEPTION_TYPES[0];
 }
 
-// A copy bounded by the buffer, NUL in its last byte: a longer text keeps
-// its first 1023 bytes.
-void copy_bounded(char (&buffer)[MESSAGE_BUFFER_SIZE], const char *text) {
-    strncpy(buffer, text, MESSAGE_BUFFER_SIZE - 1);
-    buffer[MESSAGE_BUFFER_SIZE - 1] = '\0';
-}
-
 int space_left(const char (&message)[MESSAGE_BUFFER_SIZE]) {
     return MESSAGE_BUFFER_SIZE - 1 - static_cast<int>(strlen(message));
 }
@@ -79,13 +72,13 @@ extern "C" void Ventrix_ThrowException(JNIEnv *env, int kind, const char *messag
     char class_name[MESSAGE_BUFFER_SIZE];
 
     if (message != nullptr) {
-        copy_bounded(message_copy, message);
+        ventrix::copy_bounded(message_copy, message, MESSAGE_BUFFER_SIZE);
     } else {
         message_copy[0] = '\0';
     }
 
     const ExceptionType &type = exception_type(kind);
-    copy_bounded(class_name, type.class_name);
+    ventrix::copy_bounded(class_name, type.class_name, MESSAGE_BUFFER_SIZE);
 
     // "%.3d" prints at least three digits, zero-padded, a minus sign before
     // them: 2 gives 002 and -1 gives -001.
@@ -106,7 +99,7 @@ extern "C" void Ventrix_ThrowException(JNIEnv *env, int kind, const char *messag
         // FindClass left a NoClassDefFoundError pending; the fallback lookup
         // and ThrowNew need a clean slate.
         env->ExceptionClear();
-        copy_bounded(class_name, "java/lang/Exception");
+        ventrix::copy_bounded(class_name, "java/lang/Exception", MESSAGE_BUFFER_SIZE);
         exception_class = env->FindClass(class_name);
         // Not even java/lang/Exception: its lookup error stays pending for Java.
         if (exception_class == nullptr) return;

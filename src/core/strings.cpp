@@ -46,13 +46,6 @@ inline bool is_pass_through(const char *codeset) {
     }
 }
 
-// A copy bounded by the buffer, NUL in its last byte: a longer text keeps
-// its first size - 1 bytes.
-void copy_bounded(char *out, const char *in, int size) {
-    strncpy(out, in, static_cast<size_t>(size - 1));
-    out[size - 1] = '\0';
-}
-
 const char *locale_codeset() {
     const char *codeset = nl_langinfo(CODESET);
     return codeset != nullptr ? codeset : "";
@@ -62,21 +55,6 @@ const char *locale_codeset() {
 const char *native_codeset() {
     const char *codeset = nl_langinfo(CODESET);
     return codeset == nullptr || codeset[0] == '\0' ? DEFAULT_CODEPAGE : codeset;
-}
-
-// The text and its NUL, or its first size - 1 bytes and a NUL; NUL in the
-// last byte either way.  Answers whether the text was cut.
-bool copy_text(char *out, const char *in, std::size_t length, int size, Fill fill) {
-    const std::size_t room = static_cast<std::size_t>(size - 1);
-    if (fill == Fill::padded) {
-        copy_bounded(out, in, size);
-    } else {
-        const std::size_t kept = length < room ? length : room;
-        memcpy(out, in, kept);
-        out[kept] = '\0';
-        out[size - 1] = '\0';
-    }
-    return length > room;
 }
 
 int iconv_valid(iconv_t handle) { return handle == reinterpret_cast<iconv_t>(-1) ? 0 : 1; }
@@ -214,6 +192,25 @@ TextStatus native_text_from_chars(char *buffer, const char *modified, size_t len
 }
 
 }  // namespace
+
+void copy_bounded(char *out, const char *in, int size) {
+    strncpy(out, in, static_cast<size_t>(size - 1));
+    out[size - 1] = '\0';
+}
+
+bool copy_text(char *out, const char *in, std::size_t length, int size, Fill fill) {
+    const std::size_t room = static_cast<std::size_t>(size - 1);
+    if (fill == Fill::padded) {
+        copy_bounded(out, in, size);
+    } else {
+        const std::size_t kept = length < room ? length : room;
+        memcpy(out, in, kept);
+        out[kept] = '\0';
+        out[size - 1] = '\0';
+    }
+    return length > room;
+}
+
 
 TextStatus native_text_from_jstring(JNIEnv *env, char *buffer, jstring string, int size, Fill fill) {
     TraceScope trace("Ventrix_GetNativeStringFromJString");

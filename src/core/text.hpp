@@ -25,6 +25,15 @@ enum class Fill {
     text_only,
 };
 
+// A copy bounded by the buffer, with strncpy, NUL in its last byte: a longer
+// text keeps its first size - 1 bytes.
+void copy_bounded(char *out, const char *in, int size);
+
+// The length bytes of in and a NUL, or its first size - 1 bytes and a NUL;
+// NUL in the last byte either way, the rest filled as fill says.  Answers
+// whether the text was cut.
+bool copy_text(char *out, const char *in, std::size_t length, int size, Fill fill);
+
 // Ventrix_GetNativeStringFromJString, telling whether the text came out whole.
 TextStatus native_text_from_jstring(JNIEnv *env, char *buffer, jstring string, int size, Fill fill = Fill::padded);
 

@@ -121,15 +121,11 @@ void utf8_for_java(char (&result)[NATIVE_PATH_SIZE], const char *native) {
     if (conversion_shortcut(native, length) != Shortcut::none) {
         // The copy of a pass-through codeset; for ASCII, what the conversion
         // gives, or when it does not fit, the fallback's cut copy.
-        const std::size_t kept = length < NATIVE_PATH_SIZE - 1 ? length : NATIVE_PATH_SIZE - 1;
-        std::memcpy(result, native, kept);
-        result[kept] = '\0';
-        result[NATIVE_PATH_SIZE - 1] = '\0';
+        copy_text(result, native, length, NATIVE_PATH_SIZE, Fill::text_only);
         return;
     }
     if (Ventrix_stringConverterToUTF8(result, native, NATIVE_PATH_SIZE) == nullptr) {
-        std::strncpy(result, native, NATIVE_PATH_SIZE - 1);
-        result[NATIVE_PATH_SIZE - 1] = '\0';
+        copy_bounded(result, native, NATIVE_PATH_SIZE);
     }
 }
 
