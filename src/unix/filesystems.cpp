@@ -10,8 +10,8 @@
 #include "com_kel_io_file_UnixVentrix.h"
 #include "filesystems.hpp"
 
-#include "../core/allocation.hpp"
-#include "../core/frame.hpp"
+#include "core/allocation.hpp"
+#include "core/frame.hpp"
 
 #include <pthread.h>
 #include <sys/param.h>

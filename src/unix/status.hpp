@@ -2,7 +2,7 @@
 // retried on EINTR, its failure raised by one table.
 #pragma once
 
-#include "../core/frame.hpp"
+#include "core/frame.hpp"
 
 #include <sys/stat.h>
 

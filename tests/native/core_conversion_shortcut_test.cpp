@@ -2,8 +2,8 @@
 // iconv: a pass-through codeset copies, and ASCII text converts to itself in
 // a codeset where ASCII stands for itself.  These tests hold the shortcut to
 // what the full conversion gives.
-#include "../../src/core/text.hpp"
-#include "../../src/core/trace.hpp"
+#include "core/text.hpp"
+#include "core/trace.hpp"
 #include "support.hpp"
 
 #include <gtest/gtest.h>

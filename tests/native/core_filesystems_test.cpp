@@ -1,7 +1,7 @@
 // The exported file-system functions: the mount list read from a crafted
 // table (and from the real one), its allocation failures, and the space
 // figures against statfs.
-#include "../../src/core/allocation.hpp"
+#include "core/allocation.hpp"
 #include "mount_table_fixture.hpp"
 #include "support.hpp"
 #include "ventrix.h"

@@ -1,7 +1,7 @@
 // The exported UnixVentrix_set*Permissions wrappers and the internal function
 // behind them, and the mode change that never follows a link, on both of its
 // paths (fchmodat2, and glibc's fchmodat where the kernel lacks it).
-#include "../../src/unix/mode_change.hpp"
+#include "unix/mode_change.hpp"
 #include "support.hpp"
 #include "ventrix.h"
 

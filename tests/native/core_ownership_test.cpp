@@ -1,6 +1,6 @@
 // How user and group texts are read, and the lookups into a fixed scratch
 // buffer, below the JNI layer.
-#include "../../src/unix/ownership.hpp"
+#include "unix/ownership.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The trace: its two switches, its line format and the thread-id text.
-#include "../../src/core/allocation.hpp"
-#include "../../src/core/trace.hpp"
+#include "core/allocation.hpp"
+#include "core/trace.hpp"
 #include "support.hpp"
 #include "ventrix.h"
 

@@ -2,7 +2,7 @@
 // the array built from a crafted mount table, what happens when the list or
 // a JNI call fails, and the exceptions of the space queries.
 #include "com_kel_io_file_UnixVentrix.h"
-#include "../../src/core/allocation.hpp"
+#include "core/allocation.hpp"
 #include "jvm.hpp"
 #include "mount_table_fixture.hpp"
 #include "support.hpp"

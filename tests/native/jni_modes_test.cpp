@@ -2,7 +2,7 @@
 // link after the native has read its status and before it changes the mode.
 // A hook between the two calls does the swap; the link's target must keep its
 // mode, and nothing is raised, on both paths of the change.
-#include "../../src/unix/mode_change.hpp"
+#include "unix/mode_change.hpp"
 #include "com_kel_io_file_UnixVentrix.h"
 #include "jvm.hpp"
 #include "support.hpp"

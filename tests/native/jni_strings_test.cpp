@@ -1,6 +1,6 @@
 // Java strings into native text: what every native's path argument goes
 // through, under a real JVM.
-#include "../../src/core/text.hpp"
+#include "core/text.hpp"
 #include "jvm.hpp"
 #include "ventrix.h"
 

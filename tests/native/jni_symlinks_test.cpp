@@ -1,7 +1,7 @@
 // The link natives called with the JNIEnv of a real JVM: the readlink step
 // through its seam (an interrupted call, a buffer filled to its end) and
 // link texts whose bytes JNI could not take as they are.
-#include "../../src/unix/symlinks.hpp"
+#include "unix/symlinks.hpp"
 #include "com_kel_io_file_UnixVentrix.h"
 #include "jvm.hpp"
 #include "ventrix.h"

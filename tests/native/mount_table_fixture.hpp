@@ -1,7 +1,7 @@
 // Points the library's mount list at a crafted table for a test's scope.
 #pragma once
 
-#include "../../src/unix/filesystems.hpp"
+#include "unix/filesystems.hpp"
 #include "support.hpp"
 
 #include <fstream>
