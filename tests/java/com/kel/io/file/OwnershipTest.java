@@ -227,8 +227,9 @@ class OwnershipTest {
                 Arguments.of("5 ", NO_SUCH_USER, BAD_GID),
                 Arguments.of("no-such-name-here", NO_SUCH_USER, BAD_GID),
                 Arguments.of("\u0663", NO_SUCH_USER, BAD_GID), // a digit, but not an ASCII one
-                // Longer than 1023 bytes: refused whole, never cut to the id its first digits give.
-                Arguments.of("0".repeat(1023) + "7", NO_SUCH_USER, BAD_GID),
+                // Longer than 1023 bytes: refused whole, never cut to the id its first digits give;
+                // digits only, it is a number out of range.
+                Arguments.of("0".repeat(1023) + "7", BAD_UID, BAD_GID),
                 Arguments.of("\u00e9".repeat(512), NO_SUCH_USER, BAD_GID));
     }
 
@@ -315,12 +316,13 @@ class OwnershipTest {
     @Test
     void craftedDatabasesShowWhatCountsAsANameAndWhatDoesNot() throws Exception {
         StringBuilder members = new StringBuilder();
-        for (int i = 0; i < 3000; i++) {
-            members.append(i == 0 ? "" : ",").append(String.format("member%04d", i));
+        // Over 1 MiB, more than a lookup is ever given room for.
+        for (int i = 0; i < 100000; i++) {
+            members.append(i == 0 ? "" : ",").append(String.format("member%05d", i));
         }
         Path group = dir.resolve("group");
         // The large records come last: the C library's file lookups give up on the first line
-        // that does not fit the buffer, whatever they look for.
+        // that does not fit the largest buffer, whatever they look for.
         Files.write(group, ("root:x:0:\n"
                 + "small:x:4242:\n"
                 + "gr\u00fcppe:x:4244:\n"
@@ -334,7 +336,7 @@ class OwnershipTest {
         Files.write(passwd, ("root:x:0:0:root:/root:/bin/sh\n"
                 + "007:x:4345:4345::/:/bin/sh\n"
                 + "2147483648:x:4346:4346::/:/bin/sh\n"
-                + "huge:x:4343:4343:" + "g".repeat(20000) + ":/:/bin/sh\n").getBytes(StandardCharsets.UTF_8));
+                + "huge:x:4343:4343:" + "g".repeat(1100000) + ":/:/bin/sh\n").getBytes(StandardCharsets.UTF_8));
 
         Path big = owned("4343:4243");
         Path small = owned("0:4242");
