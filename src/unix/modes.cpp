@@ -55,22 +55,48 @@ std::atomic<BeforeModeChange> before_mode_change{nullptr};
 // Cleared at the first ENOSYS, so that an older kernel pays for the missing
 // call once per process, not once per change.
 std::atomic<bool> fchmodat2_enabled{true};
-#endif
 
 // fchmodat2(AT_FDCWD, path, mode, AT_SYMLINK_NOFOLLOW): one system call.
-// Where the kernel lacks it, glibc's fchmodat does the same in several (an
-// O_PATH open, fstatat and a chmod through /proc/self/fd).
-int fchmod_nofollow(const char *path, mode_t mode) {
-#if defined(VENTRIX_SYS_FCHMODAT2)
-    if (fchmodat2_enabled.load(std::memory_order_relaxed)) {
-        const long result = retry_on_eintr(
-            [&] { return syscall(VENTRIX_SYS_FCHMODAT2, AT_FDCWD, path, mode, AT_SYMLINK_NOFOLLOW); });
-        if (result == 0) return 0;
-        if (errno != ENOSYS) return -1;
-        fchmodat2_enabled.store(false, std::memory_order_relaxed);
+// The kernel refuses a mode change of a link with EOPNOTSUPP, so that answer
+// means path was a link at that instant, whatever it is by now: nothing
+// changed.  False, with outcome untouched, where the kernel lacks the call
+// or a test switched it off.
+bool change_with_fchmodat2(const char *path, mode_t mode, ModeChange &outcome) {
+    if (!fchmodat2_enabled.load(std::memory_order_relaxed)) return false;
+    const long result =
+        retry_on_eintr([&] { return syscall(VENTRIX_SYS_FCHMODAT2, AT_FDCWD, path, mode, AT_SYMLINK_NOFOLLOW); });
+    if (result == 0) {
+        outcome = ModeChange::changed;
+        return true;
     }
+    if (errno == ENOSYS) {
+        fchmodat2_enabled.store(false, std::memory_order_relaxed);
+        return false;
+    }
+    outcome = errno == EOPNOTSUPP ? ModeChange::symbolic_link : ModeChange::failed;
+    return true;
+}
+#else
+bool change_with_fchmodat2(const char *, mode_t, ModeChange &) { return false; }
 #endif
-    return retry_on_eintr([&] { return fchmodat(AT_FDCWD, path, mode, AT_SYMLINK_NOFOLLOW); });
+
+// glibc's fchmodat(AT_SYMLINK_NOFOLLOW), for kernels without fchmodat2: an
+// O_PATH open, fstatat and a chmod through /proc/self/fd.  Its EOPNOTSUPP
+// means a link, or a regular file it could not change because /proc is not
+// mounted, and that change did not happen: only a path that is a link now
+// counts as one.
+ModeChange change_with_fchmodat(const char *path, mode_t mode) {
+    if (retry_on_eintr([&] { return fchmodat(AT_FDCWD, path, mode, AT_SYMLINK_NOFOLLOW); }) == 0) {
+        return ModeChange::changed;
+    }
+    if (errno != EOPNOTSUPP) return ModeChange::failed;
+    struct stat status = {};
+    if (retry_on_eintr([&] { return lstat(path, &status); }) == 0 &&
+        Ventrix_isFlagSet(static_cast<uint16_t>(status.st_mode), S_IFLNK)) {
+        return ModeChange::symbolic_link;
+    }
+    errno = EOPNOTSUPP;
+    return ModeChange::failed;
 }
 
 jint triplet_of(mode_t mode, const ClassBits &bits) {
@@ -176,18 +202,9 @@ void UnixVentrix_setPermissions(mode_t *mode, int triplet, int read, int write, 
 ModeChange change_mode_nofollow(const char *path, mode_t mode) {
     const BeforeModeChange hook = before_mode_change.load(std::memory_order_relaxed);
     if (hook != nullptr) hook(path);
-    if (fchmod_nofollow(path, mode) == 0) return ModeChange::changed;
-    if (errno != EOPNOTSUPP) return ModeChange::failed;
-    // EOPNOTSUPP is the answer for a link.  glibc's fallback also gives it
-    // for a regular file when /proc is not mounted, and that change did not
-    // happen: only a path that is a link now counts as one.
-    struct stat status = {};
-    if (retry_on_eintr([&] { return lstat(path, &status); }) == 0 &&
-        Ventrix_isFlagSet(static_cast<uint16_t>(status.st_mode), S_IFLNK)) {
-        return ModeChange::symbolic_link;
-    }
-    errno = EOPNOTSUPP;
-    return ModeChange::failed;
+    ModeChange outcome = ModeChange::failed;
+    if (change_with_fchmodat2(path, mode, outcome)) return outcome;
+    return change_with_fchmodat(path, mode);
 }
 
 BeforeModeChange set_before_mode_change(BeforeModeChange hook) { return before_mode_change.exchange(hook); }

@@ -9,14 +9,22 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <sched.h>
 #include <sys/mount.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
+
+#include <cstddef>
 
 #include <cerrno>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -237,6 +245,88 @@ TEST(ModeChangeFallback, ReportsAFileItCouldNotChangeRatherThanTakingItForALink)
     });
     if (out.find("NO-NAMESPACE") != std::string::npos) GTEST_SKIP() << "cannot hide /proc here";
     EXPECT_EQ(0644u, mode_of(file));
+}
+
+// Makes every later status read of a path in this process fail with EIO
+// (lstat, stat, statx; fstat of a descriptor still works).  False where
+// this machine's system calls are not known to the filter.
+bool forbid_status_reads_by_path() {
+#if defined(__x86_64__) || defined(__aarch64__)
+#if defined(__x86_64__)
+    constexpr unsigned ARCH = AUDIT_ARCH_X86_64;
+#else
+    constexpr unsigned ARCH = AUDIT_ARCH_AARCH64;
+#endif
+    const sock_filter deny = BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EIO);
+    std::vector<sock_filter> filter = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, arch)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, ARCH, 1, 0),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, nr)),
+    };
+    const auto deny_call = [&](unsigned number) {
+        filter.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, number, 0, 1));
+        filter.push_back(deny);
+    };
+#if defined(__NR_lstat)
+    deny_call(__NR_lstat);
+    deny_call(__NR_stat);
+#endif
+    deny_call(__NR_statx);
+    // fstat arrives as newfstatat with AT_EMPTY_PATH: only that goes through.
+    filter.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_newfstatat, 0, 3));
+    filter.push_back(BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, args[3])));
+    filter.push_back(BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, AT_EMPTY_PATH, 1, 0));
+    filter.push_back(deny);
+    filter.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
+    struct sock_fprog program = {static_cast<unsigned short>(filter.size()), filter.data()};
+    return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+#else
+    return false;
+#endif
+}
+
+// The path the hook below turns into a link, and where that link waits.
+std::string swapped_path;
+std::string waiting_link;
+
+// Swaps a link in for the file just before the change, then takes away any
+// later look at the path: what the change does next rests on what the
+// kernel answered alone.
+void swap_in_link_then_forbid_status_reads(const char *) {
+    if (rename(waiting_link.c_str(), swapped_path.c_str()) != 0) std::printf("NO-SWAP ");
+    if (!forbid_status_reads_by_path()) std::printf("NO-FILTER ");
+}
+
+TEST(ModeChangeFchmodat2, TakesAPathTheKernelFoundToBeALinkForALinkWithoutLookingAgain) {
+    if (!ventrix::set_fchmodat2_enabled(true)) GTEST_SKIP() << "no fchmodat2 on this kernel or machine";
+    TempDir dir;
+    swapped_path = dir.file("file");
+    waiting_link = dir.file("link");
+    const std::string target = dir.file("target");
+    make_file(swapped_path, 0644);
+    make_file(target, 0600);
+    ASSERT_EQ(0, symlink("target", waiting_link.c_str()));
+    const std::string out = in_child_process([&] {
+        ventrix::set_before_mode_change(swap_in_link_then_forbid_status_reads);
+        errno = 0;
+        const ModeChange outcome = ventrix::change_mode_nofollow(swapped_path.c_str(), 0777);
+        if (outcome == ModeChange::failed && errno == ENOSYS) {
+            std::printf("NO-FCHMODAT2 ");
+            return;
+        }
+        EXPECT_EQ(ModeChange::symbolic_link, outcome) << "errno " << errno;
+        // The filter is in place: a second look would have failed.
+        struct stat status = {};
+        EXPECT_EQ(-1, lstat(swapped_path.c_str(), &status));
+    });
+    if (out.find("NO-FILTER") != std::string::npos) GTEST_SKIP() << "no system call filter here";
+    if (out.find("NO-FCHMODAT2") != std::string::npos) GTEST_SKIP() << "no fchmodat2 on this kernel";
+    EXPECT_EQ(std::string::npos, out.find("NO-SWAP")) << out;
+    EXPECT_EQ(0600u, mode_of(target));
+    struct stat status = {};
+    ASSERT_EQ(0, lstat(swapped_path.c_str(), &status));
+    EXPECT_TRUE(S_ISLNK(status.st_mode));
 }
 
 // The hook between status read and change, and the path it is given.
