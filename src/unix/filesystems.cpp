@@ -219,9 +219,15 @@ std::uint64_t block_unit(const Record &record) {
 }
 
 // Free bytes: the superuser may also fill the blocks held back from others.
+// Where nothing is held back (free and available counts are the same, as on
+// tmpfs) both answers agree, and the user id is not asked for.
 std::int64_t free_bytes(const struct statfs &record) {
     const std::uint64_t unit = block_unit(record);
-    if (geteuid() == 0 && record.f_bfree > 0) return byte_count(unit, static_cast<std::uint64_t>(record.f_bfree));
+    const bool blocks_held_back =
+        static_cast<std::uint64_t>(record.f_bfree) != static_cast<std::uint64_t>(record.f_bavail);
+    if (blocks_held_back && geteuid() == 0 && record.f_bfree > 0) {
+        return byte_count(unit, static_cast<std::uint64_t>(record.f_bfree));
+    }
     if (record.f_bavail > 0) return byte_count(unit, static_cast<std::uint64_t>(record.f_bavail));
     return 0;
 }

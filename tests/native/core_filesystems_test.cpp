@@ -15,6 +15,7 @@
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/vfs.h>
 #include <unistd.h>
 
@@ -490,6 +491,32 @@ TEST(FileSystemSpace, FiguresBeyond32BitsAreExact) {
                   UnixVentrix_getFreeSpace(mount_point.c_str(), nullptr, nullptr));
         EXPECT_EQ(total, UnixVentrix_getFileSystemSize(mount_point.c_str(), nullptr, nullptr));
     });
+}
+
+// Where free and available counts are the same (a tmpfs holds nothing back)
+// it does not matter who asks, and the answer costs statfs alone: a child
+// that dies at any geteuid still gets it.
+TEST(FileSystemSpace, FreeSpaceAsksWhoAsksOnlyWhenTheCountsDiffer) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root for a mount namespace";
+    const TempDir dir;
+    const std::string mount_point = dir.path();
+    const std::string out = in_child_process([&mount_point] {
+        ASSERT_EQ(0, unshare(CLONE_NEWNS));
+        ASSERT_EQ(0, mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr));
+        ASSERT_EQ(0, mount("tmpfs", mount_point.c_str(), "tmpfs", 0, "size=16m"));
+        struct statfs record = {};
+        ASSERT_EQ(0, statfs(mount_point.c_str(), &record));
+        ASSERT_EQ(record.f_bfree, record.f_bavail);
+        if (!ventrix_test::kill_on_system_call(SYS_geteuid)) {
+            std::printf("NO-FILTER");
+            return;
+        }
+        int kind = -1;
+        EXPECT_EQ(static_cast<int64_t>(unit_of(record) * record.f_bavail),
+                  UnixVentrix_getFreeSpace(mount_point.c_str(), &kind, nullptr));
+        EXPECT_EQ(0, kind);
+    });
+    if (out.find("NO-FILTER") != std::string::npos) GTEST_SKIP() << "no system call filter here";
 }
 
 TEST(FileSystemSpace, ByteCountsAreExactOrSaturate) {

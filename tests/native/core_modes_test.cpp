@@ -9,22 +9,15 @@
 
 #include <fcntl.h>
 #include <grp.h>
-#include <linux/audit.h>
-#include <linux/filter.h>
-#include <linux/seccomp.h>
 #include <sched.h>
 #include <sys/mount.h>
-#include <sys/prctl.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
-#include <cstddef>
 
 #include <cerrno>
 #include <cstdio>
 #include <string>
-#include <vector>
 
 namespace {
 
@@ -247,45 +240,6 @@ TEST(ModeChangeFallback, ReportsAFileItCouldNotChangeRatherThanTakingItForALink)
     EXPECT_EQ(0644u, mode_of(file));
 }
 
-// Makes every later status read of a path in this process fail with EIO
-// (lstat, stat, statx; fstat of a descriptor still works).  False where
-// this machine's system calls are not known to the filter.
-bool forbid_status_reads_by_path() {
-#if defined(__x86_64__) || defined(__aarch64__)
-#if defined(__x86_64__)
-    constexpr unsigned ARCH = AUDIT_ARCH_X86_64;
-#else
-    constexpr unsigned ARCH = AUDIT_ARCH_AARCH64;
-#endif
-    const sock_filter deny = BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EIO);
-    std::vector<sock_filter> filter = {
-        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, arch)),
-        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, ARCH, 1, 0),
-        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
-        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, nr)),
-    };
-    const auto deny_call = [&](unsigned number) {
-        filter.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, number, 0, 1));
-        filter.push_back(deny);
-    };
-#if defined(__NR_lstat)
-    deny_call(__NR_lstat);
-    deny_call(__NR_stat);
-#endif
-    deny_call(__NR_statx);
-    // fstat arrives as newfstatat with AT_EMPTY_PATH: only that goes through.
-    filter.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_newfstatat, 0, 3));
-    filter.push_back(BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, args[3])));
-    filter.push_back(BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, AT_EMPTY_PATH, 1, 0));
-    filter.push_back(deny);
-    filter.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
-    struct sock_fprog program = {static_cast<unsigned short>(filter.size()), filter.data()};
-    return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
-#else
-    return false;
-#endif
-}
-
 // The path the hook below turns into a link, and where that link waits.
 std::string swapped_path;
 std::string waiting_link;
@@ -295,7 +249,7 @@ std::string waiting_link;
 // kernel answered alone.
 void swap_in_link_then_forbid_status_reads(const char *) {
     if (rename(waiting_link.c_str(), swapped_path.c_str()) != 0) std::printf("NO-SWAP ");
-    if (!forbid_status_reads_by_path()) std::printf("NO-FILTER ");
+    if (!ventrix_test::refuse_status_reads_by_path()) std::printf("NO-FILTER ");
 }
 
 TEST(ModeChangeFchmodat2, TakesAPathTheKernelFoundToBeALinkForALinkWithoutLookingAgain) {

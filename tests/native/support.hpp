@@ -14,6 +14,18 @@ std::string capture_stdout(const std::function<void()> &body);
 std::string in_child_process(const std::function<void()> &body,
                              const std::function<void()> &before = [] {});
 
+// System-call filters for a child of in_child_process: once installed, a
+// filter stays for the life of the process.  Each returns false where this
+// machine's system calls are not known to it (nothing is installed then).
+//
+// Every later lstat, stat or statx of a path fails with EIO; fstat of a
+// descriptor still works.
+bool refuse_status_reads_by_path();
+// Every later call of the system call number kills the process (SIGSYS):
+// for calls such as geteuid that cannot fail, a call that should not
+// happen at all shows as a child that did not exit.
+bool kill_on_system_call(long number);
+
 // A fresh temporary directory, removed with everything in it at the end.
 class TempDir {
 public:
