@@ -12,6 +12,7 @@
 
 #include "core/allocation.hpp"
 #include "core/frame.hpp"
+#include "core/test_hooks.hpp"
 
 #include <pthread.h>
 #include <sys/param.h>
@@ -348,7 +349,7 @@ jobjectArray mounted_file_systems(JNIEnv *env) {
 
 }  // namespace
 
-const char *set_mount_table(const char *path) { return mount_table_override.exchange(path); }
+const char *test_hooks::set_mount_table(const char *path) { return mount_table_override.exchange(path); }
 
 int space_failure_kind(int error_number) { return classify(error_number, STATFS_KINDS).kind; }
 

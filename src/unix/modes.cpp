@@ -7,6 +7,7 @@
 // that refuses to follow a link, so a link and its target are never changed.
 
 #include "com_kel_io_file_UnixVentrix.h"
+#include "core/test_hooks.hpp"
 #include "mode_change.hpp"
 #include "status.hpp"
 
@@ -49,7 +50,7 @@ constexpr ClassBits OWNER_BITS = {S_IRUSR, S_IWUSR, S_IXUSR};
 constexpr ClassBits GROUP_BITS = {S_IRGRP, S_IWGRP, S_IXGRP};
 constexpr ClassBits WORLD_BITS = {S_IROTH, S_IWOTH, S_IXOTH};
 
-std::atomic<BeforeModeChange> before_mode_change{nullptr};
+std::atomic<test_hooks::BeforeModeChange> before_mode_change{nullptr};
 
 #if defined(VENTRIX_SYS_FCHMODAT2)
 // Cleared at the first ENOSYS, so that an older kernel pays for the missing
@@ -174,9 +175,12 @@ void set_special_bit(JNIEnv *env, jstring jpath, const char *native_name, mode_t
     });
 }
 
-}  // namespace
-
-// A mode_t is 32 bits wide here; the bits above the low 16 are left as they are.
+// The work of the exported UnixVentrix_set*Permissions wrappers: the class's
+// read, write and execute bits of *mode set or cleared after the triplet's
+// bits 4, 2 and 1.  A class value is cleared only when all its bits are set,
+// and only the low 16 bits of *mode take part: a mode_t is 32 bits wide here,
+// and the bits above the low 16 are left as they are.  A NULL mode is traced
+// and left alone.
 void UnixVentrix_setPermissions(mode_t *mode, int triplet, int read, int write, int execute) {
     const TraceScope trace("UnixVentrix_setPermissions");
     if (mode == nullptr) {
@@ -199,23 +203,31 @@ void UnixVentrix_setPermissions(mode_t *mode, int triplet, int read, int write, 
     *mode = (*mode & ~static_cast<mode_t>(0xFFFF)) | low;
 }
 
+}  // namespace
+
 ModeChange change_mode_nofollow(const char *path, mode_t mode) {
-    const BeforeModeChange hook = before_mode_change.load(std::memory_order_relaxed);
+    const test_hooks::BeforeModeChange hook = before_mode_change.load(std::memory_order_relaxed);
     if (hook != nullptr) hook(path);
     ModeChange outcome = ModeChange::failed;
     if (change_with_fchmodat2(path, mode, outcome)) return outcome;
     return change_with_fchmodat(path, mode);
 }
 
-BeforeModeChange set_before_mode_change(BeforeModeChange hook) { return before_mode_change.exchange(hook); }
+test_hooks::BeforeModeChange test_hooks::set_before_mode_change(BeforeModeChange hook) {
+    return before_mode_change.exchange(hook);
+}
 
-bool set_fchmodat2_enabled(bool enabled) {
+bool test_hooks::set_fchmodat2_enabled(bool enabled) {
 #if defined(VENTRIX_SYS_FCHMODAT2)
     return fchmodat2_enabled.exchange(enabled);
 #else
     (void)enabled;
     return false;
 #endif
+}
+
+void test_hooks::set_permissions(mode_t *mode, int triplet, int read, int write, int execute) {
+    UnixVentrix_setPermissions(mode, triplet, read, write, execute);
 }
 
 }  // namespace ventrix

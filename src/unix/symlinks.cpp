@@ -13,9 +13,8 @@
 // never followed: lstat answers for the link, readlink returns its text
 // unresolved, unlink removes the link and not its target.
 
-#include "symlinks.hpp"
-
 #include "com_kel_io_file_UnixVentrix.h"
+#include "core/test_hooks.hpp"
 #include "status.hpp"
 
 #include <unistd.h>
@@ -53,10 +52,10 @@ constexpr FailureRow DELETE_LINK_FAILURES[] = {
 
 constexpr const char *NULL_LINK_ARGUMENT_MESSAGE = "filename to link to, and/or from, passed in was NULL.";
 
-std::atomic<ReadLinkCall> read_link_call{nullptr};
+std::atomic<test_hooks::ReadLinkCall> read_link_call{nullptr};
 
 ssize_t read_link(const char *path, char *buffer, std::size_t size) {
-    const ReadLinkCall call = read_link_call.load(std::memory_order_relaxed);
+    const test_hooks::ReadLinkCall call = read_link_call.load(std::memory_order_relaxed);
     return call != nullptr ? call(path, buffer, size) : ::readlink(path, buffer, size);
 }
 
@@ -132,7 +131,9 @@ void delete_symlink(JNIEnv *env, jstring jpath) {
 
 }  // namespace
 
-ReadLinkCall set_read_link_call(ReadLinkCall call) { return read_link_call.exchange(call); }
+test_hooks::ReadLinkCall test_hooks::set_read_link_call(ReadLinkCall call) {
+    return read_link_call.exchange(call);
+}
 
 }  // namespace ventrix
 

@@ -2,6 +2,7 @@
 // iconv: a pass-through codeset copies, and ASCII text converts to itself in
 // a codeset where ASCII stands for itself.  These tests hold the shortcut to
 // what the full conversion gives.
+#include "core/test_hooks.hpp"
 #include "core/text.hpp"
 #include "core/trace.hpp"
 #include "support.hpp"
@@ -88,13 +89,11 @@ private:
 // Both trace switches on for a scope, their lines captured and dropped.
 template <typename F>
 void with_trace_on(F body) {
-    const int dbg = ventrix::__ventrix_dbg_enabled;
-    const int entryexit = ventrix::__ventrix_entryexit_enabled;
-    ventrix::__ventrix_dbg_enabled = 1;
-    ventrix::__ventrix_entryexit_enabled = 1;
+    const bool general = Ventrix_log_is_dbg_enabled() != 0;
+    const bool entry_exit = Ventrix_log_is_entryexit_enabled() != 0;
+    ventrix::test_hooks::set_trace_switches(true, true);
     ventrix_test::capture_stdout(body);
-    ventrix::__ventrix_dbg_enabled = dbg;
-    ventrix::__ventrix_entryexit_enabled = entryexit;
+    ventrix::test_hooks::set_trace_switches(general, entry_exit);
 }
 
 TEST(ConversionShortcut, TextForJavaIsWhatTheFullConversionGives) {

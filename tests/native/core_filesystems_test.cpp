@@ -1,9 +1,10 @@
 // The exported file-system functions: the mount list read from a crafted
 // table (and from the real one), its allocation failures, and the space
 // figures against statfs.
-#include "core/allocation.hpp"
+#include "core/test_hooks.hpp"
 #include "mount_table_fixture.hpp"
 #include "support.hpp"
+#include "unix/filesystems.hpp"
 #include "ventrix.h"
 
 #include <gtest/gtest.h>
@@ -60,14 +61,14 @@ public:
         AllocationLog::fail_at = fail_at;
         AllocationLog::fail_size = fail_size;
         AllocationLog::sizes.clear();
-        previous_ = ventrix::set_allocator(AllocationLog::allocate);
+        previous_ = ventrix::test_hooks::set_allocator(AllocationLog::allocate);
     }
-    ~AllocatorInstalled() { ventrix::set_allocator(previous_); }
+    ~AllocatorInstalled() { ventrix::test_hooks::set_allocator(previous_); }
     AllocatorInstalled(const AllocatorInstalled &) = delete;
     AllocatorInstalled &operator=(const AllocatorInstalled &) = delete;
 
 private:
-    ventrix::Allocator previous_ = nullptr;
+    ventrix::test_hooks::Allocator previous_ = nullptr;
 };
 
 std::vector<std::string> entries_of(char **list) {

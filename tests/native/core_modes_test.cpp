@@ -1,8 +1,9 @@
 // The exported UnixVentrix_set*Permissions wrappers and the internal function
 // behind them, and the mode change that never follows a link, on both of its
 // paths (fchmodat2, and glibc's fchmodat where the kernel lacks it).
-#include "unix/mode_change.hpp"
+#include "core/test_hooks.hpp"
 #include "support.hpp"
+#include "unix/mode_change.hpp"
 #include "ventrix.h"
 
 #include <gtest/gtest.h>
@@ -65,20 +66,20 @@ TEST(PermissionWrappers, ClearOnlyAClassValueWhoseBitsAreAllSet) {
     // The wrappers pass one bit per class; the function underneath takes any
     // value and clears it only when every one of its bits is present.
     mode_t mode = S_IRUSR;
-    ventrix::UnixVentrix_setPermissions(&mode, 0, S_IRUSR | S_IWUSR, S_IXUSR, S_IXUSR);
+    ventrix::test_hooks::set_permissions(&mode, 0, S_IRUSR | S_IWUSR, S_IXUSR, S_IXUSR);
     EXPECT_EQ(static_cast<mode_t>(S_IRUSR), mode);
 
     mode = S_IRUSR | S_IWUSR;
-    ventrix::UnixVentrix_setPermissions(&mode, 0, S_IRUSR | S_IWUSR, 0, 0);
+    ventrix::test_hooks::set_permissions(&mode, 0, S_IRUSR | S_IWUSR, 0, 0);
     EXPECT_EQ(0u, mode);
 
     // A value reaching above the low 16 bits is never found, so never
     // cleared, and setting it adds only its low 16 bits.
     mode = 0x10000 | 0777;
-    ventrix::UnixVentrix_setPermissions(&mode, 0, 0x10000 | S_IRUSR, 0, 0);
+    ventrix::test_hooks::set_permissions(&mode, 0, 0x10000 | S_IRUSR, 0, 0);
     EXPECT_EQ(static_cast<mode_t>(0x10000 | 0777), mode);
     mode = 0;
-    ventrix::UnixVentrix_setPermissions(&mode, 4, 0x10000 | S_IRUSR, 0, 0);
+    ventrix::test_hooks::set_permissions(&mode, 4, 0x10000 | S_IRUSR, 0, 0);
     EXPECT_EQ(static_cast<mode_t>(S_IRUSR), mode);
 }
 
@@ -141,8 +142,8 @@ void make_file(const std::string &path, mode_t mode) {
 // Runs body once with fchmodat2 and once on the path of kernels without it.
 class ModeChangePaths : public ::testing::TestWithParam<bool> {
 protected:
-    void SetUp() override { previous_ = ventrix::set_fchmodat2_enabled(GetParam()); }
-    void TearDown() override { ventrix::set_fchmodat2_enabled(previous_); }
+    void SetUp() override { previous_ = ventrix::test_hooks::set_fchmodat2_enabled(GetParam()); }
+    void TearDown() override { ventrix::test_hooks::set_fchmodat2_enabled(previous_); }
 
 private:
     bool previous_ = true;
@@ -208,7 +209,7 @@ TEST_P(ModeChangePaths, WorksOnAnOwnFileOfMode000AsAnUnprivilegedUser) {
     ASSERT_EQ(0, chown(file.c_str(), 65534, 65534));
     const bool fchmodat2 = GetParam();
     in_child_process([&] {
-        ventrix::set_fchmodat2_enabled(fchmodat2);
+        ventrix::test_hooks::set_fchmodat2_enabled(fchmodat2);
         if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0) _exit(3);
         EXPECT_EQ(ModeChange::changed, ventrix::change_mode_nofollow(file.c_str(), 0751));
         // Not the owner: EPERM, and nothing changes.
@@ -231,7 +232,7 @@ TEST(ModeChangeFallback, ReportsAFileItCouldNotChangeRatherThanTakingItForALink)
             std::printf("NO-NAMESPACE");
             return;
         }
-        ventrix::set_fchmodat2_enabled(false);
+        ventrix::test_hooks::set_fchmodat2_enabled(false);
         errno = 0;
         EXPECT_EQ(ModeChange::failed, ventrix::change_mode_nofollow(file.c_str(), 0700));
         EXPECT_EQ(EOPNOTSUPP, errno);
@@ -253,7 +254,7 @@ void swap_in_link_then_forbid_status_reads(const char *) {
 }
 
 TEST(ModeChangeFchmodat2, TakesAPathTheKernelFoundToBeALinkForALinkWithoutLookingAgain) {
-    if (!ventrix::set_fchmodat2_enabled(true)) GTEST_SKIP() << "no fchmodat2 on this kernel or machine";
+    if (!ventrix::test_hooks::set_fchmodat2_enabled(true)) GTEST_SKIP() << "no fchmodat2 on this kernel or machine";
     TempDir dir;
     swapped_path = dir.file("file");
     waiting_link = dir.file("link");
@@ -262,7 +263,7 @@ TEST(ModeChangeFchmodat2, TakesAPathTheKernelFoundToBeALinkForALinkWithoutLookin
     make_file(target, 0600);
     ASSERT_EQ(0, symlink("target", waiting_link.c_str()));
     const std::string out = in_child_process([&] {
-        ventrix::set_before_mode_change(swap_in_link_then_forbid_status_reads);
+        ventrix::test_hooks::set_before_mode_change(swap_in_link_then_forbid_status_reads);
         errno = 0;
         const ModeChange outcome = ventrix::change_mode_nofollow(swapped_path.c_str(), 0777);
         if (outcome == ModeChange::failed && errno == ENOSYS) {
@@ -292,10 +293,10 @@ TEST(ModeChangeHook, RunsJustBeforeTheChangeWithThePath) {
     const std::string file = dir.file("file");
     make_file(file, 0644);
     hooked_path.clear();
-    const ventrix::BeforeModeChange previous = ventrix::set_before_mode_change(remember_path);
+    const ventrix::test_hooks::BeforeModeChange previous = ventrix::test_hooks::set_before_mode_change(remember_path);
     EXPECT_EQ(nullptr, previous);
     EXPECT_EQ(ModeChange::changed, ventrix::change_mode_nofollow(file.c_str(), 0600));
-    EXPECT_EQ(remember_path, ventrix::set_before_mode_change(nullptr));
+    EXPECT_EQ(remember_path, ventrix::test_hooks::set_before_mode_change(nullptr));
     EXPECT_EQ(file, hooked_path);
 }
 

@@ -1,6 +1,6 @@
 // How user and group texts are read, and the lookups into a buffer that
 // starts on the stack and grows on the heap, below the JNI layer.
-#include "core/allocation.hpp"
+#include "core/test_hooks.hpp"
 #include "support.hpp"
 #include "unix/ownership.hpp"
 
@@ -247,18 +247,18 @@ void *no_memory(std::size_t) { return nullptr; }
 
 TEST(LargeRecords, WithoutHeapRoomANameAfterALargeRecordIsNameless) {
     with_databases(LARGE_GROUPS, LARGE_USERS, [] {
-        const ventrix::Allocator previous = ventrix::set_allocator(no_memory);
+        const ventrix::test_hooks::Allocator previous = ventrix::test_hooks::set_allocator(no_memory);
         ventrix::LookupBuffer buffer;
         EXPECT_EQ(nullptr, ventrix::group_name(5002, buffer));
         EXPECT_EQ(ventrix::LOOKUP_SCRATCH_SIZE, buffer.size());
         unsigned id = 99;
         EXPECT_FALSE(ventrix::user_id("ventrix-wanted", buffer, id));
-        ventrix::set_allocator(previous);
+        ventrix::test_hooks::set_allocator(previous);
         // The common case needs no heap at all.
-        ventrix::set_allocator(no_memory);
+        ventrix::test_hooks::set_allocator(no_memory);
         const char *root = ventrix::group_name(0, buffer);
         EXPECT_STREQ("root", root ? root : "(none)");
-        ventrix::set_allocator(previous);
+        ventrix::test_hooks::set_allocator(previous);
     });
 }
 
