@@ -131,9 +131,7 @@ void write_mode(JNIEnv *env, const NativePath &path, mode_t mode) {
     if (Ventrix_isFlagSet(mode, S_IFLNK)) return;
     mode &= ALL_CHMOD_MASK;
     Ventrix_log("Setting file mode data for file: [%s] to: [0x%x]\n", path.c_str(), static_cast<unsigned int>(mode));
-    if (change_mode_nofollow(path.c_str(), mode) != ModeChange::failed) return;
-    const int error_number = errno;
-    raise_failure(env, error_number, CHANGE_FAILURES);
+    if (change_mode_nofollow(path.c_str(), mode) == ModeChange::failed) raise_failure(env, errno, CHANGE_FAILURES);
 }
 
 // A change of mode: the status step, then edit(mode) on a 16-bit copy of the

@@ -45,11 +45,13 @@ int retry_lookup_on_eintr(F lookup) {
 // record pointer decides: whatever else the lookup answers (no such entry,
 // a record too large for the largest room, a database error) leaves it
 // null, and the id or name counts as unknown.
-template <typename Record, typename Lookup>
-Record *look_up(Record &record, LookupBuffer &buffer, Lookup lookup) {
+template <typename Key, typename Record>
+Record *look_up(int (*lookup)(Key, Record *, char *, std::size_t, Record **), Key key, Record &record,
+                LookupBuffer &buffer) {
     for (;;) {
         Record *found = nullptr;
-        const int result = retry_lookup_on_eintr([&] { return lookup(&record, buffer.data(), buffer.size(), &found); });
+        const int result =
+            retry_lookup_on_eintr([&] { return lookup(key, &record, buffer.data(), buffer.size(), &found); });
         if (found != nullptr) return found;
         if (result != ERANGE || !buffer.grow()) return nullptr;
     }
@@ -85,42 +87,28 @@ IdText classify_id_text(const char *text, unsigned &id) {
 
 const char *user_name(unsigned uid, LookupBuffer &buffer) {
     struct passwd record = {};
-    const struct passwd *found = look_up(record, buffer, [&](struct passwd *into, char *room, std::size_t size,
-                                                             struct passwd **result) {
-        return getpwuid_r(uid, into, room, size, result);
-    });
+    const struct passwd *found = look_up(getpwuid_r, static_cast<uid_t>(uid), record, buffer);
     return found != nullptr ? found->pw_name : nullptr;
 }
 
 const char *group_name(unsigned gid, LookupBuffer &buffer) {
     struct group record = {};
-    const struct group *found = look_up(record, buffer, [&](struct group *into, char *room, std::size_t size,
-                                                            struct group **result) {
-        return getgrgid_r(gid, into, room, size, result);
-    });
+    const struct group *found = look_up(getgrgid_r, static_cast<gid_t>(gid), record, buffer);
     return found != nullptr ? found->gr_name : nullptr;
 }
 
 bool user_id(const char *name, LookupBuffer &buffer, unsigned &uid) {
     struct passwd record = {};
-    const struct passwd *found = look_up(record, buffer, [&](struct passwd *into, char *room, std::size_t size,
-                                                             struct passwd **result) {
-        return getpwnam_r(name, into, room, size, result);
-    });
-    if (found == nullptr) return false;
-    uid = found->pw_uid;
-    return true;
+    const struct passwd *found = look_up(getpwnam_r, name, record, buffer);
+    if (found != nullptr) uid = found->pw_uid;
+    return found != nullptr;
 }
 
 bool group_id(const char *name, LookupBuffer &buffer, unsigned &gid) {
     struct group record = {};
-    const struct group *found = look_up(record, buffer, [&](struct group *into, char *room, std::size_t size,
-                                                            struct group **result) {
-        return getgrnam_r(name, into, room, size, result);
-    });
-    if (found == nullptr) return false;
-    gid = found->gr_gid;
-    return true;
+    const struct group *found = look_up(getgrnam_r, name, record, buffer);
+    if (found != nullptr) gid = found->gr_gid;
+    return found != nullptr;
 }
 
 namespace {
@@ -288,9 +276,7 @@ void change_to(JNIEnv *env, const NativePath &path, jstring jname, const ChangeS
 
     Ventrix_log(side.assigning_format, path.c_str(), static_cast<int>(id));
     // chown follows a link, so the target gets the link's other id.
-    if (retry_on_eintr([&] { return chown(path.c_str(), ids.owner, ids.group); }) == 0) return;
-    const int error_number = errno;
-    raise_failure(env, error_number, CHOWN_FAILURES);
+    call_or_raise(env, CHOWN_FAILURES, [&] { return chown(path.c_str(), ids.owner, ids.group); });
 }
 
 void change_ownership(JNIEnv *env, jstring jpath, jstring jname, const ChangeSide &side) {

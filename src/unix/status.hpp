@@ -3,6 +3,7 @@
 #pragma once
 
 #include "core/frame.hpp"
+#include "core/system_call.hpp"
 
 #include <sys/stat.h>
 
