@@ -65,6 +65,7 @@ public final class ChildJvm {
 
     /** Runs as user and group 65534 with no supplementary groups. */
     public ChildJvm asNobody() {
+        Privileges.assumeRoot("running as user " + NOBODY);
         prefix.addAll(List.of("setpriv", "--reuid=" + NOBODY, "--regid=" + NOBODY, "--clear-groups"));
         return this;
     }
@@ -75,6 +76,7 @@ public final class ChildJvm {
      * read-only.
      */
     public ChildJvm inReadOnlyTmpfs(Path directory, String setup) {
+        Privileges.assumeRoot("a read-only tmpfs in a private mount namespace");
         prefix.addAll(List.of("unshare", "-m", "sh", "-c",
                 "D=$1; shift; mount -t tmpfs -o size=4m tmpfs \"$D\" && { " + setup
                         + "\n} && mount -o remount,ro \"$D\" && exec \"$@\"",
@@ -91,6 +93,7 @@ public final class ChildJvm {
      * {@code LD_PRELOAD}: a sanitizer runtime preloaded for the JVM is not for tools.
      */
     public ChildJvm inMountNamespace(String script, String... args) {
+        Privileges.assumeRoot("a private mount namespace");
         prefix.addAll(List.of("unshare", "-m", "sh", "-c",
                 "( unset LD_PRELOAD\n" + script + "\n) && shift " + args.length + " && exec \"$@\"", "sh"));
         prefix.addAll(Arrays.asList(args));
