@@ -14,6 +14,23 @@ std::string capture_stdout(const std::function<void()> &body);
 std::string in_child_process(const std::function<void()> &body,
                              const std::function<void()> &before = [] {});
 
+// Switches the process's locale (LC_ALL) for a scope and restores the one
+// before it at the end. A locale that is not installed fails the test, unless
+// the guard is told that it may be missing; available() then says so.
+class ScopedLocale {
+public:
+    enum class Missing { fails, allowed };
+    explicit ScopedLocale(const char *name, Missing missing = Missing::fails);
+    ~ScopedLocale();
+    ScopedLocale(const ScopedLocale &) = delete;
+    ScopedLocale &operator=(const ScopedLocale &) = delete;
+    bool available() const { return available_; }
+
+private:
+    std::string saved_;
+    bool available_;
+};
+
 // A fresh temporary directory, removed with everything in it at the end.
 class TempDir {
 public:
