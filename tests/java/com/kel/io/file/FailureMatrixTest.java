@@ -198,23 +198,6 @@ class FailureMatrixTest {
 
     // ---- null in every argument -----------------------------------------------------------------
 
-    /** What a native raises for a null argument; null where it answers 0 instead. */
-    private static Failure nullRow(String method) {
-        switch (method) {
-            case "getFreeSpace":
-            case "getFileSystemSize":
-                return null;
-            case "setFileOwner":
-                return Failure.nullArgument(Messages.NULL_USER);
-            case "setFileGroup":
-                return Failure.nullArgument(Messages.NULL_GROUP);
-            case "createSymLink":
-                return Failure.nullArgument(Messages.NULL_LINK);
-            default:
-                return Failure.nullArgument(Messages.NULL_PATH);
-        }
-    }
-
     /**
      * Calls every native of the class, found by reflection, with null in each string argument in
      * turn and in all of them at once, the other arguments naming a real file and values that would
@@ -247,7 +230,7 @@ class FailureMatrixTest {
             }
             for (Object[] arguments : argumentLists) {
                 String context = method.getName() + java.util.Arrays.toString(arguments);
-                Failure expected = nullRow(method.getName());
+                Failure expected = Natives.nullFailure(method.getName());
                 FileTree before = FileTree.of(dir);
                 calls++;
                 if (expected == null) {

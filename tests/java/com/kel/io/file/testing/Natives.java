@@ -73,6 +73,23 @@ public final class Natives {
         return chosen;
     }
 
+    /** What a native raises for a null argument; null where it answers 0 instead (the space queries). */
+    public static Failure nullFailure(String method) {
+        switch (method) {
+            case "getFreeSpace":
+            case "getFileSystemSize":
+                return null;
+            case "setFileOwner":
+                return Failure.nullArgument(Messages.NULL_USER);
+            case "setFileGroup":
+                return Failure.nullArgument(Messages.NULL_GROUP);
+            case "createSymLink":
+                return Failure.nullArgument(Messages.NULL_LINK);
+            default:
+                return Failure.nullArgument(Messages.NULL_PATH);
+        }
+    }
+
     /** Every native method the class declares, found by reflection. */
     public static List<Method> declared() {
         List<Method> natives = new ArrayList<>();
