@@ -30,6 +30,7 @@ public final class ChildJvm {
     private final List<String> prefix = new ArrayList<>();
     private final Map<String, String> environment = new LinkedHashMap<>();
     private final List<String> removed = new ArrayList<>();
+    private final List<String> options = new ArrayList<>();
     private String classPath = System.getenv().getOrDefault("VENTRIX_TEST_CLASSPATH",
             System.getProperty("java.class.path"));
 
@@ -51,6 +52,12 @@ public final class ChildJvm {
 
     public ChildJvm withoutEnv(String name) {
         removed.add(name);
+        return this;
+    }
+
+    /** An option for the child's java command, before its main class. */
+    public ChildJvm jvmOption(String option) {
+        options.add(option);
         return this;
     }
 
@@ -114,6 +121,7 @@ public final class ChildJvm {
         List<String> command = new ArrayList<>(prefix);
         command.add(System.getenv().getOrDefault("VENTRIX_TEST_JAVA", "java"));
         command.add("-Xcheck:jni");
+        command.addAll(options);
         command.add("-Dcom.kel.io.file.library=" + library());
         command.add("-cp");
         command.add(classPath);
