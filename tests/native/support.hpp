@@ -1,8 +1,17 @@
 // Helpers shared by the native tests.
 #pragma once
 
+#include <gtest/gtest.h>
+#include <unistd.h>
+
 #include <functional>
 #include <string>
+
+// Skips the calling test (or fixture), saying why, unless the process runs as
+// root: for cases that become another user, enter a mount namespace or give
+// files away, so that anybody can run the rest.
+#define VENTRIX_NEEDS_ROOT(why) \
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root: " << (why)
 
 namespace ventrix_test {
 

@@ -15,6 +15,7 @@ import com.kel.io.file.exception.UnixIOException;
 import com.kel.io.file.testing.ChildJvm;
 import com.kel.io.file.testing.ChildJvm.Outcome;
 import com.kel.io.file.testing.Fixtures;
+import com.kel.io.file.testing.Privileges;
 import java.io.ByteArrayOutputStream;
 import java.io.IOException;
 import java.nio.charset.StandardCharsets;
@@ -173,6 +174,7 @@ class FileSystemsTest {
     @Test
     void freeSpaceIsTheFreeBlocksForRootAndTheAvailableBlocksForOthers() throws Exception {
         assumeTrue(Files.exists(Paths.get("/dev/loop-control")), "no loop devices to mount an image with");
+        Privileges.assumeRoot("a loop device mounted in a private mount namespace");
         Path image = dir.resolve("reserved.img");
         Path mountPoint = Files.createDirectories(dir.resolve("fill"));
         Fixtures.openToAll(dir);
