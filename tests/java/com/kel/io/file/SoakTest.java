@@ -32,8 +32,14 @@ class SoakTest {
     @Test
     void memoryAndDescriptorsStayFlatOverAMillionCalls() {
         // A heap of fixed size, touched at start: what grows after that is not the Java heap.
-        ChildJvm.Result result = ChildJvm.create().jvmOption("-Xms96m").jvmOption("-Xmx96m")
-                .jvmOption("-XX:+AlwaysPreTouch").runMain(Soak.class.getName(), dir.toString(), "8",
+        ChildJvm child = ChildJvm.create().jvmOption("-Xms96m").jvmOption("-Xmx96m").jvmOption("-XX:+AlwaysPreTouch");
+        String sanitizer = System.getenv("ASAN_OPTIONS");
+        if (sanitizer != null && System.getenv().getOrDefault("LD_PRELOAD", "").contains("asan")) {
+            // AddressSanitizer holds freed blocks back (256 MiB by default) to catch late uses;
+            // without that quarantine, resident memory shows what is kept, not what was freed.
+            child.env("ASAN_OPTIONS", sanitizer + ":quarantine_size_mb=0:thread_local_quarantine_size_kb=0");
+        }
+        ChildJvm.Result result = child.runMain(Soak.class.getName(), dir.toString(), "8",
                 Long.toString(CALLS), Long.toString(MILLIS));
         assertEquals(0, result.exitCode(), result::toString);
         assertFalse(result.stderr().contains("MISMATCH"), result::stderr);
