@@ -1,8 +1,8 @@
 #include "support.hpp"
+#include <clocale>
 
 #include <gtest/gtest.h>
 
-#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <string>

@@ -23,6 +23,20 @@ std::string capture_stdout(const std::function<void()> &body);
 std::string in_child_process(const std::function<void()> &body,
                              const std::function<void()> &before = [] {});
 
+// A fresh temporary directory, removed with everything in it at the end.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir &) = delete;
+    TempDir &operator=(const TempDir &) = delete;
+    const std::string &path() const { return path_; }
+    std::string file(const std::string &name) const { return path_ + "/" + name; }
+
+private:
+    std::string path_;
+};
+
 // Switches the process's locale (LC_ALL) for a scope and restores the one
 // before it at the end. A locale that is not installed fails the test, unless
 // the guard is told that it may be missing; available() then says so.
@@ -38,20 +52,6 @@ public:
 private:
     std::string saved_;
     bool available_;
-};
-
-// A fresh temporary directory, removed with everything in it at the end.
-class TempDir {
-public:
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir &) = delete;
-    TempDir &operator=(const TempDir &) = delete;
-    const std::string &path() const { return path_; }
-    std::string file(const std::string &name) const { return path_ + "/" + name; }
-
-private:
-    std::string path_;
 };
 
 }  // namespace ventrix_test
