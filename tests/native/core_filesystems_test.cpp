@@ -419,6 +419,7 @@ TEST(FileSystemSpace, AFailedStatfsGivesZeroWithItsKindAndErrno) {
 }
 
 TEST(FileSystemSpace, ABlockedSearchIsAccessDenied) {
+    VENTRIX_NEEDS_ROOT("another user");
     const TempDir dir;
     ASSERT_EQ(0, chmod(dir.path().c_str(), 0755));
     ASSERT_EQ(0, mkdir(dir.file("locked").c_str(), 0700));
@@ -467,6 +468,7 @@ TEST(FileSystemSpace, TotalSizeIsTheBlockUnitTimesTheBlocks) {
 // A private tmpfs of 2,441,406 pages of 4096 bytes: 9,999,998,976 bytes,
 // beyond 32 bits, and nobody else writes to it, so free space is exact too.
 TEST(FileSystemSpace, FiguresBeyond32BitsAreExact) {
+    VENTRIX_NEEDS_ROOT("a mount namespace");
     const TempDir dir;
     const std::string mount_point = dir.path();
     in_child_process([&mount_point] {

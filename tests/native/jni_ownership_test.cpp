@@ -19,6 +19,7 @@ class OwnershipNatives : public ::testing::Test {
 protected:
     void SetUp() override {
         env = ventrix_test::jni_env();
+        VENTRIX_NEEDS_ROOT("files given to other owners");
         file = dir.file("file");
         const int fd = open(file.c_str(), O_CREAT | O_WRONLY, 0644);
         ASSERT_GE(fd, 0);

@@ -1,4 +1,5 @@
 #include "support.hpp"
+#include <clocale>
 
 #include <gtest/gtest.h>
 
@@ -135,6 +136,13 @@ std::string in_child_process(const std::function<void()> &body, const std::funct
     close(fd);
     return text;
 }
+
+ScopedLocale::ScopedLocale(const char *name, Missing missing) : saved_(setlocale(LC_ALL, nullptr)) {
+    available_ = setlocale(LC_ALL, name) != nullptr;
+    if (!available_ && missing == Missing::fails) ADD_FAILURE() << "locale " << name << " is missing";
+}
+
+ScopedLocale::~ScopedLocale() { setlocale(LC_ALL, saved_.c_str()); }
 
 TempDir::TempDir() {
     char name[] = "/tmp/ventrix-test-XXXXXX";

@@ -1,8 +1,17 @@
 // Helpers shared by the native tests.
 #pragma once
 
+#include <gtest/gtest.h>
+#include <unistd.h>
+
 #include <functional>
 #include <string>
+
+// Skips the calling test (or fixture), saying why, unless the process runs as
+// root: for cases that become another user, enter a mount namespace or give
+// files away, so that anybody can run the rest.
+#define VENTRIX_NEEDS_ROOT(why) \
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root: " << (why)
 
 namespace ventrix_test {
 
@@ -38,6 +47,23 @@ public:
 
 private:
     std::string path_;
+};
+
+// Switches the process's locale (LC_ALL) for a scope and restores the one
+// before it at the end. A locale that is not installed fails the test, unless
+// the guard is told that it may be missing; available() then says so.
+class ScopedLocale {
+public:
+    enum class Missing { fails, allowed };
+    explicit ScopedLocale(const char *name, Missing missing = Missing::fails);
+    ~ScopedLocale();
+    ScopedLocale(const ScopedLocale &) = delete;
+    ScopedLocale &operator=(const ScopedLocale &) = delete;
+    bool available() const { return available_; }
+
+private:
+    std::string saved_;
+    bool available_;
 };
 
 }  // namespace ventrix_test
