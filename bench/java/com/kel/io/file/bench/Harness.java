@@ -34,7 +34,12 @@ import java.util.stream.Stream;
  *      [--enable-native-access=ALL-UNNAMED] -cp ventrix.jar:ventrix-bench.jar[:ventrix-bench-ffm.jar] \
  *      com.kel.io.file.bench.Harness [--quick] [--markdown FILE] [--configs utf8,utf8-trace,c,c-trace]
  *      [--rows REGEX] [--forks N] [--rounds N] [--batch-ms MS] [--warmup-calls N] [--warmup-cap-ms MS]
+ *      [--ratios FILE]
+ * java -cp ventrix-bench.jar com.kel.io.file.bench.Harness --summarize RATIOS...
  * </pre>
+ *
+ * <p>{@code --ratios} writes the median ratios of the trace-off configurations to a file;
+ * {@code --summarize} makes of such files, one per JDK, the table of where each target stands.
  */
 public final class Harness {
 
@@ -49,6 +54,8 @@ public final class Harness {
         Options options = Options.parse(args);
         if (options.child) {
             Child.run(options);
+        } else if (options.summarize != null) {
+            System.out.print(Summary.of(options.summarize));
         } else {
             Parent.run(options);
         }
@@ -69,6 +76,8 @@ public final class Harness {
         int forksTraced = 1;
         int roundsTraced = 5;
         Path markdown;
+        Path ratios;
+        List<Path> summarize;
         String rows = ".*";
         List<String> configs = List.of("utf8", "c", "utf8-trace", "c-trace");
 
@@ -89,6 +98,11 @@ public final class Harness {
                     case "--forks-traced" -> o.forksTraced = Integer.parseInt(args[++i]);
                     case "--rounds-traced" -> o.roundsTraced = Integer.parseInt(args[++i]);
                     case "--markdown" -> o.markdown = Path.of(args[++i]);
+                    case "--ratios" -> o.ratios = Path.of(args[++i]);
+                    case "--summarize" -> {
+                        o.summarize = new ArrayList<>();
+                        while (i + 1 < args.length) o.summarize.add(Path.of(args[++i]));
+                    }
                     case "--configs" -> o.configs = List.of(args[++i].split(","));
                     case "--rows" -> o.rows = args[++i];
                     case "--quick" -> {
@@ -303,6 +317,7 @@ public final class Harness {
             String jdk = "JDK " + Runtime.version();
             StringBuilder tables = new StringBuilder();
             StringBuilder targets = new StringBuilder();
+            StringBuilder ratios = new StringBuilder();
             String verification = verification(options, java);
             String notes = null;
             String absent = null;
@@ -327,7 +342,10 @@ public final class Harness {
                 System.out.println("== " + heading);
                 System.out.print(results.text(config));
                 tables.append("\n#### ").append(heading).append("\n\n").append(results.markdown(config));
-                if (!config.traced) targets.append(results.targets(jdk, config));
+                if (!config.traced) {
+                    targets.append(results.targets(jdk, config));
+                    ratios.append(results.ratios(Runtime.version().feature(), config));
+                }
                 if (notes == null) notes = results.notes();
                 if (absent == null) absent = results.absent;
             }
@@ -335,10 +353,6 @@ public final class Harness {
             markdown.append("### ").append(jdk).append("\n\n");
             if (absent != null) markdown.append("No FFM columns: ").append(absent).append(".\n\n");
             markdown.append(verification);
-            if (targets.length() > 0) {
-                markdown.append("\n#### Targets, ").append(jdk).append(" (trace off)\n\n")
-                        .append(Results.TARGETS_HEADER).append(targets);
-            }
             markdown.append(tables);
             if (notes != null && !notes.isEmpty()) {
                 markdown.append("\n#### What the NIO column does, row by row\n\n").append(notes);
@@ -346,6 +360,7 @@ public final class Harness {
             System.out.println();
             System.out.print(("#### Targets, " + jdk + "\n" + Results.TARGETS_HEADER + targets).replace("#### ", "== "));
             if (options.markdown != null) Files.writeString(options.markdown, markdown.toString());
+            if (options.ratios != null) Files.writeString(options.ratios, ratios.toString());
         }
 
         /** A quick run of every variant under -Xcheck:jni, in both locales: answers and JNI warnings. */
@@ -553,6 +568,21 @@ public final class Harness {
                     + standing(nioRows, nioMisses) + " | " + standing(ffmRows, ffmMisses) + " | " + bestCell + " |\n";
         }
 
+        /** The medians of the judged rows, a line each: JDK, locale, row, floor, NIO, FFM, FFM best. */
+        String ratios(int feature, Config config) {
+            StringBuilder b = new StringBuilder();
+            for (Row row : rows()) {
+                if (!row.judged) continue;
+                Ratios r = row.ratios;
+                b.append(feature).append('\t').append(config.locale).append('\t').append(row.name);
+                for (double[] q : new double[][] {r.floor, r.nio, r.ffm, r.ffmBest}) {
+                    b.append('\t').append(q == null ? "-" : String.format(Locale.ROOT, "%.3f", q[0]));
+                }
+                b.append('\n');
+            }
+            return b.toString();
+        }
+
         private static String miss(String name, double ratio) {
             return String.format(Locale.ROOT, "%s %.2f", name, ratio);
         }
@@ -631,6 +661,91 @@ public final class Harness {
             int low = (int) Math.floor(position);
             int high = (int) Math.ceil(position);
             return sorted.get(low) + (sorted.get(high) - sorted.get(low)) * (position - low);
+        }
+    }
+    // ---- The summary across JDKs ------------------------------------------------------------------
+
+    /** The table of where each target stands, from the ratio files of the parent runs. */
+    static final class Summary {
+
+        /** A target: its column in the ratio files, its title, and whether a ratio meets it. */
+        private record Target(int column, String title, java.util.function.DoublePredicate met) {}
+
+        private static final List<Target> TARGETS = List.of(
+                new Target(3, "library/floor ≤ " + FLOOR_TARGET, r -> r <= FLOOR_TARGET),
+                new Target(4, "NIO/library > 1", r -> r > 1),
+                new Target(5, "FFM/library > 1", r -> r > 1),
+                new Target(6, "FFM best/library", null));
+
+        static String of(List<Path> files) throws IOException {
+            // (target, JDK and locale) -> row -> ratio
+            Map<String, Map<String, String>> cells = new LinkedHashMap<>();
+            List<String> rows = new ArrayList<>();
+            List<String> settings = new ArrayList<>();
+            for (Path file : files) {
+                for (String line : Files.readAllLines(file, StandardCharsets.UTF_8)) {
+                    String[] f = line.split("\t");
+                    if (f.length < 7) continue;
+                    String setting = "JDK " + f[0] + " " + (f[1].equals("C") ? "C" : "UTF-8");
+                    if (!settings.contains(setting)) settings.add(setting);
+                    if (!rows.contains(f[2])) rows.add(f[2]);
+                    for (Target t : TARGETS) {
+                        if (!f[t.column].equals("-")) {
+                            cells.computeIfAbsent(t.title + "\t" + setting, k -> new LinkedHashMap<>())
+                                    .put(f[2], f[t.column]);
+                        }
+                    }
+                }
+            }
+            List<String[]> columns = new ArrayList<>();
+            for (Target t : TARGETS) {
+                for (String setting : settings) {
+                    if (cells.containsKey(t.title + "\t" + setting)) columns.add(new String[] {t.title, setting});
+                }
+            }
+            StringBuilder b = new StringBuilder("Medians of the per-round ratios, trace off, against the JNI floor "
+                    + "(library/floor) and against each peer (peer/library: above 1, the library is ahead); "
+                    + "a ratio that misses its target is in bold.\n\n");
+            b.append("| Native |");
+            for (String[] c : columns) b.append(' ').append(c[0]).append(", ").append(c[1]).append(" |");
+            b.append("\n|---|").append("---:|".repeat(columns.size())).append('\n');
+            int[] met = new int[columns.size()];
+            int[] counted = new int[columns.size()];
+            for (String row : rows) {
+                b.append("| ").append(row).append(" |");
+                for (int i = 0; i < columns.size(); i++) {
+                    String value = cells.get(columns.get(i)[0] + "\t" + columns.get(i)[1]).get(row);
+                    Target target = target(columns.get(i)[0]);
+                    if (value == null) {
+                        b.append(" - |");
+                        continue;
+                    }
+                    double ratio = Double.parseDouble(value);
+                    String shown = String.format(Locale.ROOT, "%.2f", ratio);
+                    if (target.met != null) {
+                        counted[i]++;
+                        if (target.met.test(ratio)) {
+                            met[i]++;
+                        } else {
+                            shown = "**" + shown + "**";
+                        }
+                    }
+                    b.append(' ').append(shown).append(" |");
+                }
+                b.append('\n');
+            }
+            b.append("| met |");
+            for (int i = 0; i < columns.size(); i++) {
+                b.append(counted[i] == 0 ? " - |" : " " + met[i] + " of " + counted[i] + " |");
+            }
+            return b.append('\n').toString();
+        }
+
+        private static Target target(String title) {
+            for (Target t : TARGETS) {
+                if (t.title.equals(title)) return t;
+            }
+            throw new IllegalArgumentException(title);
         }
     }
 }
