@@ -518,9 +518,9 @@ public final class Harness {
             if (config.traced || !row.judged || row.ratios.floor == null) return "-";
             List<String> misses = new ArrayList<>();
             Ratios r = row.ratios;
-            if (r.floor[0] > FLOOR_TARGET) misses.add(String.format(Locale.ROOT, "floor %.2f", r.floor[0]));
-            if (r.nio != null && r.nio[0] <= 1) misses.add(String.format(Locale.ROOT, "NIO %.2f", r.nio[0]));
-            if (r.ffm != null && r.ffm[0] <= 1) misses.add(String.format(Locale.ROOT, "FFM %.2f", r.ffm[0]));
+            if (rounded(r.floor[0]) > FLOOR_TARGET) misses.add(String.format(Locale.ROOT, "floor %.2f", r.floor[0]));
+            if (r.nio != null && rounded(r.nio[0]) <= 1) misses.add(String.format(Locale.ROOT, "NIO %.2f", r.nio[0]));
+            if (r.ffm != null && rounded(r.ffm[0]) <= 1) misses.add(String.format(Locale.ROOT, "FFM %.2f", r.ffm[0]));
             return misses.isEmpty() ? "met" : "MISSED: " + String.join(", ", misses);
         }
 
@@ -539,19 +539,19 @@ public final class Harness {
                 Ratios r = row.ratios;
                 if (r.floor != null) {
                     floorRows++;
-                    if (r.floor[0] > FLOOR_TARGET) floorMisses.add(miss(row.name, r.floor[0]));
+                    if (rounded(r.floor[0]) > FLOOR_TARGET) floorMisses.add(miss(row.name, r.floor[0]));
                 }
                 if (r.nio != null) {
                     nioRows++;
-                    if (r.nio[0] <= 1) nioMisses.add(miss(row.name, r.nio[0]));
+                    if (rounded(r.nio[0]) <= 1) nioMisses.add(miss(row.name, r.nio[0]));
                 }
                 if (r.ffm != null) {
                     ffmRows++;
-                    if (r.ffm[0] <= 1) ffmMisses.add(miss(row.name, r.ffm[0]));
+                    if (rounded(r.ffm[0]) <= 1) ffmMisses.add(miss(row.name, r.ffm[0]));
                 }
                 if (r.ffmBest != null) {
                     best.add(r.ffmBest[0]);
-                    if (r.ffmBest[0] <= 1) bestAhead.add(miss(row.name, r.ffmBest[0]));
+                    if (rounded(r.ffmBest[0]) <= 1) bestAhead.add(miss(row.name, r.ffmBest[0]));
                 }
             }
             String bestCell = "-";
@@ -581,6 +581,11 @@ public final class Harness {
                 b.append('\n');
             }
             return b.toString();
+        }
+
+        /** A ratio as the tables show it: a target is met or missed by the figure shown. */
+        static double rounded(double ratio) {
+            return Math.round(ratio * 100) / 100.0;
         }
 
         private static String miss(String name, double ratio) {
@@ -720,8 +725,9 @@ public final class Harness {
                         b.append(" - |");
                         continue;
                     }
-                    double ratio = Double.parseDouble(value);
-                    String shown = String.format(Locale.ROOT, "%.2f", ratio);
+                    // Judged as shown: the figure in the table is the one that meets or misses.
+                    String shown = String.format(Locale.ROOT, "%.2f", Double.parseDouble(value));
+                    double ratio = Results.rounded(Double.parseDouble(value));
                     if (target.met != null) {
                         counted[i]++;
                         if (target.met.test(ratio)) {

@@ -228,6 +228,19 @@ final class Operations {
                 .floor(() -> Floor.getFreeSpace(probeName))
                 .library(() -> UnixVentrix.getFreeSpace(probeName))
                 .nio("new File(p).getUsableSpace(): one statfs, no FileStore", () -> probeFile.getUsableSpace()));
+        // Where free and available counts are the same there is nothing to choose, and one
+        // statfs is the whole job (java.io.File's, and the floor's).
+        Path unreserved = Path.of("/dev/shm");
+        if (Files.isDirectory(unreserved)) {
+            String unreservedName = unreserved.toString();
+            File unreservedFile = unreserved.toFile();
+            rows.add(Operation.row("getFreeSpace, tmpfs (no reserved blocks)")
+                    .loop(Floor.STATFS_FREE, unreservedName, "")
+                    .floor(() -> Floor.getFreeSpace(unreservedName))
+                    .library(() -> UnixVentrix.getFreeSpace(unreservedName))
+                    .nio("new File(\"/dev/shm\").getUsableSpace(): one statfs", () -> unreservedFile.getUsableSpace())
+                    .ffm(b -> () -> b.getFreeSpace(unreservedName)));
+        }
         rows.add(Operation.row("getFileSystemSize").loop(Floor.STATFS_TOTAL, probeName, "")
                 .floor(() -> Floor.getFileSystemSize(probeName))
                 .library(() -> UnixVentrix.getFileSystemSize(probeName))
