@@ -518,9 +518,9 @@ public final class Harness {
             if (config.traced || !row.judged || row.ratios.floor == null) return "-";
             List<String> misses = new ArrayList<>();
             Ratios r = row.ratios;
-            if (rounded(r.floor[0]) > FLOOR_TARGET) misses.add(String.format(Locale.ROOT, "floor %.2f", r.floor[0]));
-            if (r.nio != null && rounded(r.nio[0]) <= 1) misses.add(String.format(Locale.ROOT, "NIO %.2f", r.nio[0]));
-            if (r.ffm != null && rounded(r.ffm[0]) <= 1) misses.add(String.format(Locale.ROOT, "FFM %.2f", r.ffm[0]));
+            if (rounded(r.floor[0]) > FLOOR_TARGET) misses.add(miss("floor", r.floor[0]));
+            if (r.nio != null && rounded(r.nio[0]) <= 1) misses.add(miss("NIO", r.nio[0]));
+            if (r.ffm != null && rounded(r.ffm[0]) <= 1) misses.add(miss("FFM", r.ffm[0]));
             return misses.isEmpty() ? "met" : "MISSED: " + String.join(", ", misses);
         }
 
@@ -589,7 +589,7 @@ public final class Harness {
         }
 
         private static String miss(String name, double ratio) {
-            return String.format(Locale.ROOT, "%s %.2f", name, ratio);
+            return String.format(Locale.ROOT, "%s %.2f", name, rounded(ratio));
         }
 
         private static String standing(int rows, List<String> misses) {
@@ -649,7 +649,7 @@ public final class Harness {
 
         private static String format(double[] r) {
             if (r == null) return "-";
-            return String.format(Locale.ROOT, "%.2f (%.2f-%.2f)", r[0], r[1], r[2]);
+            return String.format(Locale.ROOT, "%.2f (%.2f-%.2f)", rounded(r[0]), rounded(r[1]), rounded(r[2]));
         }
 
         private static String micros(double nanos) {
@@ -726,8 +726,8 @@ public final class Harness {
                         continue;
                     }
                     // Judged as shown: the figure in the table is the one that meets or misses.
-                    String shown = String.format(Locale.ROOT, "%.2f", Double.parseDouble(value));
                     double ratio = Results.rounded(Double.parseDouble(value));
+                    String shown = String.format(Locale.ROOT, "%.2f", ratio);
                     if (target.met != null) {
                         counted[i]++;
                         if (target.met.test(ratio)) {
