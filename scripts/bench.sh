@@ -9,7 +9,7 @@
 #
 # Builds into build-bench/, prints the tables, and writes them with the
 # machine's description into docs/performance.md (between the "measured"
-# markers; the text around them is kept).  Takes about five minutes.
+# markers; the text around them is kept).  Takes about four minutes.
 #   scripts/bench.sh            the full run
 #   scripts/bench.sh --quick    one fork per configuration, fewer rounds (a smoke run)
 set -euo pipefail
