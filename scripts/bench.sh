@@ -114,7 +114,8 @@ cpu=$(lscpu 2>/dev/null | sed -n 's/^Model name: *//p' | head -1)
 glibc=$(getconf GNU_LIBC_VERSION 2>/dev/null || echo unknown)
 compiler=$(c++ --version 2>/dev/null | head -1)
 commit=$(git -C "$root" rev-parse --short HEAD 2>/dev/null || echo unknown)
-dirty=$(git -C "$root" status --porcelain 2>/dev/null | grep -v '^??' | grep -q . && echo " (with uncommitted changes)" || true)
+dirty=
+if git -C "$root" status --porcelain 2>/dev/null | grep -v '^??' | grep -q .; then dirty=" (with uncommitted changes)"; fi
 elapsed=$(( $(date +%s) - started ))
 {
   echo "<!-- measured:begin (written by scripts/bench.sh; edits here are overwritten) -->"
