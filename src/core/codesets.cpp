@@ -1,9 +1,7 @@
 #include "codesets.hpp"
 
 namespace ventrix {
-namespace {
 
-// strcmp(a, b) == 0.
 bool same_text(const char *a, const char *b) {
     while (*a != '\0' && *a == *b) {
         ++a;
@@ -11,8 +9,6 @@ bool same_text(const char *a, const char *b) {
     }
     return *a == *b;
 }
-
-}  // namespace
 
 bool is_pass_through(const char *codeset) {
     switch (codeset[0]) {
@@ -43,6 +39,13 @@ bool ascii_stands_for_itself(const char *codeset) {
         if (same_text(codeset, name)) return true;
     }
     return false;
+}
+
+CodesetFacts codeset_facts(const char *codeset) {
+    if (is_pass_through(codeset)) return {true, true, true};
+    // The C locale's codeset, first: it is the common case after UTF-8.
+    if (same_text(codeset, "ANSI_X3.4-1968")) return {false, true, true};
+    return {false, ascii_stands_for_itself(codeset), same_text(codeset, "US-ASCII")};
 }
 
 bool utf8_cannot_collide(const char *codeset) {

@@ -5,6 +5,17 @@
 
 namespace ventrix {
 
+// Two codeset names spelt alike: strcmp(a, b) == 0.
+bool same_text(const char *a, const char *b);
+
+// All three of the facts below, found in one pass over the name.
+struct CodesetFacts {
+    bool pass_through;
+    bool ascii_stands_for_itself;
+    bool utf8_cannot_collide;
+};
+CodesetFacts codeset_facts(const char *codeset);
+
 // The codesets whose text is copied unchanged both ways, matched exactly as
 // spelt: "C", "POSIX", "UTF-8" and "ASCII".
 bool is_pass_through(const char *codeset);

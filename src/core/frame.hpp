@@ -83,8 +83,7 @@ inline void raise_null_argument(JNIEnv *env, const char *message) {
 // first argument's.
 class NativePath {
 public:
-    NativePath(JNIEnv *env, jstring string) : NativePath(env, string, Crossing::of_locale()) {}
-    NativePath(JNIEnv *env, jstring string, const Crossing &crossing)
+    NativePath(JNIEnv *env, jstring string, const Crossing &crossing = Crossing::of_locale())
         : crossing_(crossing), is_null_(string == nullptr) {
         native_[0] = '\0';
         if (!is_null_) status_ = to_native(env, string, crossing_, java_text_, native_, &text_);

@@ -52,15 +52,6 @@ const char *const DEFAULT_CODEPAGE = "ISO-8859-1";
 // The longest text a NATIVE_PATH_SIZE buffer holds.
 constexpr std::size_t LONGEST_TEXT = NATIVE_PATH_SIZE - 1;
 
-// strcmp(a, b) == 0.
-inline bool same_text(const char *a, const char *b) {
-    while (*a != '\0' && *a == *b) {
-        ++a;
-        ++b;
-    }
-    return *a == *b;
-}
-
 // True when the length bytes of text are all ASCII (below 0x80).
 bool is_ascii(const char *text, std::size_t length) {
     std::size_t i = 0;
@@ -87,12 +78,6 @@ bool holds_surrogates(const char *modified, std::size_t length) {
 const char *locale_codeset() {
     const char *codeset = nl_langinfo(CODESET);
     return codeset != nullptr ? codeset : "";
-}
-
-// The codeset conversions work with: the locale's, ISO-8859-1 when it has none.
-const char *native_codeset() {
-    const char *codeset = nl_langinfo(CODESET);
-    return codeset == nullptr || codeset[0] == '\0' ? DEFAULT_CODEPAGE : codeset;
 }
 
 int iconv_valid(iconv_t handle) { return handle == reinterpret_cast<iconv_t>(-1) ? 0 : 1; }
@@ -313,12 +298,18 @@ void copy_bounded(char *out, const char *in, int size) {
 }
 
 Crossing Crossing::of_locale() {
-    const char *codeset = native_codeset();
-    const bool cannot_collide = utf8_cannot_collide(codeset);
-    if (any_trace_on()) return {Way::traced, codeset, cannot_collide, ascii_stands_for_itself(codeset)};
-    if (is_pass_through(codeset)) return {Way::copy, codeset, true, true};
-    if (ascii_stands_for_itself(codeset)) return {Way::ascii_as_is, codeset, cannot_collide, true};
-    return {Way::convert, codeset, cannot_collide, false};
+    const char *codeset = nl_langinfo(CODESET);
+    if (codeset == nullptr || codeset[0] == '\0') codeset = DEFAULT_CODEPAGE;
+    const CodesetFacts facts = codeset_facts(codeset);
+    Way way = Way::convert;
+    if (any_trace_on()) {
+        way = Way::traced;
+    } else if (facts.pass_through) {
+        way = Way::copy;
+    } else if (facts.ascii_stands_for_itself) {
+        way = Way::ascii_as_is;
+    }
+    return {way, codeset, facts.utf8_cannot_collide, facts.ascii_stands_for_itself};
 }
 
 TextStatus to_native(JNIEnv *env, jstring string, const Crossing &crossing, char (&java_text)[JAVA_TEXT_SIZE],
@@ -326,12 +317,14 @@ TextStatus to_native(JNIEnv *env, jstring string, const Crossing &crossing, char
     const jsize units = env->GetStringLength(string);
     native[0] = '\0';
     *text = native;
-    if (crossing.way_ == Crossing::Way::traced) {
+    // Every step of the exported function, each showing in the trace.
+    auto described_steps = [&] {
         TextFacts facts;
         if (!native_text_from_jstring(env, native, string, NATIVE_PATH_SIZE, &facts)) return TextStatus::unavailable;
         return judge(facts, static_cast<std::size_t>(units), crossing.utf8_cannot_collide_,
                      crossing.ascii_stands_for_itself_);
-    }
+    };
+    if (crossing.way_ == Crossing::Way::traced) return described_steps();
 
     // The trace is off: nothing of the steps shows but their result, and
     // that result is reached the shortest way.
@@ -345,11 +338,10 @@ TextStatus to_native(JNIEnv *env, jstring string, const Crossing &crossing, char
     memset(java_text + least, 0, 2 * least + 1);
     env->GetStringUTFRegion(string, 0, units, java_text);
     if (units > 0 && java_text[0] == '\0') {
-        // Nothing written: the JVM failed to supply the text.
+        // Nothing written: the JVM failed to supply the text, and says so
+        // with its exception; without one, the text is asked for once more.
         if (env->ExceptionCheck()) return TextStatus::unavailable;
-        return to_native(env, string, Crossing(Crossing::Way::traced, crossing.codeset_,
-                                               crossing.utf8_cannot_collide_, crossing.ascii_stands_for_itself_),
-                         java_text, native, text);
+        return described_steps();
     }
     TextFacts facts = {Conversion::copied, strlen(java_text), false, false};
     facts.ascii = is_ascii(java_text, facts.utf8_length);

@@ -95,4 +95,15 @@ TEST(Codesets, Utf8CannotCollideOnlyWhereHighBytesHaveNoReading) {
     EXPECT_FALSE(convert("ANSI_X3.4-1968", "UTF-8", "\xC3\xA9", decoded));
 }
 
+TEST(Codesets, FactsInOnePassAgreeWithEachQuestion) {
+    for (const char *codeset : {"C", "POSIX", "UTF-8", "ASCII", "ANSI_X3.4-1968", "US-ASCII", "ISO-8859-1", "GB18030",
+                                "BIG5-HKSCS", "TIS-620", "utf8", "SJIS", ""}) {
+        const ventrix::CodesetFacts facts = ventrix::codeset_facts(codeset);
+        EXPECT_EQ(ventrix::is_pass_through(codeset), facts.pass_through) << codeset;
+        EXPECT_EQ(ventrix::ascii_stands_for_itself(codeset) || facts.pass_through, facts.ascii_stands_for_itself)
+            << codeset;
+        EXPECT_EQ(ventrix::utf8_cannot_collide(codeset), facts.utf8_cannot_collide) << codeset;
+    }
+}
+
 }  // namespace
