@@ -3,6 +3,7 @@
 // in the four kinds of locale that behave differently.  With the trace off
 // the crossing takes its shortest way; every case is also run with both
 // trace switches on, where every step runs, and must come out the same.
+#include "../../src/core/allocation.hpp"
 #include "../../src/core/frame.hpp"
 #include "../../src/core/text.hpp"
 #include "../../src/core/trace.hpp"
@@ -299,6 +300,32 @@ TEST(JavaText, AnyBytesBecomeAValidJavaStringWhole) {
         const Locale scoped(c.locale);
         EXPECT_EQ(c.java, java_of(c.native)) << c.locale << ", " << c.native.size() << " bytes";
     }
+}
+
+// Only a text longer than PATH_MAX (a mount point) takes heap room; when
+// that cannot be had, the JVM's OutOfMemoryError is raised, never a cut text.
+TEST(JavaText, ATextWithoutRoomRaisesOutOfMemory) {
+    const Locale utf8("C.UTF-8");
+    JNIEnv *env = jni_env();
+    const ventrix::Crossing crossing = ventrix::Crossing::of_locale();
+    const std::string long_text = std::string(5000, 'p') + "\xC3\xA9";
+    const ventrix::Allocator previous = ventrix::set_allocator([](std::size_t) -> void * { return nullptr; });
+    {
+        ventrix::JavaText within;
+        within.from_native(std::string(PATH_MAX - 2, 'w').append("\xC3\xA9").c_str(), crossing);
+        jstring string = within.to_java(env);
+        ASSERT_NE(nullptr, string);
+        EXPECT_EQ(static_cast<jsize>(PATH_MAX - 1), env->GetStringLength(string));
+        env->DeleteLocalRef(string);
+
+        ventrix::JavaText beyond;
+        beyond.from_native(long_text.c_str(), crossing);
+        EXPECT_EQ(nullptr, beyond.to_java(env));
+    }
+    ventrix::set_allocator(previous);
+    ventrix_test::JavaException raised;
+    ASSERT_TRUE(ventrix_test::take_exception(env, raised));
+    EXPECT_EQ("java.lang.OutOfMemoryError", raised.class_name);
 }
 
 }  // namespace
