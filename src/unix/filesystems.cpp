@@ -322,10 +322,12 @@ jobjectArray mounted_file_systems(JNIEnv *env) {
     env->DeleteLocalRef(empty);
     env->DeleteLocalRef(string_class);
 
+    // One crossing for every mount point; each comes back whole.
+    const Crossing crossing = Crossing::of_locale();
+    JavaText text;
     for (std::size_t i = 0; i < count; ++i) {
-        char utf8[NATIVE_PATH_SIZE];
-        utf8_for_java(utf8, list.get()[i]);  // cut to NATIVE_PATH_SIZE - 1 bytes
-        const jstring element = new_java_string(env, utf8);
+        text.from_native(list.get()[i], crossing);
+        const jstring element = text.to_java(env);
         if (element == nullptr) return nullptr;
         env->SetObjectArrayElement(array, static_cast<jsize>(i), element);
         env->DeleteLocalRef(element);

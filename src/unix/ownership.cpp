@@ -134,9 +134,9 @@ constexpr QuerySide GROUP_QUERY = {
     group_name,
 };
 
-// The owner's name, or its id as decimal text, as UTF-8 in result.  False
-// with an exception pending when the path cannot be read.
-bool ownership_text(JNIEnv *env, jstring jpath, const QuerySide &side, char (&result)[NATIVE_PATH_SIZE]) {
+// The owner's name, or its id as decimal text, on its way to Java in result.
+// False with an exception pending when the path cannot be read.
+bool ownership_text(JNIEnv *env, jstring jpath, const QuerySide &side, JavaText &result) {
     const TraceScope trace(side.native_name);
     struct stat status = {};
     LookupBuffer buffer;
@@ -146,21 +146,21 @@ bool ownership_text(JNIEnv *env, jstring jpath, const QuerySide &side, char (&re
     const unsigned id = side.id_of(status);
     const char *name = side.name_of(id, buffer);
     if (name != nullptr) {
-        utf8_for_java(result, name);
+        result.from_native(name, path.crossing());
         return true;
     }
     // Written as a signed 32-bit number: 4294967294 comes out as -2.
     char number[16];
     snprintf(number, sizeof number, "%d", static_cast<int>(id));
-    utf8_for_java(result, number);
+    result.from_native(number, path.crossing());
     return true;
 }
 
 jstring query_ownership(JNIEnv *env, jstring jpath, const QuerySide &side) {
-    char result[NATIVE_PATH_SIZE];
+    JavaText result;
     // The exit line is written before the string is made.
     if (!ownership_text(env, jpath, side, result)) return nullptr;
-    return new_java_string(env, result);
+    return result.to_java(env);
 }
 
 // ---- Changes ------------------------------------------------------------------
@@ -253,6 +253,11 @@ bool resolve_id(JNIEnv *env, jstring jname, const NativePath &name, const Change
         raise_unresolved(env, side, is_digits_only(env, jname) ? IdText::out_of_range : IdText::name);
         return false;
     }
+    // Nor one the codeset cannot write: its UTF-8 bytes may be another name.
+    if (name.unwritable()) {
+        Ventrix_ThrowException(env, side.invalid_kind, side.unknown_name_message, EILSEQ);
+        return false;
+    }
     const IdText kind = classify_id_text(name.c_str(), id);
     if (kind == IdText::id) return true;
     if (side.id_of_name(name.c_str(), buffer, id)) return true;
@@ -263,7 +268,7 @@ bool resolve_id(JNIEnv *env, jstring jname, const NativePath &name, const Change
 void change_to(JNIEnv *env, const NativePath &path, jstring jname, const ChangeSide &side) {
     struct stat status = {};
     LookupBuffer buffer;
-    const NativePath name(env, jname);
+    const NativePath name(env, jname, path.crossing());
     if (name.unavailable()) return;
     Ventrix_log(side.altering_format, path.c_str(), name.c_str());
     // A file that cannot be read is reported before the name is looked at.

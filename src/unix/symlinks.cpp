@@ -67,10 +67,10 @@ jint is_symlink(JNIEnv *env, jstring jpath) {
     return Ventrix_isFlagSet(static_cast<uint16_t>(status.st_mode), S_IFLNK) ? 1 : 0;
 }
 
-// The link's text as UTF-8 for Java in result; false with an exception
+// The link's text, on its way to Java in value; false with an exception
 // pending.  Traced here, so that the exit line is written before the Java
 // string is made.
-bool read_link_text(JNIEnv *env, jstring jpath, char (&result)[NATIVE_PATH_SIZE]) {
+bool read_link_text(JNIEnv *env, jstring jpath, char (&text)[PATH_MAX + 1], JavaText &value) {
     const TraceScope trace("Java_com_kel_io_file_UnixVentrix_getSymLinkValue");
     const NativePath path(env, jpath);
     if (!path.ready(env, NULL_FILENAME_MESSAGE, READ_LINK_FAILURES)) return false;
@@ -78,21 +78,27 @@ bool read_link_text(JNIEnv *env, jstring jpath, char (&result)[NATIVE_PATH_SIZE]
 
     // Called once, not retried on EINTR: an interrupted caller gets the
     // error rather than a second read.
-    char text[NATIVE_PATH_SIZE];
     const ssize_t length =
         call_once_or_raise(env, READ_LINK_FAILURES, [&] { return read_link(path.c_str(), text, sizeof text); });
     if (length == -1) return false;
-    // readlink does not terminate, and fills all of the buffer for a text of
-    // NATIVE_PATH_SIZE bytes or more: such a text keeps its first 1023.
-    text[length < NATIVE_PATH_SIZE - 1 ? length : NATIVE_PATH_SIZE - 1] = '\0';
-    utf8_for_java(result, text);
+    // readlink does not terminate, and fills all of the buffer for a text
+    // that may be longer still: no link the system makes is that long, and
+    // a part of one is never handed back as if it were the whole.
+    if (static_cast<std::size_t>(length) >= sizeof text) {
+        raise_failure(env, ENAMETOOLONG, READ_LINK_FAILURES);
+        return false;
+    }
+    text[length] = '\0';
+    value.from_native(text, path.crossing());
     return true;
 }
 
 jstring symlink_value(JNIEnv *env, jstring jpath) {
-    char result[NATIVE_PATH_SIZE];
-    if (!read_link_text(env, jpath, result)) return nullptr;
-    return new_java_string(env, result);
+    // The link's text as the system has it: any text it stores fits.
+    char text[PATH_MAX + 1];
+    JavaText value;
+    if (!read_link_text(env, jpath, text, value)) return nullptr;
+    return value.to_java(env);
 }
 
 void create_symlink(JNIEnv *env, jstring jlink, jstring jtarget) {
@@ -101,11 +107,11 @@ void create_symlink(JNIEnv *env, jstring jlink, jstring jtarget) {
         raise_null_argument(env, NULL_LINK_ARGUMENT_MESSAGE);
         return;
     }
-    // The target text is refused like a path when it does not fit: a cut
-    // text would make a link that points somewhere else.
+    // The target text is refused like a path when it cannot be stored as it
+    // is: a cut text, or one in other bytes, would point somewhere else.
     const NativePath link(env, jlink);
     if (!link.ready(env, NULL_LINK_ARGUMENT_MESSAGE, CREATE_LINK_FAILURES)) return;
-    const NativePath target(env, jtarget);
+    const NativePath target(env, jtarget, link.crossing());
     if (!target.ready(env, NULL_LINK_ARGUMENT_MESSAGE, CREATE_LINK_FAILURES)) return;
 
     Ventrix_log("Creating symbolic link from: [%s] to 'real' file: [%s]\n", link.c_str(), target.c_str());

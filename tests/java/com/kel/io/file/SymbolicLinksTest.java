@@ -115,9 +115,9 @@ class SymbolicLinksTest {
     }
 
     @Test
-    void getSymLinkValueCutsALongTextToItsFirst1023Bytes() throws Exception {
+    void getSymLinkValueReturnsALongTextWhole() throws Exception {
         Map<String, String> cases = new LinkedHashMap<>();
-        for (int length : new int[] {1024, 1025, 1500, 4000}) {
+        for (int length : new int[] {1024, 1025, 1500, 4095}) {
             StringBuilder text = new StringBuilder();
             while (text.length() < length) {
                 text.append("segment").append(text.length()).append('/');
@@ -125,7 +125,7 @@ class SymbolicLinksTest {
             text.setLength(length);
             Path link = dir.resolve("long-" + length);
             Fixtures.run("ln", "-s", text.toString(), link.toString());
-            cases.put(link.toString(), text.substring(0, 1023));
+            cases.put(link.toString(), text.toString());
         }
         List<Executable> checks = new ArrayList<>();
         cases.forEach((link, expected) -> checks.add(
@@ -169,12 +169,12 @@ class SymbolicLinksTest {
     }
 
     @Test
-    void aCutTextEndingInsideACharacterEndsInAReplacementCharacter() throws Exception {
+    void aTextWithACharacterAcrossByte1023ComesBackWhole() throws Exception {
         // 1022 ASCII bytes, then a 2-byte character whose first byte is the 1023rd.
         String text = "x".repeat(1022) + "\u00e9tail";
-        Path link = dir.resolve("cut");
+        Path link = dir.resolve("across");
         Fixtures.run("ln", "-s", text, link.toString());
-        assertEquals("x".repeat(1022) + "\uFFFD", UnixVentrix.getSymLinkValue(link.toString()));
+        assertEquals(text, UnixVentrix.getSymLinkValue(link.toString()));
     }
 
     @Test
