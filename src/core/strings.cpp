@@ -98,7 +98,7 @@ Conversion convert(char *out, const char *in, int size, const char *from, const 
     const TraceScope trace("Ventrix_stringConverter");
     if (from == nullptr) from = DEFAULT_CODEPAGE;
     if (to == nullptr) to = DEFAULT_CODEPAGE;
-    if (__ventrix_dbg_enabled != 0) Ventrix_log("Converting to charset: [%s]\n", locale_codeset());
+    if (Ventrix_log_is_dbg_enabled() != 0) Ventrix_log("Converting to charset: [%s]\n", locale_codeset());
     if (same_text(from, to)) {
         copy_bounded(out, in, size);
         return Conversion::copied;

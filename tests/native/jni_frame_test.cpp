@@ -1,6 +1,7 @@
 // The frame every native shares, seen from a real JNIEnv: when the JVM
 // cannot supply an argument's text, the native ends at once, with the JVM's
 // exception and no system call.
+#include "core/test_hooks.hpp"
 #include "core/trace.hpp"
 #include "com_kel_io_file_UnixVentrix.h"
 #include "jvm.hpp"
@@ -65,13 +66,9 @@ void fail_texts_from(JNINativeInterface_ &table, int failing_text) {
 // Both trace switches on for a scope, their lines captured and dropped: then
 // every step of the crossing runs.
 void with_trace(bool on, const std::function<void()> &body) {
-    const int dbg = ventrix::__ventrix_dbg_enabled;
-    const int entryexit = ventrix::__ventrix_entryexit_enabled;
-    ventrix::__ventrix_dbg_enabled = on ? 1 : 0;
-    ventrix::__ventrix_entryexit_enabled = on ? 1 : 0;
+    ventrix::test_hooks::set_trace_switches(on, on);
     ventrix_test::capture_stdout(body);
-    ventrix::__ventrix_dbg_enabled = dbg;
-    ventrix::__ventrix_entryexit_enabled = entryexit;
+    ventrix::test_hooks::set_trace_switches(false, false);
 }
 
 TEST(NativeFrame, TextTheJvmCannotSupplyEndsTheNativeWithTheJvmsException) {
