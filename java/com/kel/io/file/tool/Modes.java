@@ -86,7 +86,9 @@ final class Modes {
 
     /** The twelve mode bits as four octal digits, for example {@code 4755} or {@code 0640}. */
     static String octal(int mode) {
-        return String.format("%04o", mode & 07777);
+        // Not String.format: its parser alone costs a short run of the command about 10 ms.
+        String digits = Integer.toOctalString(mode & 07777);
+        return "0000".substring(digits.length()) + digits;
     }
 
     /** The permission and special bits of path (a link's own), through the library. */
