@@ -77,7 +77,7 @@ final class ChmodCommand extends Command {
         boolean changes = options.has("changes");
         int status = OK;
         for (String path : paths) {
-            status |= Tree.walk(path, options.has("recursive"), err, (file, given) -> {
+            status |= Tree.walk(path, options.has("recursive"), false, err, (file, given) -> {
                 if (UnixVentrix.isSymLink(file) == 1) {
                     if (given) {
                         throw new Failure.Error("symbolic link, mode left unchanged");

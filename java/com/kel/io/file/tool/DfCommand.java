@@ -68,7 +68,7 @@ final class DfCommand extends Command {
 
     /** One file system shown: what df prints of it. */
     static final class Row {
-        final MountTable.Entry mount;
+        MountTable.Entry mount;
         final String file;
         long size;
         long used;
@@ -122,8 +122,9 @@ final class DfCommand extends Command {
         } else {
             for (String path : paths) {
                 try {
-                    Row row = new Row(mountOf(path, mounts), path);
-                    measure(row, path);
+                    Row row = new Row(null, path);
+                    measure(row, path); // first, for the library's account of a path it cannot reach
+                    row.mount = mountOf(path, mounts);
                     rows.add(row);
                 } catch (IOException e) {
                     report(err, path, e);

@@ -2,7 +2,11 @@ package com.kel.io.file.tool;
 
 import com.kel.io.file.exception.UnixIOException;
 import java.io.IOException;
+import java.nio.file.AccessDeniedException;
 import java.nio.file.FileSystemException;
+import java.nio.file.FileSystemLoopException;
+import java.nio.file.NoSuchFileException;
+import java.nio.file.NotDirectoryException;
 
 /**
  * What the command prints when an operation fails: {@code ventrix: PATH: TEXT (ENAME)}, the
@@ -112,7 +116,11 @@ final class Failure {
         }
         if (e instanceof FileSystemException) {
             String reason = ((FileSystemException) e).getReason();
-            int errno = reason != null ? errnoOfText(reason) : 0;
+            int errno = reason != null ? errnoOfText(reason)
+                    : e instanceof NoSuchFileException ? 2
+                    : e instanceof AccessDeniedException ? 13
+                    : e instanceof NotDirectoryException ? 20
+                    : e instanceof FileSystemLoopException ? 40 : 0;
             if (errno != 0) {
                 return describe(errno);
             }

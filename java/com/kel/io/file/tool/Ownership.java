@@ -112,7 +112,7 @@ final class Ownership {
         boolean changes = options.has("changes");
         int status = Command.OK;
         for (String path : paths) {
-            status |= Tree.walk(path, recursive, err, (file, given) -> {
+            status |= Tree.walk(path, recursive, true, err, (file, given) -> {
                 if (recursive && UnixVentrix.isSymLink(file) == 1) {
                     // -R changes links themselves; the library can only change what a link leads to.
                     throw new Failure.Error("symbolic link, ownership left unchanged");

@@ -9,7 +9,9 @@ import java.util.ArrayDeque;
 import java.util.ArrayList;
 import java.util.Arrays;
 import java.util.Deque;
+import java.util.HashSet;
 import java.util.List;
+import java.util.Set;
 
 /**
  * {@code ventrix readlink [-f|-e|-m] [-nv] PATH...}: the text each symbolic link holds,
@@ -87,6 +89,7 @@ final class ReadLinkCommand extends Command {
         String start = name.startsWith("/") ? name : Path.of("").toAbsolutePath() + "/" + name;
         Deque<String> pending = new ArrayDeque<>(Arrays.asList(start.split("/", -1)));
         List<String> resolved = new ArrayList<>();
+        Set<String> followed = new HashSet<>();
         int links = 0;
         while (!pending.isEmpty()) {
             String part = pending.pop();
@@ -112,12 +115,14 @@ final class ReadLinkCommand extends Command {
                 }
                 throw e;
             }
-            if (!link) {
+            // A link met a second time is a loop: an error, or with -m a name like any other.
+            boolean loop = link && (!followed.add(candidate) || ++links > MAX_LINKS);
+            if (loop && need != Need.NOTHING) {
+                throw new Failure.Error(ELOOP);
+            }
+            if (!link || loop) {
                 resolved.add(part);
                 continue;
-            }
-            if (++links > MAX_LINKS) {
-                throw new Failure.Error(ELOOP);
             }
             String target = UnixVentrix.getSymLinkValue(candidate);
             List<String> parts = Arrays.asList(target.split("/", -1));

@@ -10,8 +10,9 @@ import java.util.List;
 
 /**
  * A walk over a path and, for {@code -R}, everything below it, in the order GNU tools take:
- * a directory before its entries, entries in the order the directory lists them. Symbolic
- * links are never followed into.
+ * entries in the order the directory lists them, a directory before its entries (chmod, which
+ * may have to open it first) or after them (chown and chgrp). Symbolic links are never
+ * followed into.
  */
 final class Tree {
 
@@ -23,22 +24,35 @@ final class Tree {
 
     private Tree() {}
 
-    /** Visits path (and below it when recursive), reporting each failure; 0 when none, else 1. */
-    static int walk(String path, boolean recursive, PrintStream err, Visitor visitor) {
-        return walk(path, true, recursive, err, visitor);
+    /**
+     * Visits path (and below it when recursive, a directory before or after its entries),
+     * reporting each failure; 0 when none, else 1.
+     */
+    static int walk(String path, boolean recursive, boolean directoryLast, PrintStream err, Visitor visitor) {
+        return walk(path, true, recursive, directoryLast, err, visitor);
     }
 
-    private static int walk(String path, boolean operand, boolean recursive, PrintStream err, Visitor visitor) {
-        int status = Command.OK;
+    private static int walk(String path, boolean operand, boolean recursive, boolean directoryLast, PrintStream err,
+            Visitor visitor) {
+        if (!recursive || !Modes.isDirectory(path)) {
+            return visit(path, operand, err, visitor);
+        }
+        int status = directoryLast ? Command.OK : visit(path, operand, err, visitor);
+        status |= walkEntries(path, directoryLast, err, visitor);
+        return directoryLast ? status | visit(path, operand, err, visitor) : status;
+    }
+
+    private static int visit(String path, boolean operand, PrintStream err, Visitor visitor) {
         try {
             visitor.visit(path, operand);
+            return Command.OK;
         } catch (IOException e) {
             Command.report(err, path, e);
-            status = Command.FAILED;
+            return Command.FAILED;
         }
-        if (!recursive || !Modes.isDirectory(path)) {
-            return status;
-        }
+    }
+
+    private static int walkEntries(String path, boolean directoryLast, PrintStream err, Visitor visitor) {
         List<String> entries = new ArrayList<>();
         try (DirectoryStream<Path> stream = Files.newDirectoryStream(Path.of(path))) {
             String prefix = path.endsWith("/") ? path : path + "/";
@@ -49,8 +63,9 @@ final class Tree {
             Command.report(err, path, e);
             return Command.FAILED;
         }
+        int status = Command.OK;
         for (String entry : entries) {
-            status |= walk(entry, false, true, err, visitor);
+            status |= walk(entry, false, true, directoryLast, err, visitor);
         }
         return status;
     }

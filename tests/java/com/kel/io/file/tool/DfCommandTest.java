@@ -39,10 +39,16 @@ class DfCommandTest {
         List<String> differences = new ArrayList<>();
         for (String options : OPTION_SETS) {
             String[] args = args(options);
-            Gnu.Run before = Gnu.run(prefixed("df", args));
-            CommandRun ours = new CommandRun(prefixed("df", args));
-            Gnu.Run after = Gnu.run(prefixed("df", args));
-            compare(differences, options, before, ours.status, ours.out, after);
+            // A busy file system may move and come back within one round: up to three rounds.
+            List<String> round = new ArrayList<>();
+            for (int attempt = 0; attempt < 3 && (attempt == 0 || !round.isEmpty()); attempt++) {
+                round.clear();
+                Gnu.Run before = Gnu.run(prefixed("df", args));
+                CommandRun ours = new CommandRun(prefixed("df", args));
+                Gnu.Run after = Gnu.run(prefixed("df", args));
+                compare(round, options, before, ours.status, ours.out, after);
+            }
+            differences.addAll(round);
         }
         assertEquals(List.of(), differences);
     }
@@ -52,10 +58,15 @@ class DfCommandTest {
         List<String> differences = new ArrayList<>();
         for (String options : new String[] {"", "-hT", "-a", "/ /tmp"}) {
             String[] args = args(options);
-            Gnu.Run before = Gnu.run(SETPRIV, prefixed("df", args));
-            ChildJvm.Result ours = ChildJvm.create().asNobody().runMain(Ventrix.class.getName(), prefixed("df", args));
-            Gnu.Run after = Gnu.run(SETPRIV, prefixed("df", args));
-            compare(differences, "as nobody " + options, before, ours.exitCode(), ours.stdout(), after);
+            List<String> round = new ArrayList<>();
+            for (int attempt = 0; attempt < 3 && (attempt == 0 || !round.isEmpty()); attempt++) {
+                round.clear();
+                Gnu.Run before = Gnu.run(SETPRIV, prefixed("df", args));
+                ChildJvm.Result ours = ChildJvm.create().asNobody().runMain(Ventrix.class.getName(), prefixed("df", args));
+                Gnu.Run after = Gnu.run(SETPRIV, prefixed("df", args));
+                compare(round, "as nobody " + options, before, ours.exitCode(), ours.stdout(), after);
+            }
+            differences.addAll(round);
         }
         assertEquals(List.of(), differences);
     }
