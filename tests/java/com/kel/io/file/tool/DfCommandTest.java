@@ -32,7 +32,7 @@ class DfCommandTest {
     /** The option sets compared; each is split on spaces. */
     private static final String[] OPTION_SETS = {"", "-h", "-T", "-a", "-hT", "-aT",
         "--output=source,fstype,size,used,avail,pcent,target", "--output=target,pcent,size", "-h --output=size,avail,file",
-        "/ /tmp /dev/shm /proc", "-h / /dev", "-a /proc /sys"};
+        "/ /tmp /dev/shm /proc", "-h / /dev", "/ -h", "-a /proc /sys"};
 
     @Test
     void asRootEveryMountAgreesWithGnuDf() {
