@@ -111,15 +111,17 @@ class VentrixTest {
                 .replace(build + "/ventrix.jar", copy + "/ventrix.jar"));
         if (Files.exists(build.resolve("ventrix-jvm.sh"))) {
             Files.writeString(copy.resolve("ventrix-jvm.sh"), Files.readString(build.resolve("ventrix-jvm.sh"))
-                    .replace(build + "/ventrix.jsa", copy + "/ventrix.jsa"));
+                    .replace(build + "/ventrix.", copy + "/ventrix."));
         }
         Gnu.Run missing = launch(launcher, copy, "stat", "/tmp");
         assertEquals(usual.out + usual.err, missing.out + missing.err);
-        if (Files.exists(build.resolve("ventrix.jsa"))) {
-            Files.copy(build.resolve("ventrix.jsa"), copy.resolve("ventrix.jsa"), StandardCopyOption.REPLACE_EXISTING);
-            Files.setLastModifiedTime(copy.resolve("ventrix.jar"), java.nio.file.attribute.FileTime.fromMillis(0));
-            Gnu.Run stale = launch(launcher, copy, "stat", "/tmp");
-            assertEquals(usual.out + usual.err, stale.out + stale.err);
+        for (String archive : new String[] {"ventrix.jsa", "ventrix.aot"}) {
+            if (Files.exists(build.resolve(archive))) {
+                Files.copy(build.resolve(archive), copy.resolve(archive), StandardCopyOption.REPLACE_EXISTING);
+                Files.setLastModifiedTime(copy.resolve("ventrix.jar"), java.nio.file.attribute.FileTime.fromMillis(0));
+                Gnu.Run stale = launch(launcher, copy, "stat", "/tmp");
+                assertEquals(usual.out + usual.err, stale.out + stale.err, archive);
+            }
         }
         assertEquals(0, ChildJvm.create().runMain(Ventrix.class.getName(), "--help").exitCode());
     }
