@@ -4,6 +4,9 @@ import com.kel.io.file.UnixVentrix;
 import com.kel.io.file.exception.FileNotFoundException;
 import java.io.IOException;
 import java.io.PrintStream;
+import java.nio.file.Files;
+import java.nio.file.InvalidPathException;
+import java.nio.file.Path;
 import java.util.List;
 
 /**
@@ -46,26 +49,22 @@ final class LinkCommand extends Command {
         }
         requireOperands(options, 1);
         List<String> operands = options.operands;
-        String last = operands.get(operands.size() - 1);
-        List<String> targets;
-        String directory;
         if (operands.size() == 1) {
-            targets = operands;
-            directory = ".";
-        } else if (operands.size() == 2 && !isDirectory(last)) {
-            return make(operands.get(0), last, options, out, err);
-        } else {
-            targets = operands.subList(0, operands.size() - 1);
-            directory = last;
-            if (!isDirectory(directory)) {
-                err.println("ventrix: target " + ChmodCommand.quote(directory) + " is not a directory");
-                return FAILED;
-            }
+            // ln -s TARGET: a link of TARGET's last name in the current directory.
+            return make(operands.get(0), "./" + lastName(operands.get(0)), options, out, err);
         }
+        String last = operands.get(operands.size() - 1);
+        if (operands.size() == 2 && !isDirectory(last)) {
+            return make(operands.get(0), last, options, out, err);
+        }
+        if (!isDirectory(last)) {
+            err.println("ventrix: target " + ChmodCommand.quote(last) + " is not a directory");
+            return FAILED;
+        }
+        String directory = last.endsWith("/") ? last : last + "/";
         int status = OK;
-        for (String target : targets) {
-            String link = (directory.endsWith("/") ? directory : directory + "/") + lastName(target);
-            status |= make(target, directory.equals(".") && operands.size() == 1 ? lastName(target) : link, options, out, err);
+        for (String target : operands.subList(0, operands.size() - 1)) {
+            status |= make(target, directory + lastName(target), options, out, err);
         }
         return status;
     }
@@ -105,8 +104,8 @@ final class LinkCommand extends Command {
     /** Whether path is a directory or a link to one, as ln(1) asks. */
     private static boolean isDirectory(String path) {
         try {
-            return java.nio.file.Files.isDirectory(java.nio.file.Path.of(path));
-        } catch (java.nio.file.InvalidPathException e) {
+            return Files.isDirectory(Path.of(path));
+        } catch (InvalidPathException e) {
             return false;
         }
     }

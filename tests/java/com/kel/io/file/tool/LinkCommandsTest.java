@@ -115,6 +115,7 @@ class LinkCommandsTest {
         compare(differences, "ln", "-sf", "x", "@todir");
         compare(differences, "ln", "-s", "x", "@missing/link");
         compare(differences, "ln", "-sv", "file", "@new");
+        compare(differences, "ln", "-sv", "/etc/hosts", "@dir/");
         compare(differences, "ln", "@new", "-s", "@dir");
         compare(differences, "ln", "-s");
         assertEquals(List.of(), differences);
