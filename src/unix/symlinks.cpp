@@ -13,9 +13,8 @@
 // never followed: lstat answers for the link, readlink returns its text
 // unresolved, unlink removes the link and not its target.
 
-#include "symlinks.hpp"
-
 #include "com_kel_io_file_UnixVentrix.h"
+#include "core/test_hooks.hpp"
 #include "status.hpp"
 
 #include <unistd.h>
@@ -53,10 +52,10 @@ constexpr FailureRow DELETE_LINK_FAILURES[] = {
 
 constexpr const char *NULL_LINK_ARGUMENT_MESSAGE = "filename to link to, and/or from, passed in was NULL.";
 
-std::atomic<ReadLinkCall> read_link_call{nullptr};
+std::atomic<test_hooks::ReadLinkCall> read_link_call{nullptr};
 
 ssize_t read_link(const char *path, char *buffer, std::size_t size) {
-    const ReadLinkCall call = read_link_call.load(std::memory_order_relaxed);
+    const test_hooks::ReadLinkCall call = read_link_call.load(std::memory_order_relaxed);
     return call != nullptr ? call(path, buffer, size) : ::readlink(path, buffer, size);
 }
 
@@ -80,12 +79,9 @@ bool read_link_text(JNIEnv *env, jstring jpath, char (&result)[NATIVE_PATH_SIZE]
     // Called once, not retried on EINTR: an interrupted caller gets the
     // error rather than a second read.
     char text[NATIVE_PATH_SIZE];
-    const ssize_t length = read_link(path.c_str(), text, sizeof text);
-    if (length == -1) {
-        const int error_number = errno;
-        raise_failure(env, error_number, READ_LINK_FAILURES);
-        return false;
-    }
+    const ssize_t length =
+        call_once_or_raise(env, READ_LINK_FAILURES, [&] { return read_link(path.c_str(), text, sizeof text); });
+    if (length == -1) return false;
     // readlink does not terminate, and fills all of the buffer for a text of
     // NATIVE_PATH_SIZE bytes or more: such a text keeps its first 1023.
     text[length < NATIVE_PATH_SIZE - 1 ? length : NATIVE_PATH_SIZE - 1] = '\0';
@@ -113,9 +109,7 @@ void create_symlink(JNIEnv *env, jstring jlink, jstring jtarget) {
     if (!target.ready(env, NULL_LINK_ARGUMENT_MESSAGE, CREATE_LINK_FAILURES)) return;
 
     Ventrix_log("Creating symbolic link from: [%s] to 'real' file: [%s]\n", link.c_str(), target.c_str());
-    if (retry_on_eintr([&] { return symlink(target.c_str(), link.c_str()); }) == 0) return;
-    const int error_number = errno;
-    raise_failure(env, error_number, CREATE_LINK_FAILURES);
+    call_or_raise(env, CREATE_LINK_FAILURES, [&] { return symlink(target.c_str(), link.c_str()); });
 }
 
 void delete_symlink(JNIEnv *env, jstring jpath) {
@@ -125,14 +119,14 @@ void delete_symlink(JNIEnv *env, jstring jpath) {
     Ventrix_log("Deleting symbolic link: [%s]\n", path.c_str());
     // Whatever the path names goes, without a test that it is a link;
     // unlink itself refuses a directory.
-    if (retry_on_eintr([&] { return unlink(path.c_str()); }) == 0) return;
-    const int error_number = errno;
-    raise_failure(env, error_number, DELETE_LINK_FAILURES);
+    call_or_raise(env, DELETE_LINK_FAILURES, [&] { return unlink(path.c_str()); });
 }
 
 }  // namespace
 
-ReadLinkCall set_read_link_call(ReadLinkCall call) { return read_link_call.exchange(call); }
+test_hooks::ReadLinkCall test_hooks::set_read_link_call(ReadLinkCall call) {
+    return read_link_call.exchange(call);
+}
 
 }  // namespace ventrix
 

@@ -2,8 +2,9 @@
 // iconv: a pass-through codeset copies, and ASCII text converts to itself in
 // a codeset where ASCII stands for itself.  These tests hold the shortcut to
 // what the full conversion gives.
-#include "../../src/core/text.hpp"
-#include "../../src/core/trace.hpp"
+#include "core/test_hooks.hpp"
+#include "core/text.hpp"
+#include "core/trace.hpp"
 #include "support.hpp"
 
 #include <gtest/gtest.h>
@@ -71,30 +72,14 @@ TEST(AsciiIdentity, CodesetsThatDoNotKeepAsciiAreNotListed) {
     }
 }
 
-// Switches the process's locale for a scope; false when it is not installed.
-class ScopedLocale {
-public:
-    explicit ScopedLocale(const char *name) : saved_(setlocale(LC_ALL, nullptr)) {
-        available_ = setlocale(LC_ALL, name) != nullptr;
-    }
-    ~ScopedLocale() { setlocale(LC_ALL, saved_.c_str()); }
-    bool available() const { return available_; }
-
-private:
-    std::string saved_;
-    bool available_;
-};
-
 // Both trace switches on for a scope, their lines captured and dropped.
 template <typename F>
 void with_trace_on(F body) {
-    const int dbg = ventrix::__ventrix_dbg_enabled;
-    const int entryexit = ventrix::__ventrix_entryexit_enabled;
-    ventrix::__ventrix_dbg_enabled = 1;
-    ventrix::__ventrix_entryexit_enabled = 1;
+    const bool general = Ventrix_log_is_dbg_enabled() != 0;
+    const bool entry_exit = Ventrix_log_is_entryexit_enabled() != 0;
+    ventrix::test_hooks::set_trace_switches(true, true);
     ventrix_test::capture_stdout(body);
-    ventrix::__ventrix_dbg_enabled = dbg;
-    ventrix::__ventrix_entryexit_enabled = entryexit;
+    ventrix::test_hooks::set_trace_switches(general, entry_exit);
 }
 
 TEST(ConversionShortcut, TextForJavaIsWhatTheFullConversionGives) {
@@ -104,7 +89,7 @@ TEST(ConversionShortcut, TextForJavaIsWhatTheFullConversionGives) {
         long_ascii,
     };
     for (const char *locale : {"C", "POSIX", "C.UTF-8", "en_US.ISO-8859-1"}) {
-        const ScopedLocale scoped(locale);
+        const ventrix_test::ScopedLocale scoped(locale, ventrix_test::ScopedLocale::Missing::allowed);
         if (!scoped.available()) continue;
         for (const std::string &text : texts) {
             char quick[NATIVE_PATH_SIZE];
@@ -119,14 +104,14 @@ TEST(ConversionShortcut, TextForJavaIsWhatTheFullConversionGives) {
 }
 
 TEST(ConversionShortcut, IsTakenOnlyWithTheTraceOff) {
-    const ScopedLocale scoped("C");
+    const ventrix_test::ScopedLocale scoped("C");
     ASSERT_TRUE(scoped.available());
     EXPECT_EQ(ventrix::Shortcut::ascii, ventrix::conversion_shortcut("abc", 3));
     EXPECT_EQ(ventrix::Shortcut::none, ventrix::conversion_shortcut("caf\xC3\xA9", 5));
     ventrix::Shortcut traced = ventrix::Shortcut::ascii;
     with_trace_on([&] { traced = ventrix::conversion_shortcut("abc", 3); });
     EXPECT_EQ(ventrix::Shortcut::none, traced);
-    const ScopedLocale utf8("C.UTF-8");
+    const ventrix_test::ScopedLocale utf8("C.UTF-8");
     ASSERT_TRUE(utf8.available());
     EXPECT_EQ(ventrix::Shortcut::pass_through, ventrix::conversion_shortcut("caf\xC3\xA9", 5));
 }

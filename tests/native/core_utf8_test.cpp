@@ -1,5 +1,5 @@
 // The two crossings between JNI's modified UTF-8 and standard UTF-8.
-#include "../../src/core/text.hpp"
+#include "core/text.hpp"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // the array built from a crafted mount table, what happens when the list or
 // a JNI call fails, and the exceptions of the space queries.
 #include "com_kel_io_file_UnixVentrix.h"
-#include "../../src/core/allocation.hpp"
+#include "core/test_hooks.hpp"
 #include "jvm.hpp"
 #include "mount_table_fixture.hpp"
 #include "support.hpp"
@@ -133,10 +133,10 @@ TEST(GetMountedFileSystems, AFailedAllocationRaisesTheIoErrorAndGivesNull) {
     for (int failing : {0, 1, 2, 3}) {
         failing_allocation = failing;
         allocations = 0;
-        const ventrix::Allocator previous = ventrix::set_allocator(fail_one_allocation);
+        const ventrix::test_hooks::Allocator previous = ventrix::test_hooks::set_allocator(fail_one_allocation);
         std::string output;
         jobjectArray array = mounted_file_systems(env, output);
-        ventrix::set_allocator(previous);
+        ventrix::test_hooks::set_allocator(previous);
         EXPECT_EQ(nullptr, array) << "allocation " << failing;
         JavaException thrown;
         ASSERT_TRUE(take_exception(env, thrown)) << "allocation " << failing;

@@ -1,7 +1,8 @@
 // Java strings into native text: what every native's path argument goes
 // through, under a real JVM.
-#include "../../src/core/text.hpp"
+#include "core/text.hpp"
 #include "jvm.hpp"
+#include "support.hpp"
 #include "ventrix.h"
 
 #include <gtest/gtest.h>
@@ -14,17 +15,7 @@ namespace {
 using ventrix::TextStatus;
 using ventrix_test::java_string;
 using ventrix_test::jni_env;
-
-class Locale {
-public:
-    explicit Locale(const char *name) : saved_(setlocale(LC_ALL, nullptr)) {
-        if (setlocale(LC_ALL, name) == nullptr) ADD_FAILURE() << "locale " << name << " is missing";
-    }
-    ~Locale() { setlocale(LC_ALL, saved_.c_str()); }
-
-private:
-    std::string saved_;
-};
+using ventrix_test::ScopedLocale;
 
 struct Native {
     TextStatus status;
@@ -41,7 +32,7 @@ Native native_of(const std::u16string &text) {
 }
 
 TEST(NativeText, Utf8LocaleGivesStandardUtf8) {
-    const Locale utf8("C.UTF-8");
+    const ScopedLocale utf8("C.UTF-8");
     struct Case {
         std::u16string in;
         std::string out;
@@ -58,7 +49,7 @@ TEST(NativeText, Utf8LocaleGivesStandardUtf8) {
 }
 
 TEST(NativeText, Latin1LocaleConvertsAndFallsBackToUtf8) {
-    const Locale latin1("en_US.ISO-8859-1");
+    const ScopedLocale latin1("en_US.ISO-8859-1");
     EXPECT_EQ("caf\xE9", native_of(u"caf\u00e9").text);
     // No ISO-8859-1 form: the UTF-8 bytes are used.
     EXPECT_EQ("\xE2\x82\xAC", native_of(u"\u20ac").text);
@@ -67,7 +58,7 @@ TEST(NativeText, Latin1LocaleConvertsAndFallsBackToUtf8) {
 
 TEST(NativeText, TextThatDoesNotFitIsReportedCut) {
     for (const char *locale : {"C.UTF-8", "en_US.ISO-8859-1", "C"}) {
-        const Locale l(locale);
+        const ScopedLocale l(locale);
         const Native fits = native_of(std::u16string(1023, u'a'));
         EXPECT_EQ(TextStatus::complete, fits.status) << locale;
         EXPECT_EQ(1023u, fits.text.size()) << locale;
@@ -86,18 +77,18 @@ TEST(NativeText, FitIsJudgedOnTheNativeForm) {
     // 1000 characters: 2000 bytes of UTF-8, 1000 bytes of ISO-8859-1.
     const std::u16string accents(1000, u'\u00e9');
     {
-        const Locale latin1("en_US.ISO-8859-1");
+        const ScopedLocale latin1("en_US.ISO-8859-1");
         const Native n = native_of(accents);
         EXPECT_EQ(TextStatus::complete, n.status);
         EXPECT_EQ(std::string(1000, '\xE9'), n.text);
     }
     {
-        const Locale utf8("C.UTF-8");
+        const ScopedLocale utf8("C.UTF-8");
         EXPECT_EQ(TextStatus::cut, native_of(accents).status);
     }
     {
         // 255 emoji: 1020 bytes of UTF-8 but 1530 of modified UTF-8.
-        const Locale utf8("C.UTF-8");
+        const ScopedLocale utf8("C.UTF-8");
         std::u16string emoji;
         for (int i = 0; i < 255; ++i) emoji += u"\U0001F600";
         const Native n = native_of(emoji);
@@ -107,7 +98,7 @@ TEST(NativeText, FitIsJudgedOnTheNativeForm) {
 }
 
 TEST(NativeText, ExportedConverterFromByteArray) {
-    const Locale latin1("en_US.ISO-8859-1");
+    const ScopedLocale latin1("en_US.ISO-8859-1");
     JNIEnv *env = jni_env();
     auto from_bytes = [env](const std::string &bytes) {
         jbyteArray array = env->NewByteArray(static_cast<jsize>(bytes.size()));
@@ -124,7 +115,7 @@ TEST(NativeText, ExportedConverterFromByteArray) {
 }
 
 TEST(JavaText, AnyBytesBecomeAValidJavaString) {
-    const Locale utf8("C.UTF-8");
+    const ScopedLocale utf8("C.UTF-8");
     JNIEnv *env = jni_env();
     struct Case {
         std::string bytes;

@@ -1,11 +1,11 @@
 // The link natives called with the JNIEnv of a real JVM: the readlink step
 // through its seam (an interrupted call, a buffer filled to its end) and
 // link texts whose bytes JNI could not take as they are.
-#include "../../src/unix/symlinks.hpp"
 #include "com_kel_io_file_UnixVentrix.h"
+#include "core/test_hooks.hpp"
 #include "jvm.hpp"
-#include "ventrix.h"
 #include "support.hpp"
+#include "ventrix.h"
 
 #include <gtest/gtest.h>
 
@@ -31,14 +31,14 @@ std::size_t read_link_size = 0;
 // Installs a readlink for the length of a test.
 class ReadLinkReplaced {
 public:
-    explicit ReadLinkReplaced(ventrix::ReadLinkCall call) : previous_(ventrix::set_read_link_call(call)) {
+    explicit ReadLinkReplaced(ventrix::test_hooks::ReadLinkCall call) : previous_(ventrix::test_hooks::set_read_link_call(call)) {
         read_link_calls = 0;
         read_link_size = 0;
     }
-    ~ReadLinkReplaced() { ventrix::set_read_link_call(previous_); }
+    ~ReadLinkReplaced() { ventrix::test_hooks::set_read_link_call(previous_); }
 
 private:
-    ventrix::ReadLinkCall previous_;
+    ventrix::test_hooks::ReadLinkCall previous_;
 };
 
 class SymlinkNatives : public ::testing::Test {
