@@ -93,6 +93,8 @@ void round_trip(FakeJvm &jvm, const Utf16 &text, int fail_at) {
     const std::string made = link_exists() ? link_text() : std::string();
     const bool fallback_tolerated = link_exists() && made == fuzz::fallback_utf8(text) &&
                                     made.size() <= ARGUMENT_LIMIT;
+    // A tolerated fallback named another text: there is nothing to read back.
+    bool landed_elsewhere = false;
     switch (form.kind) {
     case NativeForm::written:
     case NativeForm::fallback:
@@ -102,7 +104,10 @@ void round_trip(FakeJvm &jvm, const Utf16 &text, int fail_at) {
             return;
         }
         if (form.bytes.size() > ARGUMENT_LIMIT) {
-            if (fuzz::tolerated("native-length-fit") && fallback_tolerated) break;
+            if (fuzz::tolerated("native-length-fit") && fallback_tolerated) {
+                landed_elsewhere = true;
+                break;
+            }
             expect_refused(jvm, ENAMETOOLONG, what + ", native form of " + std::to_string(form.bytes.size()) +
                                                   " bytes");
             return;
@@ -114,13 +119,16 @@ void round_trip(FakeJvm &jvm, const Utf16 &text, int fail_at) {
                          fuzz::escaped(made) + "\"");
         break;
     case NativeForm::unwritable:
-        if (fuzz::tolerated("unwritable-text-fallback") && (fallback_tolerated || !link_exists())) break;
+        if (fuzz::tolerated("unwritable-text-fallback") && (fallback_tolerated || !link_exists())) {
+            landed_elsewhere = true;
+            break;
+        }
         expect_refused(jvm, EILSEQ, what);
         return;
     case NativeForm::ill_formed:
         break;  // no codeset writes a lone surrogate: the crossing only has to be safe
     }
-    if (!link_exists()) return;
+    if (!link_exists() || landed_elsewhere) return;
 
     jvm.reset();
     const jstring back = Java_com_kel_io_file_UnixVentrix_getSymLinkValue(env, nullptr,

@@ -47,6 +47,7 @@ struct State {
     bool failed = false;
     bool hide_package_classes = false;
     bool hide_java_lang_exception = false;
+    bool accept_any_throw_message = false;
 };
 
 State &state() {
@@ -171,7 +172,7 @@ jclass JNICALL FindClass(JNIEnv *, const char *name) {
 jint JNICALL ThrowNew(JNIEnv *, jclass clazz, const char *message) {
     enter("ThrowNew");
     Object *klass = object_of("ThrowNew", clazz, Object::Kind::class_ref);
-    if (message != nullptr) decoded_or_finding("ThrowNew", message);
+    if (message != nullptr && !state().accept_any_throw_message) decoded_or_finding("ThrowNew", message);
     const std::string bytes = message != nullptr ? message : "";
     state().thrown.push_back(Thrown{klass->name, bytes});
     raise(klass->name, bytes);
@@ -550,6 +551,7 @@ void FakeJvm::reset() {
     s.failed = false;
     s.hide_package_classes = false;
     s.hide_java_lang_exception = false;
+    s.accept_any_throw_message = false;
 }
 
 void FakeJvm::check_released() const {
@@ -583,6 +585,8 @@ void FakeJvm::hide_classes(bool package_classes, bool java_lang_exception) {
     state().hide_package_classes = package_classes;
     state().hide_java_lang_exception = java_lang_exception;
 }
+
+void FakeJvm::accept_any_throw_message(bool accept) { state().accept_any_throw_message = accept; }
 
 bool FakeJvm::exception_pending() const { return state().pending != nullptr; }
 const std::vector<Thrown> &FakeJvm::thrown() const { return state().thrown; }

@@ -55,6 +55,10 @@ public:
     // FindClass fails (NoClassDefFoundError pending) for names matching.
     void hide_classes(bool package_classes, bool java_lang_exception);
 
+    // ThrowNew takes its message without checking it (for a caller's
+    // message the run was told to tolerate); reset() checks again.
+    void accept_any_throw_message(bool accept);
+
     bool exception_pending() const;
     // What ThrowNew raised in this call, in order.
     const std::vector<Thrown> &thrown() const;
