@@ -67,6 +67,20 @@ void expect_refused(const FakeJvm &jvm, int error_number, const std::string &wha
     fuzz::expect(!link_exists(), "a refused text creates nothing", what);
 }
 
+// The length a text's native form would have with each U+0000 as JNI's two
+// bytes: a text both unwritable and too long may be refused for either.
+std::size_t length_beside_nul(const Utf16 &text) {
+    Utf16 without;
+    for (char16_t unit : text) {
+        if (unit == 0) {
+            without += u"xx";
+        } else {
+            without += unit;
+        }
+    }
+    return fuzz::native_form(without).bytes.size();
+}
+
 // The state a failure of the JVM leaves: its own exception, nothing raised
 // by the library after it, nothing made.
 void expect_jvm_failure_kept(const FakeJvm &jvm) {
@@ -123,7 +137,11 @@ void round_trip(FakeJvm &jvm, const Utf16 &text, int fail_at) {
             landed_elsewhere = true;
             break;
         }
-        expect_refused(jvm, EILSEQ, what);
+        expect_refused(jvm, length_beside_nul(text) > ARGUMENT_LIMIT && !jvm.thrown().empty() &&
+                                    jvm.thrown()[0].message.rfind(errno_prefix(ENAMETOOLONG), 0) == 0
+                                ? ENAMETOOLONG
+                                : EILSEQ,
+                       what);
         return;
     case NativeForm::ill_formed:
         break;  // no codeset writes a lone surrogate: the crossing only has to be safe

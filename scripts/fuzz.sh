@@ -5,6 +5,8 @@
 #   scripts/fuzz.sh                    every target for 15 seconds (the test run)
 #   scripts/fuzz.sh --long [SECONDS]   every target for SECONDS (default 600), 4 at a time
 #   scripts/fuzz.sh --strict ...       tolerate none of the faults in fuzz/known-faults
+#   scripts/fuzz.sh --coverage         replay every corpus in a coverage build and report
+#                                      the library's line and branch coverage
 #   scripts/fuzz.sh ... TARGET...      only these (converters jni_text exception_message id_text mount_table)
 #
 # New inputs collect in build-fuzz/corpus/<target>/, findings in
@@ -16,23 +18,31 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=${VENTRIX_FUZZ_BUILD:-$root/build-fuzz}
 
 seconds=15
-jobs=5
+jobs=
 strict=0
+long=0
+coverage=0
 targets=()
 while [ $# -gt 0 ]; do
   case "$1" in
     --long)
       seconds=600
-      jobs=4
+      long=1
       if [ $# -gt 1 ] && [[ "$2" =~ ^[0-9]+$ ]]; then seconds=$2; shift; fi ;;
     --strict) strict=1 ;;
+    --coverage) coverage=1 ;;
     --jobs) jobs=$2; shift ;;
-    -h|--help) sed -n '2,14p' "$0"; exit 0 ;;
+    -h|--help) sed -n '2,16p' "$0"; exit 0 ;;
     *) targets+=("$1") ;;
   esac
   shift
 done
 [ ${#targets[@]} -gt 0 ] || targets=(converters jni_text exception_message id_text mount_table)
+# The short pass runs every target at once; the long one keeps to four cores.
+if [ -z "$jobs" ]; then if [ "$long" -eq 1 ]; then jobs=4; else jobs=${#targets[@]}; fi; fi
+
+build_jobs=$(nproc)
+[ "$build_jobs" -le 8 ] || build_jobs=8
 
 cxx=$(command -v clang++-14 || true)
 cc=$(command -v clang-14 || true)
@@ -48,9 +58,27 @@ if ! "$cxx" -fsanitize=fuzzer,address,undefined "$probe/probe.cpp" -o "$probe/pr
   exit 0
 fi
 
+if [ "$coverage" -eq 1 ]; then
+  covbuild="$build-coverage"
+  cmake -S "$root/fuzz" -B "$covbuild" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVENTRIX_FUZZ_COVERAGE=ON \
+    -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_C_COMPILER="$cc" >/dev/null
+  cmake --build "$covbuild" -j"$build_jobs" >/dev/null
+  rm -f "$covbuild"/*.profraw
+  objects=()
+  for target in "${targets[@]}"; do
+    mkdir -p "$build/corpus/$target"
+    LLVM_PROFILE_FILE="$covbuild/$target.profraw" VENTRIX_FUZZ_KNOWN_FAULTS="$(grep -v '^#' "$root/fuzz/known-faults" | awk 'NF { print $1 }')" \
+      "$covbuild/fuzz_$target" -runs=0 "$build/corpus/$target" "$root/fuzz/corpus/$target" >/dev/null 2>&1 || true
+    if [ ${#objects[@]} -eq 0 ]; then objects+=("$covbuild/fuzz_$target"); else objects+=(-object "$covbuild/fuzz_$target"); fi
+  done
+  llvm-profdata-14 merge -sparse "$covbuild"/*.profraw -o "$covbuild/all.profdata"
+  llvm-cov-14 report "${objects[@]}" -instr-profile="$covbuild/all.profdata" "$root"/src/core/*.cpp "$root"/src/unix/*.cpp
+  exit 0
+fi
+
 cmake -S "$root/fuzz" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_C_COMPILER="$cc" >/dev/null
-cmake --build "$build" -j"$(nproc)" >/dev/null
+cmake --build "$build" -j"$build_jobs" >/dev/null
 
 known=""
 if [ "$strict" -eq 0 ]; then
