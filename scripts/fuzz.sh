@@ -115,10 +115,10 @@ for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
 printf '%-18s %12s %10s %6s %6s %8s  %s\n' target executions exec/s cov ft corpus result
 for target in "${targets[@]}"; do
   log="$build/logs/$target.log"
-  runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
-  rate=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log" | tail -1)
-  cov=$(grep -o 'cov: [0-9]*' "$log" | tail -1 | cut -d' ' -f2)
-  ft=$(grep -o 'ft: [0-9]*' "$log" | tail -1 | cut -d' ' -f2)
+  runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1 || true)
+  rate=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log" | tail -1 || true)
+  cov=$( (grep -o 'cov: [0-9]*' "$log" || true) | tail -1 | cut -d' ' -f2)
+  ft=$( (grep -o 'ft: [0-9]*' "$log" || true) | tail -1 | cut -d' ' -f2)
   corpus=$(find "$build/corpus/$target" -type f | wc -l)
   if ls "$build/findings/$target"-* >/dev/null 2>&1; then
     result="FINDING: $(ls "$build/findings/$target"-* | head -1)"

@@ -8,10 +8,17 @@
 #include "com_kel_io_file_UnixVentrix.h"
 #include "ventrix.h"
 
+#include "unix/ownership.hpp"
+
+// The seams live in one header of the library's where it has one.
+#if __has_include("core/test_hooks.hpp")
+#include "core/test_hooks.hpp"
+#define VENTRIX_FUZZ_TEST_HOOKS 1
+#else
 #include "core/allocation.hpp"
 #include "core/trace.hpp"
 #include "unix/filesystems.hpp"
-#include "unix/ownership.hpp"
+#endif
 
 #include <cstddef>
 #include <cstdint>
@@ -19,16 +26,20 @@
 namespace fuzz {
 
 // Both trace switches, as the load hook would set them.
+// Makes the library's heap allocations go through allocator (nullptr: malloc).
+// Points the mount list at a table file (nullptr: the system's).
+#if defined(VENTRIX_FUZZ_TEST_HOOKS)
+inline void set_trace(bool general, bool entry_exit) { ventrix::test_hooks::set_trace_switches(general, entry_exit); }
+inline void set_allocator(void *(*allocator)(std::size_t)) { ventrix::test_hooks::set_allocator(allocator); }
+inline void set_mount_table(const char *path) { ventrix::test_hooks::set_mount_table(path); }
+#else
 inline void set_trace(bool general, bool entry_exit) {
     ventrix::__ventrix_dbg_enabled = general ? 1 : 0;
     ventrix::__ventrix_entryexit_enabled = entry_exit ? 1 : 0;
 }
-
-// Makes the library's heap allocations go through allocator (nullptr: malloc).
 inline void set_allocator(void *(*allocator)(std::size_t)) { ventrix::set_allocator(allocator); }
-
-// Points the mount list at a table file (nullptr: the system's).
 inline void set_mount_table(const char *path) { ventrix::set_mount_table(path); }
+#endif
 
 // How the library reads a user or group text given for a change.
 enum class IdTextKind { id, name, out_of_range };
