@@ -117,8 +117,8 @@ for target in "${targets[@]}"; do
   log="$build/logs/$target.log"
   runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1 || true)
   rate=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log" | tail -1 || true)
-  cov=$( (grep -o 'cov: [0-9]*' "$log" || true) | tail -1 | cut -d' ' -f2)
-  ft=$( (grep -o 'ft: [0-9]*' "$log" || true) | tail -1 | cut -d' ' -f2)
+  cov=$( (grep -a -o 'cov: [0-9]*' "$log" || true) | tail -1 | cut -d' ' -f2)
+  ft=$( (grep -a -o 'ft: [0-9]*' "$log" || true) | tail -1 | cut -d' ' -f2)
   corpus=$(find "$build/corpus/$target" -type f | wc -l)
   if ls "$build/findings/$target"-* >/dev/null 2>&1; then
     result="FINDING: $(ls "$build/findings/$target"-* | head -1)"
@@ -133,7 +133,7 @@ for target in "${targets[@]}"; do
 done
 if [ "$status" -ne 0 ]; then
   for target in "${targets[@]}"; do
-    grep -h -A2 -E '==ventrix-fuzz==|ERROR: (AddressSanitizer|LeakSanitizer|libFuzzer)|runtime error' \
+    grep -a -h -A2 -E '==ventrix-fuzz==|ERROR: (AddressSanitizer|LeakSanitizer|libFuzzer)|runtime error' \
       "$build/logs/$target.log" 2>/dev/null | cut -c1-400 | head -12 || true
   done
 fi
