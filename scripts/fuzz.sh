@@ -32,7 +32,7 @@ while [ $# -gt 0 ]; do
     --strict) strict=1 ;;
     --coverage) coverage=1 ;;
     --jobs) jobs=$2; shift ;;
-    -h|--help) sed -n '2,14p' "$0"; exit 0 ;;
+    -h|--help) sed -n '2,15p' "$0"; exit 0 ;;
     *) targets+=("$1") ;;
   esac
   shift
