@@ -11,7 +11,8 @@
 // unchanged; a text that cannot be written, or whose native form does not
 // fit 1023 bytes, is refused (errno EILSEQ, or the not-found row with
 // ENAMETOOLONG) and nothing is created; the C locale's UTF-8 fallback,
-// which cannot collide, is kept; any native bytes come back as a valid Java
+// which cannot collide, is kept; a lone surrogate is refused or goes out as
+// its own 3-byte form; any native bytes come back as a valid Java
 // string, the very text wherever the bytes are one; a failure of the JVM
 // ends the call with the JVM's exception and nothing else.
 
@@ -144,7 +145,11 @@ void round_trip(FakeJvm &jvm, const Utf16 &text, int fail_at) {
                        what);
         return;
     case NativeForm::ill_formed:
-        break;  // no codeset writes a lone surrogate: the crossing only has to be safe
+        // No codeset writes a lone surrogate: it is refused, or goes out in
+        // the one form that names no other text, each unit on its own.
+        fuzz::expect(!link_exists() || made == form.bytes, "a lone surrogate is refused or kept apart",
+                     what + ", link holds \"" + fuzz::escaped(made) + "\"");
+        return;
     }
     if (!link_exists() || landed_elsewhere) return;
 
