@@ -1,8 +1,10 @@
 package com.kel.io.file.loader;
 
 import static org.junit.jupiter.api.Assertions.assertEquals;
+import static org.junit.jupiter.api.Assertions.assertTrue;
 import static org.junit.jupiter.api.Assumptions.assumeTrue;
 
+import com.kel.io.file.NativeLibraryLoader;
 import java.io.IOException;
 import java.nio.file.Files;
 import java.nio.file.Path;
@@ -39,5 +41,33 @@ class ExecutableJarTest {
         assertEquals("rwsr-x--- 4750 " + Places.owners(file) + " " + file + "\n", result.stdout, result::toString);
         assertEquals("", result.stderr, result::toString);
         assertEquals(List.of(), Places.entries(tmp));
+    }
+
+    @ParameterizedTest(name = "{0}")
+    @ValueSource(strings = {"/usr/lib/jvm/java-17-openjdk-amd64", "/usr/lib/jvm/temurin-25-jdk-amd64"})
+    void theExampleRunsWithOneCommand(String jdk) throws IOException {
+        Path java = Paths.get(jdk, "bin", "java");
+        assumeTrue(Files.isExecutable(java), jdk + " is not installed here; skipped");
+        String sources = System.getenv("VENTRIX_TEST_SOURCE_DIR");
+        assumeTrue(sources != null, "VENTRIX_TEST_SOURCE_DIR is not set; skipped");
+        Path tmp = Places.sharedTemporary(temp, "tmp");
+        Path file = Files.writeString(temp.resolve("notes.txt"), "notes");
+        Files.setPosixFilePermissions(file, PosixFilePermissions.fromString("rw-r-----"));
+
+        // As the README has it, from the project's root, with the built jar.
+        LoaderJvm.Result result = LoaderJvm.create().java(java.toString()).in(Paths.get(sources))
+                .option("--enable-native-access=ALL-UNNAMED").property("java.io.tmpdir", tmp)
+                .runMain(LoaderJvm.ventrixJar().toString(), "examples/FileFacts.java", file.toString());
+        assertEquals(0, result.exitCode, result::toString);
+        assertEquals("", result.stderr, result::toString);
+        String owner = Files.getOwner(file).getName();
+        for (String line : new String[] {
+            "ventrix " + NativeLibraryLoader.version() + ", library " + tmp + "/ventrix-",
+            "  owner " + owner + " may read write\n",
+            "  others may nothing\n",
+            "  set-user-ID 0, set-group-ID 0, sticky 0\n",
+        }) {
+            assertTrue(result.stdout.contains(line), () -> "no \"" + line + "\" in:\n" + result);
+        }
     }
 }

@@ -2,7 +2,9 @@ package com.kel.io.file.loader;
 
 import static org.junit.jupiter.api.Assertions.assertEquals;
 import static org.junit.jupiter.api.Assertions.assertTrue;
+import static org.junit.jupiter.api.Assumptions.assumeTrue;
 
+import com.kel.io.file.NativeLibraryLoader;
 import java.io.IOException;
 import java.nio.charset.StandardCharsets;
 import java.nio.file.Files;
@@ -54,6 +56,27 @@ class InstallTest {
         assertEquals(0, process.waitFor(), stdout + stderr);
         assertEquals("rw-r----- 0640 " + Places.owners(file) + " " + file + "\n", stdout, stderr);
         assertTrue(!stderr.contains("WARNING"), stderr);
+    }
+
+    @Test
+    void theMavenInstallTargetFillsALocalRepository() throws IOException, InterruptedException {
+        assumeTrue(new ProcessBuilder("sh", "-c", "command -v mvn").start().waitFor() == 0,
+                "mvn is not installed (scripts/bootstrap.sh installs it); skipped");
+        Path build = LoaderJvm.ventrixJar().getParent();
+        Path repository = temp.resolve("m2");
+        String cmake = System.getenv().getOrDefault("VENTRIX_TEST_CMAKE", "cmake");
+        ProcessBuilder install = new ProcessBuilder(cmake, "--build", build.toString(), "--target", "maven-install");
+        install.environment().put("MAVEN_OPTS", "-Dmaven.repo.local=" + repository);
+        String log = output(install);
+        Path artifact = repository.resolve("com/kel/io/file/ventrix/" + NativeLibraryLoader.version());
+        String base = "ventrix-" + NativeLibraryLoader.version();
+        for (String file : List.of(base + ".jar", base + ".pom", base + "-sources.jar", base + "-javadoc.jar")) {
+            assertTrue(Files.isRegularFile(artifact.resolve(file)), file + " in the repository:\n" + log);
+        }
+        assertEquals(-1L, Files.mismatch(artifact.resolve(base + ".jar"), LoaderJvm.ventrixJar()));
+        String pom = Files.readString(artifact.resolve(base + ".pom"));
+        assertTrue(pom.contains("<groupId>com.kel.io.file</groupId>") && pom.contains("<artifactId>ventrix</artifactId>")
+                && pom.contains("<version>" + NativeLibraryLoader.version() + "</version>"), pom);
     }
 
     private static String output(ProcessBuilder builder) throws IOException, InterruptedException {
