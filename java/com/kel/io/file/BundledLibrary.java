@@ -168,11 +168,52 @@ final class BundledLibrary {
         return null;
     }
 
-    /** "PID START" of this JVM; START is its start time in epoch milliseconds, or "-". */
+    /** "PID START" of this JVM, START telling this process from a later one given the same pid. */
     private static String ownerRecord() {
-        ProcessHandle self = ProcessHandle.current();
-        return self.pid() + " " + self.info().startInstant().map(i -> Long.toString(i.toEpochMilli())).orElse("-")
-                + "\n";
+        long pid = currentPid();
+        String start = processStart(pid);
+        return pid + " " + (start == null ? "-" : start) + "\n";
+    }
+
+    /**
+     * When process {@code pid} started, in a form that only needs comparing: on Linux the start
+     * field of {@code /proc/PID/stat} (cheap to read, and the same for every reader), elsewhere
+     * the start instant the JDK reports. Null when no such process runs, or the time is unknown.
+     */
+    private static String processStart(long pid) {
+        Path stat = Paths.get("/proc", Long.toString(pid), "stat");
+        if (Files.isDirectory(Paths.get("/proc/self"))) {
+            try {
+                String text = new String(Files.readAllBytes(stat), StandardCharsets.US_ASCII);
+                // The command name in parentheses may hold anything; the fields after it do not.
+                String[] fields = text.substring(text.lastIndexOf(')') + 2).split(" ");
+                return fields.length > 19 ? "stat:" + fields[19] : null;
+            } catch (IOException | RuntimeException e) {
+                return null;
+            }
+        }
+        Optional<ProcessHandle> process = ProcessHandle.of(pid);
+        if (process.isEmpty()) {
+            return null;
+        }
+        Optional<Instant> started = process.get().info().startInstant();
+        return started.isPresent() ? "ms:" + started.get().toEpochMilli() : null;
+    }
+
+    /** This JVM's pid; on Linux read from /proc, which costs less than starting ProcessHandle. */
+    private static long currentPid() {
+        try {
+            return Long.parseLong(Files.readSymbolicLink(Paths.get("/proc/self")).toString());
+        } catch (IOException | RuntimeException e) {
+            return ProcessHandle.current().pid();
+        }
+    }
+
+    private static boolean isRunning(long pid) {
+        if (Files.isDirectory(Paths.get("/proc/self"))) {
+            return Files.exists(Paths.get("/proc", Long.toString(pid)));
+        }
+        return ProcessHandle.of(pid).isPresent();
     }
 
     /**
@@ -217,20 +258,12 @@ final class BundledLibrary {
         } catch (NumberFormatException e) {
             return false;
         }
-        Optional<ProcessHandle> process = ProcessHandle.of(pid);
-        if (process.isEmpty()) {
+        if (!isRunning(pid)) {
             return true;
         }
-        // The pid may have been reused since: a different start time is another process.
-        Optional<Instant> started = process.get().info().startInstant();
-        if (record.length < 2 || record[1].equals("-") || started.isEmpty()) {
-            return false;
-        }
-        try {
-            return Math.abs(started.get().toEpochMilli() - Long.parseLong(record[1])) > 1000;
-        } catch (NumberFormatException e) {
-            return false;
-        }
+        // The pid may have been reused since: a different start is another process.
+        String start = processStart(pid);
+        return record.length >= 2 && !record[1].equals("-") && start != null && !start.equals(record[1]);
     }
 
     /** Removes {@code directory} and the files in it (links themselves, never their targets). */

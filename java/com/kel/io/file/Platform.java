@@ -56,13 +56,15 @@ final class Platform {
      * dynamic loader or C library; glibc's {@code ld-linux-*.so} and {@code libc.so.6} do not match.
      */
     static boolean mapsShowMusl(String maps) {
-        for (String line : maps.split("\n")) {
-            int slash = line.lastIndexOf('/');
-            if (slash < 0) {
-                continue;
+        int end = -1;
+        while (end < maps.length()) {
+            int start = end + 1;
+            end = maps.indexOf('\n', start);
+            if (end < 0) {
+                end = maps.length();
             }
-            String file = line.substring(slash + 1);
-            if (file.startsWith("ld-musl-") || file.startsWith("libc.musl-")) {
+            int slash = maps.lastIndexOf('/', end - 1);
+            if (slash >= start && (maps.startsWith("ld-musl-", slash + 1) || maps.startsWith("libc.musl-", slash + 1))) {
                 return true;
             }
         }

@@ -123,9 +123,9 @@ class BundledCopyTest {
         Process gone = new ProcessBuilder("true").start();
         gone.waitFor();
         String deadOwner = gone.pid() + " -\n";
-        ProcessHandle self = ProcessHandle.current();
-        String liveOwner = self.pid() + " " + self.info().startInstant().map(Instant::toEpochMilli).orElseThrow() + "\n";
-        String reusedPid = self.pid() + " 1000\n";
+        // What this JVM would write as the owner of a directory, and the same pid from another process.
+        String liveOwner = (String) Internals.call("BundledLibrary", "ownerRecord", new Class<?>[0]);
+        String reusedPid = liveOwner.split(" ")[0] + " " + liveOwner.split(" ")[1].replaceAll("[0-9]+", "1") + "\n";
 
         Path stale = leftover(tmp, "ventrix-101", "rwx------", deadOwner);
         Path reused = leftover(tmp, "ventrix-102", "rwx------", reusedPid);
