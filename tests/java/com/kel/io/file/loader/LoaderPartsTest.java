@@ -98,31 +98,31 @@ class LoaderPartsTest {
     void identityNeedsEveryNativeOfUnixVentrix(@TempDir Path temp) throws IOException {
         Class<?>[] path = {Path.class};
         Path library = Paths.get(ChildJvm.library());
-        assertNull(Internals.call("LibraryIdentity", "refusal", path, library));
+        assertNull(Internals.call("NativeLibraryLoader", "whyNotThisLibrary", path, library));
         String planted = System.getenv("VENTRIX_TEST_PLANTED");
         if (planted != null) {
-            assertTrue(((String) Internals.call("LibraryIdentity", "refusal", path, Paths.get(planted)))
+            assertTrue(((String) Internals.call("NativeLibraryLoader", "whyNotThisLibrary", path, Paths.get(planted)))
                     .startsWith("not libventrix: it lacks 24 of the 24 native methods"));
         }
-        assertEquals("no such file", Internals.call("LibraryIdentity", "refusal", path, temp.resolve("missing")));
-        assertEquals("not a regular file", Internals.call("LibraryIdentity", "refusal", path, temp));
+        assertEquals("no such file", Internals.call("NativeLibraryLoader", "whyNotThisLibrary", path, temp.resolve("missing")));
+        assertEquals("not a regular file", Internals.call("NativeLibraryLoader", "whyNotThisLibrary", path, temp));
 
         // Names count only whole and NUL-terminated; a Mach-O symbol's leading underscore is no matter.
         @SuppressWarnings("unchecked")
-        Set<String> all = (Set<String>) Internals.call("LibraryIdentity", "expectedSymbols", new Class<?>[0]);
+        Set<String> all = (Set<String>) Internals.call("NativeLibraryLoader", "expectedSymbols", new Class<?>[0]);
         assertEquals(24, all.size());
         StringBuilder names = new StringBuilder("\u007fELF junk");
         for (String symbol : all) {
             names.append('_').append(symbol).append('\0');
         }
         Path complete = Files.write(temp.resolve("complete"), names.toString().getBytes(StandardCharsets.US_ASCII));
-        assertNull(Internals.call("LibraryIdentity", "refusal", path, complete));
+        assertNull(Internals.call("NativeLibraryLoader", "whyNotThisLibrary", path, complete));
         String cut = names.toString().replace("Java_com_kel_io_file_UnixVentrix_isSymLink\0",
                 "Java_com_kel_io_file_UnixVentrix_isSymLinkX\0");
         Path incomplete = Files.write(temp.resolve("incomplete"), cut.getBytes(StandardCharsets.US_ASCII));
         assertEquals("not libventrix: it lacks 1 of the 24 native methods of com.kel.io.file.UnixVentrix"
                 + " (Java_com_kel_io_file_UnixVentrix_isSymLink)",
-                Internals.call("LibraryIdentity", "refusal", path, incomplete));
+                Internals.call("NativeLibraryLoader", "whyNotThisLibrary", path, incomplete));
     }
 
     @Test
