@@ -13,6 +13,7 @@ import java.nio.file.attribute.PosixFilePermissions;
 import java.util.List;
 import org.junit.jupiter.api.io.TempDir;
 import org.junit.jupiter.params.ParameterizedTest;
+import org.junit.jupiter.params.provider.CsvSource;
 import org.junit.jupiter.params.provider.ValueSource;
 
 /**
@@ -25,18 +26,42 @@ class ExecutableJarTest {
     @TempDir
     Path temp;
 
-    @ParameterizedTest(name = "{0}")
-    @ValueSource(strings = {"/usr/lib/jvm/java-17-openjdk-amd64", "/usr/lib/jvm/temurin-25-jdk-amd64"})
-    void statAnswersWithoutAWarning(String jdk) throws IOException {
+    /**
+     * {@code -jar} as a newcomer runs it; the class path and the module path with the flag the
+     * README gives their users.
+     */
+    @ParameterizedTest(name = "{0}, {1}")
+    @CsvSource({
+        "/usr/lib/jvm/java-17-openjdk-amd64, -jar",
+        "/usr/lib/jvm/java-17-openjdk-amd64, class path",
+        "/usr/lib/jvm/java-17-openjdk-amd64, module path",
+        "/usr/lib/jvm/temurin-25-jdk-amd64, -jar",
+        "/usr/lib/jvm/temurin-25-jdk-amd64, class path",
+        "/usr/lib/jvm/temurin-25-jdk-amd64, module path",
+    })
+    void statAnswersWithoutAWarning(String jdk, String way) throws IOException {
         Path java = Paths.get(jdk, "bin", "java");
         assumeTrue(Files.isExecutable(java), jdk + " is not installed here; skipped");
         Path tmp = Places.sharedTemporary(temp, "tmp");
         Path file = Files.writeString(temp.resolve("tool"), "#!/bin/sh\n");
-        Files.setPosixFilePermissions(file, PosixFilePermissions.fromString("rwxr-x---"));
         Places.run("chmod", "4750", file.toString());
 
-        LoaderJvm.Result result = LoaderJvm.create().java(java.toString()).property("java.io.tmpdir", tmp)
-                .runJar(LoaderJvm.ventrixJar(), "stat", file.toString());
+        LoaderJvm jvm = LoaderJvm.create().java(java.toString()).property("java.io.tmpdir", tmp);
+        String jar = LoaderJvm.ventrixJar().toString();
+        LoaderJvm.Result result;
+        switch (way) {
+            case "-jar":
+                result = jvm.runJar(LoaderJvm.ventrixJar(), "stat", file.toString());
+                break;
+            case "class path":
+                result = jvm.option("--enable-native-access=ALL-UNNAMED")
+                        .runMain(jar, "com.kel.io.file.tool.Ventrix", "stat", file.toString());
+                break;
+            default:
+                result = jvm.option("--enable-native-access=com.kel.io.file")
+                        .runModule(jar, "com.kel.io.file/com.kel.io.file.tool.Ventrix", "stat", file.toString());
+                break;
+        }
         assertEquals(0, result.exitCode, result::toString);
         assertEquals("rwsr-x--- 4750 " + Places.owners(file) + " " + file + "\n", result.stdout, result::toString);
         assertEquals("", result.stderr, result::toString);

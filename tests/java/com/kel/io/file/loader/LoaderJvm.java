@@ -110,6 +110,13 @@ final class LoaderJvm {
         return run(command);
     }
 
+    /** Runs {@code module/mainClass} with {@code modulePath} as the module path. */
+    Result runModule(String modulePath, String moduleAndMain, String... args) {
+        List<String> command = new ArrayList<>(List.of("-p", modulePath, "-m", moduleAndMain));
+        command.addAll(Arrays.asList(args));
+        return run(command);
+    }
+
     Result runJar(Path jar, String... args) {
         List<String> command = new ArrayList<>(List.of("-jar", jar.toString()));
         command.addAll(Arrays.asList(args));
