@@ -21,7 +21,6 @@ import java.time.Instant;
 import java.util.Map;
 import java.util.Optional;
 import java.util.Set;
-import java.util.regex.Pattern;
 
 /**
  * The copy of the library that the jar carries, and the private directories it is written to
@@ -38,11 +37,9 @@ final class BundledLibrary {
     static final String RESOURCE_DIRECTORY = "native";
 
     private static final String DIRECTORY_PREFIX = "ventrix-";
-    private static final Pattern DIRECTORY_NAME = Pattern.compile("ventrix-[0-9]+");
     private static final String OWNER_FILE = "owner";
     /** A directory without its owner file is left alone this long: its JVM may still be writing it. */
     private static final Duration UNCLAIMED_GRACE = Duration.ofHours(1);
-    private static final Pattern SHA256 = Pattern.compile("[0-9a-f]{64}");
 
     private static final int S_IFMT = 0170000;
     private static final int S_IFDIR = 0040000;
@@ -83,8 +80,13 @@ final class BundledLibrary {
         }
         byte[] sum = readResource(anchor, path + ".sha256");
         String text = sum == null ? "" : new String(sum, StandardCharsets.US_ASCII).trim();
-        String checksum = text.split("\\s+", 2)[0];
-        if (!SHA256.matcher(checksum).matches()) {
+        // The hex digest, then optionally whitespace and the file's name.
+        int end = 0;
+        while (end < text.length() && !Character.isWhitespace(text.charAt(end))) {
+            end++;
+        }
+        String checksum = text.substring(0, end);
+        if (!isMadeOf(checksum, "0123456789abcdef") || checksum.length() != 64) {
             throw new IOException("the jar carries no valid checksum " + path + ".sha256");
         }
         return new BundledLibrary(path, content, checksum);
@@ -222,9 +224,11 @@ final class BundledLibrary {
      * by its owner only, whose owner file names a process that no longer runs.
      */
     private static void removeStale(Path base, Path ours, int uid) {
-        try (DirectoryStream<Path> entries = Files.newDirectoryStream(base, DIRECTORY_PREFIX + "*")) {
+        try (DirectoryStream<Path> entries = Files.newDirectoryStream(base)) {
             for (Path entry : entries) {
-                if (!entry.equals(ours) && DIRECTORY_NAME.matcher(entry.getFileName().toString()).matches()) {
+                String name = entry.getFileName().toString();
+                if (!entry.equals(ours) && name.startsWith(DIRECTORY_PREFIX) && name.length() > DIRECTORY_PREFIX.length()
+                        && isMadeOf(name.substring(DIRECTORY_PREFIX.length()), "0123456789")) {
                     try {
                         if (isStale(entry, uid)) {
                             removeQuietly(entry);
@@ -264,6 +268,16 @@ final class BundledLibrary {
         // The pid may have been reused since: a different start is another process.
         String start = processStart(pid);
         return record.length >= 2 && !record[1].equals("-") && start != null && !start.equals(record[1]);
+    }
+
+    /** Whether every character of {@code text} is one of {@code allowed}; no regex is compiled at load. */
+    private static boolean isMadeOf(String text, String allowed) {
+        for (int i = 0; i < text.length(); i++) {
+            if (allowed.indexOf(text.charAt(i)) < 0) {
+                return false;
+            }
+        }
+        return true;
     }
 
     /** Removes {@code directory} and the files in it (links themselves, never their targets). */
