@@ -129,6 +129,12 @@ public final class NativeLibraryLoader {
         } catch (UnsatisfiedLinkError e) {
             failure = e.getMessage();
             throw e;
+        } catch (RuntimeException e) {
+            // Whatever went wrong, the class fails to load as it does for a missing library.
+            failure = cannotLoad() + ": " + e;
+            UnsatisfiedLinkError error = new UnsatisfiedLinkError(failure);
+            error.initCause(e);
+            throw error;
         }
     }
 
