@@ -4,6 +4,7 @@
 # always goes under the host's platform; every <platform>/<libname> found under
 # BUNDLED (optional) goes in too.
 #   cmake -DSTAGE=DIR -DHOST_LIBRARY=FILE -DHOST_PLATFORM=NAME -DHOST_LIBNAME=NAME [-DBUNDLED=DIR] -P StageNatives.cmake
+cmake_minimum_required(VERSION 3.20)
 set(platforms linux-x86_64 linux-aarch64 linux-x86_64-musl linux-aarch64-musl macos-x86_64 macos-aarch64)
 
 function(stage platform name source)
