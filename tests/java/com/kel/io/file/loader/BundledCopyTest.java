@@ -17,7 +17,13 @@ import java.nio.file.attribute.FileTime;
 import java.nio.file.attribute.PosixFilePermissions;
 import java.time.Duration;
 import java.time.Instant;
+import java.util.ArrayList;
+import java.util.HashSet;
 import java.util.List;
+import java.util.Set;
+import java.util.concurrent.ExecutorService;
+import java.util.concurrent.Executors;
+import java.util.concurrent.Future;
 import org.junit.jupiter.api.Test;
 import org.junit.jupiter.api.io.TempDir;
 import org.junit.jupiter.params.ParameterizedTest;
@@ -165,6 +171,47 @@ class BundledCopyTest {
         }
         Files.setPosixFilePermissions(directory, PosixFilePermissions.fromString(mode));
         return directory;
+    }
+
+    @ParameterizedTest(name = "{0}")
+    @ValueSource(strings = {"writable by all, not sticky", "another user's"})
+    void aTemporaryDirectoryOthersCanRenameInIsPassedOver(String kind) throws IOException {
+        assumeTrue(Places.isRoot() || kind.startsWith("writable"), "chown needs root; skipped");
+        Path tmp = Files.createDirectories(temp.resolve("tmp"));
+        if (kind.startsWith("writable")) {
+            Places.run("chmod", "0777", tmp.toString());
+        } else {
+            Places.run("chown", ChildJvm.NOBODY + ":" + ChildJvm.NOBODY, tmp.toString());
+            Places.run("chmod", "1777", tmp.toString());
+        }
+        Path home = Files.createDirectories(temp.resolve("home"));
+        LoaderJvm.Result result = LoaderJvm.create().property("java.io.tmpdir", tmp).property("user.home", home)
+                .runMain(LoaderJvm.probeClassPath(), LoaderProbe.class.getName(), "/");
+        assertTrue(result.fact("LOADED").startsWith(home.resolve(".cache/ventrix/ventrix-").toString()), result::toString);
+        assertEquals(List.of(), Places.entries(tmp), "nothing is left in the refused directory");
+    }
+
+    @Test
+    void jvmsStartingTogetherLeaveEachOtherAlone() throws Exception {
+        Path tmp = Places.sharedTemporary(temp, "tmp");
+        List<Future<LoaderJvm.Result>> runs = new ArrayList<>();
+        ExecutorService pool = Executors.newFixedThreadPool(8);
+        try {
+            for (int i = 0; i < 8; i++) {
+                runs.add(pool.submit(() -> LoaderJvm.create().property("java.io.tmpdir", tmp)
+                        .runMain(LoaderJvm.probeClassPath(), LoaderProbe.class.getName(), "/")));
+            }
+            Set<String> loaded = new HashSet<>();
+            for (Future<LoaderJvm.Result> run : runs) {
+                LoaderJvm.Result result = run.get();
+                assertTrue(result.fact("ANSWER") != null, result::toString);
+                loaded.add(result.fact("LOADED"));
+            }
+            assertEquals(8, loaded.size(), "a directory of its own for each JVM");
+        } finally {
+            pool.shutdownNow();
+        }
+        assertEquals(List.of(), Places.entries(tmp));
     }
 
     @Test
