@@ -143,7 +143,7 @@ class BundledCopyTest {
         Path otherName = leftover(tmp, "ventrix-x204", "rwx------", deadOwner);
         Path elsewhere = leftover(temp, "target-of-link", "rwx------", deadOwner);
         Path link = Files.createSymbolicLink(tmp.resolve("ventrix-205"), elsewhere);
-        List<Path> kept = new java.util.ArrayList<>(List.of(live, unclaimedNew, open, otherName, link));
+        List<Path> kept = new ArrayList<>(List.of(live, unclaimedNew, open, otherName, link));
         if (Places.isRoot()) {
             Path others = leftover(tmp, "ventrix-206", "rwx------", deadOwner);
             Places.run("chown", "-R", ChildJvm.NOBODY + ":" + ChildJvm.NOBODY, others.toString());
