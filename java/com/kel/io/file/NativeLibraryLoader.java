@@ -239,49 +239,53 @@ public final class NativeLibraryLoader {
         return loadCopy(copy, "a copy of " + file + " (another class loader holds it)", tried);
     }
 
-    /** Writes {@code copy} into the first directory that can hold it, and loads it from there. */
+    /**
+     * Writes {@code copy} into a private directory under java.io.tmpdir and loads it from there;
+     * failing that, under the directory the tmpdir property names, else the user's cache directory.
+     */
     private static Path loadCopy(BundledLibrary copy, String what, List<String> tried) {
         List<String> reasons = new ArrayList<>();
-        boolean noexec = false;
-        for (int place = 0; place < 2; place++) {
-            String label;
-            Path base;
+        Path file = loadCopyFrom(copy, "java.io.tmpdir", System.getProperty("java.io.tmpdir"), reasons);
+        String chosen = System.getProperty(TMPDIR_PROPERTY, "");
+        if (file == null && !chosen.isEmpty()) {
+            file = loadCopyFrom(copy, TMPDIR_PROPERTY, chosen, reasons);
+        } else if (file == null) {
             try {
-                if (place == 0) {
-                    label = "java.io.tmpdir";
-                    base = Paths.get(System.getProperty("java.io.tmpdir"));
-                } else if (!System.getProperty(TMPDIR_PROPERTY, "").isEmpty()) {
-                    label = TMPDIR_PROPERTY;
-                    base = Paths.get(System.getProperty(TMPDIR_PROPERTY));
-                } else {
-                    label = "the user's cache directory";
-                    base = BundledLibrary.userCacheDirectory();
-                }
+                file = loadCopyFrom(copy, "the user's cache directory", BundledLibrary.userCacheDirectory().toString(),
+                        reasons);
             } catch (IOException | RuntimeException e) {
                 reasons.add("the user's cache directory: " + reason(e));
-                continue;
-            }
-            Path file;
-            try {
-                file = copy.extractInto(base);
-            } catch (IOException | RuntimeException e) {
-                String reason = reason(e);
-                noexec |= reason.endsWith("mounted noexec");
-                reasons.add(label + " " + base + ": " + reason);
-                continue;
-            }
-            try {
-                System.load(file.toString());
-                return file;
-            } catch (UnsatisfiedLinkError e) {
-                BundledLibrary.discard(file);
-                reasons.add(label + " " + base + ": " + e.getMessage());
             }
         }
-        tried.add(what + ", written to " + String.join(", then to ", reasons)
-                + (noexec ? " (set -D" + TMPDIR_PROPERTY + "=DIR to a directory of yours on a file system"
-                        + " that allows executables)" : ""));
-        return null;
+        if (file == null) {
+            boolean noexec = false;
+            for (String reason : reasons) {
+                noexec |= reason.endsWith("mounted noexec");
+            }
+            tried.add(what + ", written to " + String.join(", then to ", reasons)
+                    + (noexec ? " (set -D" + TMPDIR_PROPERTY + "=DIR to a directory of yours on a file system"
+                            + " that allows executables)" : ""));
+        }
+        return file;
+    }
+
+    /** Writes {@code copy} under {@code base} and loads it; null, with the reason added, when that fails. */
+    private static Path loadCopyFrom(BundledLibrary copy, String label, String base, List<String> reasons) {
+        Path file;
+        try {
+            file = copy.extractInto(Paths.get(base));
+        } catch (IOException | RuntimeException e) {
+            reasons.add(label + " " + base + ": " + reason(e));
+            return null;
+        }
+        try {
+            System.load(file.toString());
+            return file;
+        } catch (UnsatisfiedLinkError e) {
+            BundledLibrary.discard(file);
+            reasons.add(label + " " + base + ": " + e.getMessage());
+            return null;
+        }
     }
 
     /** A failure in words: the file system's exceptions carry the file and a terse reason. */
