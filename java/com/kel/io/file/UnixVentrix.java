@@ -19,7 +19,11 @@ import java.io.IOException;
  * {@link com.kel.io.file.exception.FileNotFoundException} when the path does not exist or is too
  * long, {@link com.kel.io.file.exception.ExtendedIOException} for any other failure. A
  * {@code null} argument raises {@code ExtendedIOException} with errno 0 unless the method says
- * otherwise. An allocation failure inside the library raises {@link OutOfMemoryError}.
+ * otherwise. A text whose native form does not fit 1023 bytes is refused, before any system call,
+ * as a path too long ({@code FileNotFoundException}, errno ENAMETOOLONG); one that cannot be
+ * written in the locale's codeset without naming another file, or that holds U+0000, is refused
+ * with errno EILSEQ (84 on Linux). An allocation failure inside the library raises
+ * {@link OutOfMemoryError}.
  *
  * <p>A permission triplet is an int in which 4 means read, 2 write and 1 execute.
  *
@@ -267,9 +271,12 @@ public final class UnixVentrix {
     public static native String getFileGroup(String path) throws IOException;
 
     /**
-     * Gives {@code path} to {@code user}. Follows a symbolic link: its target gets the new owner.
-     * A text of digits only is a user id, used without a lookup; an empty text counts as numeric
-     * too and means user id 0.
+     * Gives {@code path} to {@code user}, a user name or a decimal user id. Follows a symbolic
+     * link: its target gets the new owner.
+     *
+     * <p>A text of ASCII digits only, up to 2147483647, is the id itself and is not looked up;
+     * the empty text counts as such a number and gives the file to user id 0. A longer number is
+     * looked up as a name.
      *
      * @param path the file or directory to change
      * @param user a user name, or a decimal user id up to 2147483647
@@ -284,9 +291,11 @@ public final class UnixVentrix {
     public static native void setFileOwner(String path, String user) throws IOException;
 
     /**
-     * Gives {@code path} to {@code group}, as {@link #setFileOwner} does to a user; follows links.
-     * A text of digits only is a group id, used without a lookup; an empty text counts as numeric
-     * too and means group id 0.
+     * Gives {@code path} to {@code group}, a group name or a decimal group id; follows links.
+     *
+     * <p>A text of ASCII digits only, up to 2147483647, is the id itself and is not looked up;
+     * the empty text counts as such a number and gives the file to group id 0. A longer number is
+     * looked up as a name.
      *
      * @param path the file or directory to change
      * @param group a group name, or a decimal group id up to 2147483647

@@ -75,7 +75,7 @@ class BundledCopyTest {
         LoaderJvm.Result stat = command.runMain(LoaderJvm.ventrixJar().toString(), "com.kel.io.file.tool.Ventrix",
                 "stat", file.toString());
         assertEquals(0, stat.exitCode, stat::toString);
-        assertEquals("rw-r----- 0640 " + Places.owners(file) + " " + file + "\n", stat.stdout, stat::toString);
+        assertEquals("-rw-r----- 0640 " + Places.owners(file) + " " + file + "\n", stat.stdout, stat::toString);
         assertEquals(List.of(), Places.entries(tmp));
         assertFalse(Files.exists(temp.resolve("home")), "the cache directory is not used when the temporary one works");
     }

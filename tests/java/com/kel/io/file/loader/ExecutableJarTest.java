@@ -63,7 +63,7 @@ class ExecutableJarTest {
                 break;
         }
         assertEquals(0, result.exitCode, result::toString);
-        assertEquals("rwsr-x--- 4750 " + Places.owners(file) + " " + file + "\n", result.stdout, result::toString);
+        assertEquals("-rwsr-x--- 4750 " + Places.owners(file) + " " + file + "\n", result.stdout, result::toString);
         assertEquals("", result.stderr, result::toString);
         assertEquals(List.of(), Places.entries(tmp));
     }

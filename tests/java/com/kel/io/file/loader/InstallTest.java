@@ -54,7 +54,7 @@ class InstallTest {
         String stdout = new String(process.getInputStream().readAllBytes(), StandardCharsets.UTF_8);
         String stderr = new String(process.getErrorStream().readAllBytes(), StandardCharsets.UTF_8);
         assertEquals(0, process.waitFor(), stdout + stderr);
-        assertEquals("rw-r----- 0640 " + Places.owners(file) + " " + file + "\n", stdout, stderr);
+        assertEquals("-rw-r----- 0640 " + Places.owners(file) + " " + file + "\n", stdout, stderr);
         assertTrue(!stderr.contains("WARNING"), stderr);
     }
 

@@ -30,6 +30,7 @@ public final class ChildJvm {
     private final List<String> prefix = new ArrayList<>();
     private final Map<String, String> environment = new LinkedHashMap<>();
     private final List<String> removed = new ArrayList<>();
+    private final List<String> options = new ArrayList<>();
     private String classPath = System.getenv().getOrDefault("VENTRIX_TEST_CLASSPATH",
             System.getProperty("java.class.path"));
 
@@ -54,6 +55,12 @@ public final class ChildJvm {
         return this;
     }
 
+    /** An option for the child's java command, before its main class. */
+    public ChildJvm jvmOption(String option) {
+        options.add(option);
+        return this;
+    }
+
     public ChildJvm locale(String locale) {
         return env("LC_ALL", locale);
     }
@@ -65,6 +72,7 @@ public final class ChildJvm {
 
     /** Runs as user and group 65534 with no supplementary groups. */
     public ChildJvm asNobody() {
+        Privileges.assumeRoot("running as user " + NOBODY);
         prefix.addAll(List.of("setpriv", "--reuid=" + NOBODY, "--regid=" + NOBODY, "--clear-groups"));
         return this;
     }
@@ -75,6 +83,7 @@ public final class ChildJvm {
      * read-only.
      */
     public ChildJvm inReadOnlyTmpfs(Path directory, String setup) {
+        Privileges.assumeRoot("a read-only tmpfs in a private mount namespace");
         prefix.addAll(List.of("unshare", "-m", "sh", "-c",
                 "D=$1; shift; mount -t tmpfs -o size=4m tmpfs \"$D\" && { " + setup
                         + "\n} && mount -o remount,ro \"$D\" && exec \"$@\"",
@@ -91,6 +100,7 @@ public final class ChildJvm {
      * {@code LD_PRELOAD}: a sanitizer runtime preloaded for the JVM is not for tools.
      */
     public ChildJvm inMountNamespace(String script, String... args) {
+        Privileges.assumeRoot("a private mount namespace");
         prefix.addAll(List.of("unshare", "-m", "sh", "-c",
                 "( unset LD_PRELOAD\n" + script + "\n) && shift " + args.length + " && exec \"$@\"", "sh"));
         prefix.addAll(Arrays.asList(args));
@@ -111,6 +121,7 @@ public final class ChildJvm {
         List<String> command = new ArrayList<>(prefix);
         command.add(System.getenv().getOrDefault("VENTRIX_TEST_JAVA", "java"));
         command.add("-Xcheck:jni");
+        command.addAll(options);
         command.add("-Dcom.kel.io.file.library=" + library());
         command.add("-cp");
         command.add(classPath);
