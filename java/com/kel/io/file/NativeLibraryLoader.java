@@ -2,6 +2,7 @@ package com.kel.io.file;
 
 import java.io.File;
 import java.io.IOException;
+import java.io.InputStream;
 import java.lang.reflect.Method;
 import java.lang.reflect.Modifier;
 import java.nio.charset.StandardCharsets;
@@ -75,18 +76,39 @@ public final class NativeLibraryLoader {
     /** Far larger than any build of the library; a bigger file is not read. */
     private static final long LARGEST_LIBRARY = 256L << 20;
 
+    /** The build's version, a resource of this package. */
+    private static final String VERSION_RESOURCE = "version";
+
     private static Path loaded;
     private static String failure;
+    private static String version;
 
     private NativeLibraryLoader() {}
 
     /**
      * The version of this build of the library and its Java classes.
      *
-     * @return the version, for example {@code "1.0.0"}
+     * @return the version, for example {@code "1.0.0"}; {@code "unknown"} for classes run
+     *         without the jar's resources
      */
-    public static String version() {
-        return LibraryVersion.VERSION;
+    public static synchronized String version() {
+        if (version == null) {
+            version = readVersion();
+        }
+        return version;
+    }
+
+    /** The version the build wrote beside these classes, else the jar manifest's. */
+    private static String readVersion() {
+        try (InputStream in = NativeLibraryLoader.class.getResourceAsStream(VERSION_RESOURCE)) {
+            if (in != null) {
+                return new String(in.readAllBytes(), StandardCharsets.US_ASCII).trim();
+            }
+        } catch (IOException e) {
+            // The manifest may still tell.
+        }
+        String manifest = NativeLibraryLoader.class.getPackage().getImplementationVersion();
+        return manifest != null ? manifest : "unknown";
     }
 
     /**
