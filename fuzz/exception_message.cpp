@@ -48,17 +48,63 @@ const Kind KINDS[] = {
 
 const Kind &kind_of(std::int32_t kind) { return kind >= 1 && kind <= 7 ? KINDS[kind] : KINDS[0]; }
 
-bool is_ascii(const std::string &bytes) {
-    for (unsigned char byte : bytes) {
-        if (byte >= 0x80) return false;
-    }
-    return true;
-}
-
 std::int32_t int32_at(const std::uint8_t *p) {
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
                                      (static_cast<std::uint32_t>(p[2]) << 16) |
                                      (static_cast<std::uint32_t>(p[3]) << 24));
+}
+
+// What ThrowNew must be handed for composed bytes: their UTF-8 reading as
+// modified UTF-8.  A valid sequence stays (one above U+FFFF as its surrogate
+// pair), every other byte is U+FFFD, and a sequence cut by the 1023-byte
+// bound is dropped.
+std::string modified_utf8_reading(const std::string &bytes) {
+    std::string out;
+    const auto put3 = [&out](std::uint32_t unit) {
+        out += static_cast<char>(0xE0 | (unit >> 12));
+        out += static_cast<char>(0x80 | ((unit >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (unit & 0x3F));
+    };
+    const auto *p = reinterpret_cast<const unsigned char *>(bytes.data());
+    const std::size_t n = bytes.size();
+    std::size_t i = 0;
+    while (i < n) {
+        const unsigned b = p[i];
+        std::size_t len = b < 0x80 ? 1 : (b >= 0xC2 && b <= 0xDF) ? 2 : (b >= 0xE0 && b <= 0xEF) ? 3
+                                                                     : (b >= 0xF0 && b <= 0xF4) ? 4 : 0;
+        std::uint32_t code = len == 1 ? b : len == 2 ? (b & 0x1F) : len == 3 ? (b & 0x0F) : (b & 0x07);
+        bool valid = len != 0 && i + len <= n;
+        for (std::size_t k = 1; valid && k < len; ++k) {
+            if ((p[i + k] & 0xC0) != 0x80) valid = false;
+            code = (code << 6) | (p[i + k] & 0x3F);
+        }
+        if (valid && len == 3 && (code < 0x800 || (code >= 0xD800 && code <= 0xDFFF))) valid = false;
+        if (valid && len == 4 && (code < 0x10000 || code > 0x10FFFF)) valid = false;
+        if (!valid && len > 1 && n == NATIVE_PATH_SIZE - 1 && i + len > n) {
+            // Cut by the bound: dropped if what there is of it could begin it.
+            bool prefix = true;
+            for (std::size_t k = i + 1; k < n; ++k) prefix = prefix && (p[k] & 0xC0) == 0x80;
+            if (prefix) break;
+        }
+        if (!valid) {
+            put3(0xFFFD);
+            ++i;
+            continue;
+        }
+        if (code < 0x80) {
+            out += static_cast<char>(code);
+        } else if (code < 0x800) {
+            out += static_cast<char>(0xC0 | (code >> 6));
+            out += static_cast<char>(0x80 | (code & 0x3F));
+        } else if (code < 0x10000) {
+            put3(code);
+        } else {
+            put3(0xD800 + ((code - 0x10000) >> 10));
+            put3(0xDC00 + ((code - 0x10000) & 0x3FF));
+        }
+        i += len;
+    }
+    return out;
 }
 
 }  // namespace
@@ -82,10 +128,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     fuzz::FakeJvm &jvm = fuzz::FakeJvm::instance();
     jvm.reset();
     jvm.hide_classes(missing >= 1, missing >= 2);
-    // A message that is not ASCII may come out cut inside a character or
-    // carry bytes that are not UTF-8 at all.
-    const bool message_tolerated = !is_ascii(message) && fuzz::tolerated("exception-message-bytes");
-    jvm.accept_any_throw_message(message_tolerated);
     Ventrix_ThrowException(jvm.env(), kind, null_message ? nullptr : message.c_str(), error_number);
     jvm.check_released();
     fuzz::set_trace(false, false);
@@ -111,8 +153,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     std::snprintf(prefix, sizeof prefix, "[ERRNO: %.3d] MSG: ", error_number);
     const std::string whole =
         std::string(prefix) + (null_message ? "" : message) + " : " + expected_kind.standard_message;
-    const std::string expected_message = whole.substr(0, NATIVE_PATH_SIZE - 1);
-    fuzz::expect(thrown.message == expected_message, "the message is prefix, text, separator and standard text, cut to 1023 bytes",
+    const std::string expected_message = modified_utf8_reading(whole.substr(0, NATIVE_PATH_SIZE - 1));
+    fuzz::expect(thrown.message == expected_message,
+                 "the message is prefix, text, separator and standard text, cut to 1023 bytes, as modified UTF-8",
                  what + ", thrown \"" + fuzz::escaped(thrown.message) + "\"");
     return 0;
 }

@@ -67,7 +67,7 @@ if [ "$coverage" -eq 1 ]; then
   objects=()
   for target in "${targets[@]}"; do
     mkdir -p "$build/corpus/$target"
-    LLVM_PROFILE_FILE="$covbuild/$target.profraw" VENTRIX_FUZZ_KNOWN_FAULTS="$(grep -v '^#' "$root/fuzz/known-faults" | awk 'NF { print $1 }')" \
+    LLVM_PROFILE_FILE="$covbuild/$target.profraw" VENTRIX_FUZZ_KNOWN_FAULTS="$( { grep -v '^#' "$root/fuzz/known-faults" || true; } | awk 'NF { print $1 }')" \
       "$covbuild/fuzz_$target" -runs=0 "$build/corpus/$target" "$root/fuzz/corpus/$target" >/dev/null 2>&1 || true
     if [ ${#objects[@]} -eq 0 ]; then objects+=("$covbuild/fuzz_$target"); else objects+=(-object "$covbuild/fuzz_$target"); fi
   done
@@ -82,7 +82,7 @@ cmake --build "$build" -j"$build_jobs" >/dev/null
 
 known=""
 if [ "$strict" -eq 0 ]; then
-  known=$(grep -v '^#' "$root/fuzz/known-faults" | awk 'NF { print $1 }' | tr '\n' ' ')
+  known=$( { grep -v '^#' "$root/fuzz/known-faults" || true; } | awk 'NF { print $1 }' | tr '\n' ' ')
 fi
 mkdir -p "$build/logs" "$build/findings"
 
