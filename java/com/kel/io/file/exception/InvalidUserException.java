@@ -5,6 +5,12 @@ public class InvalidUserException extends UnixIOException {
 
     private static final long serialVersionUID = 1L;
 
+    /**
+     * An exception with the library's composed message.
+     *
+     * @param message the message, normally beginning {@code "[ERRNO: nnn] MSG: "}; its error
+     *        number is what {@link #getErrno()} answers
+     */
     public InvalidUserException(String message) {
         super(message);
     }

@@ -1,0 +1,33 @@
+# Lays out the libraries the jar carries, as
+#   STAGE/com/kel/io/file/native/<platform>/<libname>  and  <libname>.sha256 beside it
+# (the lower-case hex SHA-256 of the file, then its name).  The host's own build
+# always goes under the host's platform; every <platform>/<libname> found under
+# BUNDLED (optional) goes in too.
+#   cmake -DSTAGE=DIR -DHOST_LIBRARY=FILE -DHOST_PLATFORM=NAME -DHOST_LIBNAME=NAME [-DBUNDLED=DIR] -P StageNatives.cmake
+cmake_minimum_required(VERSION 3.20)
+set(platforms linux-x86_64 linux-aarch64 linux-x86_64-musl linux-aarch64-musl macos-x86_64 macos-aarch64)
+
+function(stage platform name source)
+  set(directory "${STAGE}/com/kel/io/file/native/${platform}")
+  file(MAKE_DIRECTORY "${directory}")
+  file(COPY_FILE "${source}" "${directory}/${name}")
+  file(SHA256 "${directory}/${name}" sum)
+  file(WRITE "${directory}/${name}.sha256" "${sum}  ${name}\n")
+endfunction()
+
+file(REMOVE_RECURSE "${STAGE}")
+if(BUNDLED)
+  file(GLOB libraries "${BUNDLED}/*/libventrix.so" "${BUNDLED}/*/libventrix.dylib")
+  foreach(library IN LISTS libraries)
+    get_filename_component(name "${library}" NAME)
+    get_filename_component(directory "${library}" DIRECTORY)
+    get_filename_component(platform "${directory}" NAME)
+    if(NOT platform IN_LIST platforms)
+      message(FATAL_ERROR "${library}: ${platform} is none of the platforms ${platforms}")
+    endif()
+    if(NOT platform STREQUAL HOST_PLATFORM)
+      stage(${platform} ${name} "${library}")
+    endif()
+  endforeach()
+endif()
+stage(${HOST_PLATFORM} ${HOST_LIBNAME} "${HOST_LIBRARY}")
