@@ -38,8 +38,6 @@ static pthread_mutex_t UnixVentrix_mtabLockMutex = PTHREAD_MUTEX_INITIALIZER;
 namespace ventrix {
 namespace {
 
-const char *const PROC_MOUNTS = "/proc/self/mounts";
-
 std::atomic<const char *> mount_table_override{nullptr};
 
 // Releases every string of a mount list, in slot order, then the array.
@@ -133,6 +131,8 @@ char **read_mount_list(int *error_kind) {
 }
 
 #else
+
+const char *const PROC_MOUNTS = "/proc/self/mounts";
 
 // One record of the kernel's table: the source and the mount point, each at
 // most a page, every byte possibly written as a four-byte escape (\040), and

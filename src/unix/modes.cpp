@@ -11,14 +11,17 @@
 #include "status.hpp"
 
 #include <fcntl.h>
-#include <sys/syscall.h>
 #include <unistd.h>
+#if defined(__linux__)
+#include <sys/syscall.h>
+#endif
 
 #include <atomic>
 #include <cstdint>
 
 // glibc 2.36 has neither a wrapper nor a number for fchmodat2 (Linux 6.6);
-// x86-64 and aarch64 both give it 452.  Elsewhere only fchmodat is used.
+// x86-64 and aarch64 both give it 452.  Elsewhere only fchmodat is used: on
+// macOS and the BSDs fchmodat(AT_SYMLINK_NOFOLLOW) is itself one system call.
 #if defined(SYS_fchmodat2)
 #define VENTRIX_SYS_FCHMODAT2 SYS_fchmodat2
 #elif defined(__linux__) && ((defined(__x86_64__) && !defined(__ILP32__)) || defined(__aarch64__))
