@@ -70,10 +70,13 @@ export CXXFLAGS_LINE="${CXXFLAGS[*]}" ZIG="$zig"
 sources=("$root"/src/core/*.cpp "$root"/src/unix/*.cpp)
 
 # ---- Objects: every source for every platform, $jobs at a time ------------------------
+# The old-glibc libraries also get src/compat/glibc_before_2_33.cpp.
 for entry in "${PLATFORMS[@]}"; do
   read -r platform target _ <<<"$entry"
   mkdir -p "$work/$platform"
-  for source in "${sources[@]}"; do
+  platform_sources=("${sources[@]}")
+  case "$target" in *-linux-gnu.*) platform_sources+=("$root"/src/compat/glibc_before_2_33.cpp) ;; esac
+  for source in "${platform_sources[@]}"; do
     echo "$target $source $work/$platform/$(basename "$source" .cpp).o"
   done
 done | xargs -P "$jobs" -L 1 sh -c 'exec "$ZIG" c++ -target "$0" $CXXFLAGS_LINE -c "$1" -o "$2"'
