@@ -18,6 +18,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstdio>
 
 // glibc 2.36 has neither a wrapper nor a number for fchmodat2 (Linux 6.6);
 // x86-64 and aarch64 both give it 452.  Elsewhere only fchmodat is used: on
@@ -60,6 +61,42 @@ std::atomic<BeforeModeChange> before_mode_change{nullptr};
 std::atomic<bool> fchmodat2_enabled{true};
 #endif
 
+#if defined(__GLIBC__)
+#define VENTRIX_GLIBC_BEFORE_2_32 (!__GLIBC_PREREQ(2, 32))
+#else
+#define VENTRIX_GLIBC_BEFORE_2_32 0
+#endif
+
+#if VENTRIX_GLIBC_BEFORE_2_32
+// glibc before 2.32 refuses fchmodat(AT_SYMLINK_NOFOLLOW) with EOPNOTSUPP
+// for every file, links or not.  The libraries built for it make the change
+// the way later versions of glibc do: open the path itself, never what a
+// link names (O_PATH | O_NOFOLLOW); a link is refused with EOPNOTSUPP; any
+// other file has its mode set through the descriptor's /proc/self/fd name,
+// and where /proc is not mounted that too is EOPNOTSUPP.
+int fchmodat_nofollow(const char *path, mode_t mode) {
+    const int descriptor = retry_on_eintr([&] { return open(path, O_PATH | O_NOFOLLOW | O_CLOEXEC); });
+    if (descriptor < 0) return -1;
+    struct stat status = {};
+    int result = fstat(descriptor, &status);
+    if (result == 0 && S_ISLNK(status.st_mode)) {
+        errno = EOPNOTSUPP;
+        result = -1;
+    } else if (result == 0) {
+        char name[32];
+        std::snprintf(name, sizeof name, "/proc/self/fd/%d", descriptor);
+        result = retry_on_eintr([&] { return chmod(name, mode); });
+        if (result != 0 && errno == ENOENT) errno = EOPNOTSUPP;
+    }
+    const int error_number = errno;
+    close(descriptor);
+    errno = error_number;
+    return result;
+}
+#else
+int fchmodat_nofollow(const char *path, mode_t mode) { return fchmodat(AT_FDCWD, path, mode, AT_SYMLINK_NOFOLLOW); }
+#endif
+
 // fchmodat2(AT_FDCWD, path, mode, AT_SYMLINK_NOFOLLOW): one system call.
 // Where the kernel lacks it, glibc's fchmodat does the same in several (an
 // O_PATH open, fstatat and a chmod through /proc/self/fd).
@@ -73,7 +110,7 @@ int fchmod_nofollow(const char *path, mode_t mode) {
         fchmodat2_enabled.store(false, std::memory_order_relaxed);
     }
 #endif
-    return retry_on_eintr([&] { return fchmodat(AT_FDCWD, path, mode, AT_SYMLINK_NOFOLLOW); });
+    return retry_on_eintr([&] { return fchmodat_nofollow(path, mode); });
 }
 
 jint triplet_of(mode_t mode, const ClassBits &bits) {

@@ -6,8 +6,9 @@
 #             x86-64 release library
 #   arm64     the whole JUnit suite in Debian's ARM64 JVM under
 #             qemu-aarch64-static against the ARM64 release library
-#   musl      the native tests without a JVM, static against musl, x86-64 here
-#             and ARM64 under qemu
+#   native    the native tests without a JVM against the release objects:
+#             glibc 2.17 (x86-64), and static against musl, x86-64 here and
+#             ARM64 under qemu
 # macOS binaries are built and checked by the release lane; they cannot run here.
 #
 #   tests/platforms/run.sh HOST_BUILD      (a build with the test jar, e.g. build/)
@@ -44,11 +45,41 @@ exec qemu-aarch64-static -L "$arm64_root" "$arm64_root/usr/lib/jvm/java-17-openj
 EOF
 chmod +x "$release/arm64/java"
 
-# The slow lane runs beside the others.
+# The slow lane runs beside the others.  Now and then a process forked by the
+# emulated JVM hangs before its exec (a lock inside qemu-user, not the
+# library): a run that takes longer than ARM64_LIMIT seconds (normally it
+# takes 2 to 3 minutes) is ended, its process group with it, and run once more.
+ARM64_LIMIT=${VENTRIX_ARM64_LIMIT:-900}
 arm64_log=$release/arm64/junit.log
+arm64_suite() {
+  setsid "$root/tests/java/run-junit.sh" "$release/arm64/java" "$junit" "$classpath" \
+    "$release/natives/linux-aarch64/libventrix.so" >"$arm64_log" 2>&1 &
+  local pid=$! waited=0
+  while kill -0 "$pid" 2>/dev/null; do
+    if [ "$waited" -ge "$ARM64_LIMIT" ]; then
+      kill -KILL -- "-$pid" 2>/dev/null || true
+      wait "$pid" || true
+      return 124
+    fi
+    sleep 5
+    waited=$((waited + 5))
+  done
+  wait "$pid"
+}
+arm64_lane() {
+  local status=0
+  arm64_suite || status=$?
+  if [ "$status" = 124 ]; then
+    echo "platforms: the ARM64 suite did not end within $ARM64_LIMIT s (as when a fork hangs under qemu); run once more" \
+      >"$release/arm64/retried"
+    status=0
+    arm64_suite || status=$?
+  fi
+  return "$status"
+}
+rm -f "$release/arm64/retried"
 arm64_started=$(date +%s)
-"$root/tests/java/run-junit.sh" "$release/arm64/java" "$junit" "$classpath" \
-  "$release/natives/linux-aarch64/libventrix.so" >"$arm64_log" 2>&1 &
+arm64_lane &
 arm64_pid=$!
 
 status=0
@@ -64,17 +95,21 @@ else
 fi
 glibc_time=$(seconds_since "$glibc_started")
 
-musl_started=$(date +%s)
-if "$root/tests/platforms/musl_native.sh" "$release" >"$release/musl.log" 2>&1; then
-  musl_result="passed"
+native_started=$(date +%s)
+if "$root/tests/platforms/native_core.sh" "$release" >"$release/native.log" 2>&1; then
+  native_result="passed"
 else
-  musl_result="FAILED"
+  native_result="FAILED"
   status=1
 fi
-cat "$release/musl.log"
-musl_time=$(seconds_since "$musl_started")
+grep -E '^== |tests passed' "$release/native.log" || true
+[ "$native_result" = passed ] || cat "$release/native.log"
+native_time=$(seconds_since "$native_started")
 
-if wait "$arm64_pid"; then
+arm64_status=0
+wait "$arm64_pid" || arm64_status=$?
+[ -f "$release/arm64/retried" ] && cat "$release/arm64/retried"
+if [ "$arm64_status" = 0 ]; then
   arm64_result="passed"
 else
   cat "$arm64_log"
@@ -83,12 +118,12 @@ else
 fi
 arm64_time=$(seconds_since "$arm64_started")
 
-tests_of() { sed -n 's/^\[ *\([0-9]*\) tests successful *\]$/\1/p' "$1"; }
+tests_of() { local n; n=$(sed -n 's/^\[ *\([0-9]*\) tests successful *\]$/\1/p' "$1"); echo "${n:-no} tests"; }
 echo
 echo "platforms: release (six libraries, exports checked, jar) built in ${release_time} s"
-echo "platforms: linux-x86_64 glibc 2.17: JUnit $glibc_result ($(tests_of "$glibc_log") tests) in ${glibc_time} s"
-echo "platforms: linux-aarch64 (qemu): JUnit $arm64_result ($(tests_of "$arm64_log") tests) in ${arm64_time} s"
-echo "platforms: linux-*-musl: native tests $musl_result in ${musl_time} s"
+echo "platforms: linux-x86_64 glibc 2.17: JUnit $glibc_result ($(tests_of "$glibc_log")) in ${glibc_time} s"
+echo "platforms: linux-aarch64 (qemu): JUnit $arm64_result ($(tests_of "$arm64_log")) in ${arm64_time} s"
+echo "platforms: linux-x86_64 (glibc 2.17), linux-*-musl: native tests $native_result in ${native_time} s"
 echo "platforms: macos-*: built and exports checked (not run: no macOS here)"
 echo "platforms: $(seconds_since "$started") s in all"
 exit $status
