@@ -6,6 +6,7 @@
 #                       without fchmodat2, the way of old glibc
 #   linux-x86_64-musl   static against musl, run natively
 #   linux-aarch64-musl  static against musl, under qemu-aarch64-static
+# and then the x86-64 musl library loaded with dlopen by musl's dynamic linker.
 # GoogleTest is compiled for each target from Debian's sources
 # (/usr/src/googletest).
 #   tests/platforms/native_core.sh RELEASE_DIR [PLATFORM...]   (after scripts/release.sh)
@@ -80,4 +81,24 @@ for platform in "${platforms[@]}"; do
     status=1
   fi
 done
+# The musl library itself, loaded by musl's own dynamic linker (Debian's musl,
+# through musl-gcc), inside a mount namespace where a mount point holds a
+# blank: the kernel's table writes it as \040.
+if [[ " ${platforms[*]} " == *" linux-x86_64-musl "* ]]; then
+  build=$release/native-tests/load
+  mkdir -p "$build"
+  musl-gcc -std=c11 -O1 -Wall -Wextra -Werror "$root/tests/platforms/load_library.c" -o "$build/load_library"
+  mounts=$(mktemp -d)
+  echo "== linux-x86_64-musl: libventrix.so loaded by /lib/ld-musl-x86_64.so.1"
+  if unshare -m sh -c 'mount --make-rprivate / && mkdir "$2/with blank" &&
+       mount -t tmpfs -o size=64k none "$2/with blank" && exec "$0" "$1" "$2/with blank"' \
+       "$build/load_library" "$release/natives/linux-x86_64-musl/libventrix.so" "$mounts" >"$build/load.log" 2>&1; then
+    echo "linux-x86_64-musl: $(grep -c '^ok' "$build/load.log") checks passed through dlopen"
+  else
+    cat "$build/load.log"
+    echo "linux-x86_64-musl: loading the library FAILED" >&2
+    status=1
+  fi
+  rmdir "$mounts/with blank" "$mounts" 2>/dev/null || true
+fi
 exit $status
