@@ -102,7 +102,7 @@ else
   native_result="FAILED"
   status=1
 fi
-grep -E '^== |tests passed' "$release/native.log" || true
+grep -E '^== |tests passed|checks passed' "$release/native.log" || true
 [ "$native_result" = passed ] || cat "$release/native.log"
 native_time=$(seconds_since "$native_started")
 
