@@ -1,19 +1,22 @@
 #!/usr/bin/env bash
-# Benchmarks (not part of the tests): every native of the library beside its
-# floor (a bare JNI method making the same system calls) and beside the JDK's
-# NIO doing the same job, under LC_ALL=C.UTF-8 and LC_ALL=C, with the trace
-# switches off and on; then the Google Benchmark of the exported functions
-# and natives, with heap allocations per call.
+# Benchmarks (not part of the tests): every native of the library beside the
+# C loop of its system calls, its JNI floor (a bare JNI method making the same
+# calls), the JDK's NIO doing the same job and, on a JDK 22 or later, two FFM
+# bindings; under LC_ALL=C.UTF-8 and LC_ALL=C, trace off and on; on the
+# build's JDK (17) and on the newest JDK here (VENTRIX_BENCH_JDK, Temurin 25
+# by default; skipped with a message when absent).  Then the Google Benchmark
+# of the exported functions and natives, with heap allocations per call.
 #
 # Builds into build-bench/, prints the tables, and writes them with the
 # machine's description into docs/performance.md (between the "measured"
-# markers; the text around them is kept).  Takes a few minutes.
+# markers; the text around them is kept).  Takes about four minutes.
 #   scripts/bench.sh            the full run
 #   scripts/bench.sh --quick    one fork per configuration, fewer rounds (a smoke run)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$root/build-bench
 doc=$root/docs/performance.md
+newest_jdk=${VENTRIX_BENCH_JDK:-/usr/lib/jvm/temurin-25-jdk-amd64}
 
 quick=0
 case "${1:-}" in
@@ -22,21 +25,46 @@ case "${1:-}" in
   *) echo "usage: scripts/bench.sh [--quick]" >&2; exit 2 ;;
 esac
 
-"$root/scripts/build.sh" "$build" -DVENTRIX_BENCHMARKS=ON -DVENTRIX_TESTS=OFF -DVENTRIX_SANITIZE=OFF
+# The machine is shared: at most eight compile jobs.
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVENTRIX_BENCHMARKS=ON -DVENTRIX_TESTS=OFF \
+  -DVENTRIX_SANITIZE=OFF -DVENTRIX_BENCH_FFM_JDK="$newest_jdk" >/dev/null
+cmake --build "$build" -j"$(( $(nproc) < 8 ? $(nproc) : 8 ))"
 # shellcheck source=/dev/null
 . "$build/ventrix-paths.sh"
-java=$VENTRIX_JAVA
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 load_before=$(cut -d' ' -f1-3 /proc/loadavg)
 started=$(date +%s)
 
-# ---- The JVM harness: floor, library, NIO ------------------------------------------
-harness=(--markdown "$work/jvm.md")
-[ "$quick" = 1 ] && harness+=(--quick)
-"$java" -Dcom.kel.io.file.library="$build/libventrix.so" -Dventrix.bench.floor="$build/libventrix_floor.so" \
-  -cp "$build/ventrix.jar:$build/ventrix-bench.jar" com.kel.io.file.bench.Harness "${harness[@]}"
+# ---- The JVM harness, once per JDK ---------------------------------------------------------
+javas=("$VENTRIX_JAVA")
+if [ -x "$newest_jdk/bin/java" ]; then
+  javas+=("$newest_jdk/bin/java")
+else
+  echo "bench: no JDK at $newest_jdk (VENTRIX_BENCH_JDK): measuring on $("$VENTRIX_JAVA" -version 2>&1 | head -1) only" >&2
+fi
+class_path=$build/ventrix.jar:$build/ventrix-bench.jar
+[ -f "$build/ventrix-bench-ffm.jar" ] && class_path+=:$build/ventrix-bench-ffm.jar
+jdks=()
+n=0
+for java in "${javas[@]}"; do
+  n=$((n + 1))
+  harness=(--markdown "$work/jvm-$n.md" --ratios "$work/ratios-$n.tsv")
+  [ "$quick" = 1 ] && harness+=(--quick)
+  access=()
+  feature=$("$java" -XshowSettings:properties -version 2>&1 | sed -n 's/^ *java.specification.version = //p')
+  [ "${feature%%.*}" -ge 22 ] && access=(--enable-native-access=ALL-UNNAMED)
+  "$java" "${access[@]}" -Dcom.kel.io.file.library="$build/libventrix.so" \
+    -Dventrix.bench.floor="$build/libventrix_floor.so" -cp "$class_path" \
+    com.kel.io.file.bench.Harness "${harness[@]}"
+  jdks+=("$("$java" -version 2>&1 | sed -n 2p)")
+done
+
+"$VENTRIX_JAVA" -cp "$class_path" com.kel.io.file.bench.Harness --summarize "$work"/ratios-*.tsv >"$work/targets.md"
+echo
+echo "== Where each target stands"
+cat "$work/targets.md"
 
 # ---- Google Benchmark: exported functions and natives with a real JNIEnv -----------------
 # Three runs of each benchmark; the medians are shown.
@@ -51,25 +79,67 @@ for locale in C.UTF-8 C; do
     tee "$work/gbench-$locale.txt"
 done
 
+# Heap allocations per call of each native beside its JNI floor's, in both
+# locales: what the library allocates (or has the JVM allocate) beyond the floor.
+allocations() {
+  awk '
+    FNR == 1 { file++ }
+    /^native\// {
+      split($1, part, "/")
+      if (part[2] == "crossing") next
+      allocs = $NF; sub(/^allocs=/, "", allocs)
+      if (!(part[2] in seen)) { seen[part[2]] = 1; order[++count] = part[2] }
+      value[part[2], part[3], file] = allocs
+    }
+    END {
+      print "| Native | JNI floor, C.UTF-8 | library, C.UTF-8 | JNI floor, C | library, C | library beyond floor |"
+      print "|---|---:|---:|---:|---:|---:|"
+      for (i = 1; i <= count; i++) {
+        name = order[i]
+        beyond1 = value[name, "library", 1] - value[name, "floor", 1]
+        beyond2 = value[name, "library", 2] - value[name, "floor", 2]
+        printf "| %s | %s | %s | %s | %s | %s |\n", name, value[name, "floor", 1], value[name, "library", 1],
+          value[name, "floor", 2], value[name, "library", 2], (beyond1 > beyond2 ? beyond1 : beyond2)
+      }
+    }' "$work/gbench-C.UTF-8.txt" "$work/gbench-C.txt"
+}
+allocations >"$work/allocations.md"
+echo
+echo "== Heap allocations per call (Google Benchmark)"
+cat "$work/allocations.md"
+
 # ---- docs/performance.md ---------------------------------------------------------------
 cpu=$(lscpu 2>/dev/null | sed -n 's/^Model name: *//p' | head -1)
 [ -n "$cpu" ] || cpu=$(sed -n 's/^model name\s*: //p' /proc/cpuinfo | head -1)
-jdk=$("$java" -version 2>&1 | sed -n 2p)
 glibc=$(getconf GNU_LIBC_VERSION 2>/dev/null || echo unknown)
 compiler=$(c++ --version 2>/dev/null | head -1)
+commit=$(git -C "$root" rev-parse --short HEAD 2>/dev/null || echo unknown)
+dirty=
+if git -C "$root" status --porcelain 2>/dev/null | grep -v '^??' | grep -q .; then dirty=" (with uncommitted changes)"; fi
 elapsed=$(( $(date +%s) - started ))
 {
   echo "<!-- measured:begin (written by scripts/bench.sh; edits here are overwritten) -->"
   echo "## Latest measurement"
   echo
-  echo "- Date: $(date -u '+%Y-%m-%d %H:%M UTC'), \`scripts/bench.sh${1:+ $1}\`, $elapsed s"
+  echo "- Date: $(date -u '+%Y-%m-%d %H:%M UTC'), \`scripts/bench.sh${1:+ $1}\`, $elapsed s, commit $commit$dirty"
   echo "- CPU: $cpu, $(nproc) cores online; kernel $(uname -sr); $glibc"
-  echo "- JDK: $jdk; compiler: $compiler"
+  for jdk in "${jdks[@]}"; do echo "- JDK: $jdk"; done
+  echo "- Compiler: $compiler"
   echo "- Load average (1, 5, 15 min) before: $load_before; after: $(cut -d' ' -f1-3 /proc/loadavg)"
   echo "- Times are medians per call in µs; ratios are medians of the per-round ratios, with the"
-  echo "  interquartile range in parentheses."
+  echo "  interquartile range in parentheses. A peer/library ratio above 1 means the library is ahead."
   echo
-  cat "$work/jvm.md"
+  echo "### Where each target stands"
+  echo
+  cat "$work/targets.md"
+  for ((i = 1; i <= n; i++)); do
+    echo
+    cat "$work/jvm-$i.md"
+  done
+  echo
+  echo "### Heap allocations per call (Google Benchmark, on the calling thread)"
+  echo
+  cat "$work/allocations.md"
   for locale in C.UTF-8 C; do
     echo
     echo "### Google Benchmark, LC_ALL=$locale (medians of three runs; allocs = heap allocations per call on the calling thread)"

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what building and testing need and the machine lacks (Debian),
-# and generates the ISO-8859-1 locale the tests use.  Safe to run again.
+# and generates the ISO-8859-1 and GB18030 locales the tests use.  Safe to
+# run again.
 set -euo pipefail
 
 packages=(openjdk-17-jdk-headless cmake g++ make libgtest-dev junit5 locales libbenchmark-dev)
@@ -20,4 +21,9 @@ fi
 if ! locale -a 2>/dev/null | grep -qix 'en_US.iso88591'; then
   echo "bootstrap: generating the en_US.ISO-8859-1 locale"
   as_root localedef -i en_US -f ISO-8859-1 en_US.ISO-8859-1
+fi
+
+if ! locale -a 2>/dev/null | grep -qix 'zh_CN.gb18030'; then
+  echo "bootstrap: generating the zh_CN.GB18030 locale"
+  as_root localedef -i zh_CN -f GB18030 zh_CN.GB18030
 fi

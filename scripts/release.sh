@@ -64,7 +64,7 @@ jdk=${JAVA_HOME:-$(dirname "$(dirname "$(readlink -f "$javac")")")}
 # JNIEXPORT as default visibility.
 CXXFLAGS=(-std=c++17 -O2 -fPIC -fvisibility=hidden -fvisibility-inlines-hidden -fno-exceptions -fno-rtti
   -ffunction-sections -fdata-sections -Wall -Wextra -Werror
-  -I"$root/include" -I"$work/jni" -I"$jdk/include" -I"$jdk/include/linux")
+  -I"$root/include" -I"$root/src" -I"$work/jni" -I"$jdk/include" -I"$jdk/include/linux")
 export CXXFLAGS_LINE="${CXXFLAGS[*]}" ZIG="$zig"
 
 sources=("$root"/src/core/*.cpp "$root"/src/unix/*.cpp)

@@ -13,3 +13,6 @@ jobs=$(nproc)
 
 "$root/scripts/build.sh" "$root/build-sanitize" -DVENTRIX_SANITIZE=ON
 (cd "$root/build-sanitize" && ctest --output-on-failure -j"$jobs")
+
+# The libFuzzer targets, 15 seconds each (skipped where clang 14 is missing).
+"$root/scripts/fuzz.sh"

@@ -1,12 +1,20 @@
-// The floor of the benchmarks: for every native of UnixVentrix, the least a
-// JNI method can do to give the same answer.  Each takes its strings with
-// GetStringUTFChars, makes the system calls of the library's native (no
-// trace, no codepage conversion, no exception: a failure answers -1 or null),
-// and returns.  What the library costs beyond these is its own overhead.
+// The floors of the benchmarks, for every native of UnixVentrix:
+//
+//  - the JNI floor: the least a JNI method can do to give the same answer.
+//    It takes its strings the cheapest way JNI offers (GetStringUTFRegion
+//    into its own stack buffer), makes exactly the system calls of the
+//    library's native (no trace, no codeset conversion, no exception: a
+//    failure answers -1 or null) and returns its result with NewStringUTF.
+//    What the library costs beyond it is the library's own code;
+//  - the C loop: the same system calls made `times` times in one native,
+//    the strings taken once, so that only the calls themselves are paid.
+//
+// The crossing natives measure the JNI string functions alone, for scale.
 
 #include "com_kel_io_file_bench_Floor.h"
 
 #include <errno.h>
+#include <fcntl.h>
 #include <grp.h>
 #include <mntent.h>
 #include <pwd.h>
@@ -14,7 +22,16 @@
 #include <string.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
+#include <sys/syscall.h>
 #include <unistd.h>
+
+// The mode change that does not follow a link, as the library makes it:
+// fchmodat2 (Linux 6.6; 452 on x86-64 and aarch64), fchmodat without it.
+#if defined(SYS_fchmodat2)
+#define FLOOR_SYS_FCHMODAT2 SYS_fchmodat2
+#elif defined(__linux__) && ((defined(__x86_64__) && !defined(__ILP32__)) || defined(__aarch64__))
+#define FLOOR_SYS_FCHMODAT2 452
+#endif
 
 namespace {
 
@@ -27,16 +44,41 @@ auto retry(F f) -> decltype(f()) {
     return result;
 }
 
-// The modified UTF-8 of a Java string, released at scope end.
+constexpr size_t TEXT_SIZE = 1024;
+
+// The modified UTF-8 of a Java string in a stack buffer: no allocation, one
+// pass.  Up to 341 UTF-16 units fit whatever they hold (three bytes each at
+// most); only a longer string pays for asking its UTF-8 length.  HotSpot
+// terminates the region it writes.  A string that does not fit is empty.
 class Utf {
 public:
-    Utf(JNIEnv *env, jstring string) : env_(env), string_(string), chars_(env->GetStringUTFChars(string, nullptr)) {}
-    ~Utf() {
-        if (chars_ != nullptr) env_->ReleaseStringUTFChars(string_, chars_);
+    Utf(JNIEnv *env, jstring string) {
+        text_[0] = '\0';
+        const jsize length = env->GetStringLength(string);
+        if (length > static_cast<jsize>((TEXT_SIZE - 1) / 3) &&
+            env->GetStringUTFLength(string) > static_cast<jsize>(TEXT_SIZE - 1)) {
+            return;
+        }
+        env->GetStringUTFRegion(string, 0, length, text_);
     }
     Utf(const Utf &) = delete;
     Utf &operator=(const Utf &) = delete;
-    const char *c_str() const { return chars_; }
+    const char *c_str() const { return text_; }
+
+private:
+    char text_[TEXT_SIZE];
+};
+
+// The GetStringUTFChars form, for the crossing row that shows its price.
+class UtfChars {
+public:
+    UtfChars(JNIEnv *env, jstring string) : env_(env), string_(string), chars_(env->GetStringUTFChars(string, nullptr)) {}
+    ~UtfChars() {
+        if (chars_ != nullptr) env_->ReleaseStringUTFChars(string_, chars_);
+    }
+    UtfChars(const UtfChars &) = delete;
+    UtfChars &operator=(const UtfChars &) = delete;
+    const char *c_str() const { return chars_ != nullptr ? chars_ : ""; }
 
 private:
     JNIEnv *env_;
@@ -44,12 +86,124 @@ private:
     const char *chars_;
 };
 
+// ---- The system calls of each native, shared by both floors -------------------
+
 // lstat's st_mode, or -1.
 jint mode_of(const char *path) {
     struct stat status;
     if (retry([&] { return lstat(path, &status); }) != 0) return -1;
     return static_cast<jint>(status.st_mode);
 }
+
+int change_mode_nofollow(const char *path, mode_t mode) {
+#if defined(FLOOR_SYS_FCHMODAT2)
+    const long result =
+        retry([&] { return syscall(FLOOR_SYS_FCHMODAT2, AT_FDCWD, path, mode, AT_SYMLINK_NOFOLLOW); });
+    if (result == 0 || errno != ENOSYS) return static_cast<int>(result);
+#endif
+    return retry([&] { return fchmodat(AT_FDCWD, path, mode, AT_SYMLINK_NOFOLLOW); });
+}
+
+// lstat, the new mode, the change unless the path is a link.
+template <typename Change>
+int change_mode(const char *path, Change change) {
+    struct stat status;
+    if (retry([&] { return lstat(path, &status); }) != 0) return -1;
+    if (S_ISLNK(status.st_mode)) return 0;
+    return change_mode_nofollow(path, change(status.st_mode) & 07777);
+}
+
+mode_t with_triplet(mode_t mode, jint triplet, int shift) {
+    return static_cast<mode_t>((mode & ~(07u << shift)) | ((static_cast<unsigned>(triplet) & 7u) << shift));
+}
+
+mode_t with_bit(mode_t mode, jint flag, mode_t which) { return flag != 0 ? (mode | which) : (mode & ~which); }
+
+// The scratch the reentrant lookups write into, as large as the library's.
+constexpr size_t SCRATCH_SIZE = 16768;
+
+// lstat and the name of the owner or group (the id as decimal text when the
+// database has none) in number; null when the path cannot be read.
+const char *owner_name(const char *path, bool group, char (&scratch)[SCRATCH_SIZE], char (&number)[16]) {
+    struct stat status;
+    if (retry([&] { return lstat(path, &status); }) != 0) return nullptr;
+    const char *name = nullptr;
+    if (group) {
+        struct group record;
+        struct group *found = nullptr;
+        getgrgid_r(status.st_gid, &record, scratch, sizeof scratch, &found);
+        if (found != nullptr) name = found->gr_name;
+    } else {
+        struct passwd record;
+        struct passwd *found = nullptr;
+        getpwuid_r(status.st_uid, &record, scratch, sizeof scratch, &found);
+        if (found != nullptr) name = found->pw_name;
+    }
+    if (name != nullptr) return name;
+    snprintf(number, sizeof number, "%d", static_cast<int>(group ? status.st_gid : status.st_uid));
+    return number;
+}
+
+// lstat, the name looked up, chown.
+int change_owner(const char *path, const char *name, bool group) {
+    struct stat status;
+    if (retry([&] { return lstat(path, &status); }) != 0) return -1;
+    uid_t uid = status.st_uid;
+    gid_t gid = status.st_gid;
+    char scratch[SCRATCH_SIZE];
+    if (group) {
+        struct group record;
+        struct group *found = nullptr;
+        getgrnam_r(name, &record, scratch, sizeof scratch, &found);
+        if (found == nullptr) return -1;
+        gid = found->gr_gid;
+    } else {
+        struct passwd record;
+        struct passwd *found = nullptr;
+        getpwnam_r(name, &record, scratch, sizeof scratch, &found);
+        if (found == nullptr) return -1;
+        uid = found->pw_uid;
+    }
+    return retry([&] { return chown(path, uid, gid); });
+}
+
+// statfs, and geteuid only when free and available counts differ: the
+// superuser may also fill the blocks held back from others.
+jlong space(const char *path, bool free_space) {
+    struct statfs figures;
+    if (retry([&] { return statfs(path, &figures); }) != 0) return -1;
+    const jlong unit = figures.f_frsize != 0 ? static_cast<jlong>(figures.f_frsize) : static_cast<jlong>(figures.f_bsize);
+    if (!free_space) return unit * static_cast<jlong>(figures.f_blocks);
+    if (figures.f_bfree != figures.f_bavail && geteuid() == 0 && figures.f_bfree > 0) {
+        return unit * static_cast<jlong>(figures.f_bfree);
+    }
+    return unit * static_cast<jlong>(figures.f_bavail);
+}
+
+// The mount table read whole into pool; answers the number of mount points,
+// their starts in starts, or -1.
+constexpr int MAX_MOUNTS = 512;
+constexpr size_t POOL_SIZE = 64 * 1024;
+
+int read_mount_points(char (&pool)[POOL_SIZE], int (&starts)[MAX_MOUNTS]) {
+    FILE *table = setmntent("/proc/self/mounts", "r");
+    if (table == nullptr) return -1;
+    int count = 0;
+    size_t used = 0;
+    struct mntent entry;
+    char line[4096];
+    while (count < MAX_MOUNTS && getmntent_r(table, &entry, line, sizeof line) != nullptr) {
+        const size_t length = strlen(entry.mnt_dir) + 1;
+        if (used + length > sizeof pool) break;
+        memcpy(pool + used, entry.mnt_dir, length);
+        starts[count++] = static_cast<int>(used);
+        used += length;
+    }
+    endmntent(table);
+    return count;
+}
+
+// ---- The JNI floor ----------------------------------------------------------------
 
 jint triplet(JNIEnv *env, jstring jpath, int shift) {
     const Utf path(env, jpath);
@@ -63,99 +217,140 @@ jint bit(JNIEnv *env, jstring jpath, mode_t which) {
     return mode < 0 ? -1 : ((static_cast<mode_t>(mode) & which) != 0 ? 1 : 0);
 }
 
-// lstat, the new mode, chmod unless the path is a link.
 template <typename Change>
 void change_mode(JNIEnv *env, jstring jpath, Change change) {
     const Utf path(env, jpath);
-    struct stat status;
-    if (retry([&] { return lstat(path.c_str(), &status); }) != 0) return;
-    if (S_ISLNK(status.st_mode)) return;
-    const mode_t mode = change(status.st_mode) & 07777;
-    retry([&] { return chmod(path.c_str(), mode); });
+    change_mode(path.c_str(), change);
 }
 
-mode_t with_triplet(mode_t mode, jint triplet, int shift) {
-    return static_cast<mode_t>((mode & ~(07u << shift)) | ((static_cast<unsigned>(triplet) & 7u) << shift));
-}
-
-mode_t with_bit(mode_t mode, jint flag, mode_t which) {
-    return flag != 0 ? (mode | which) : (mode & ~which);
-}
-
-constexpr size_t SCRATCH_SIZE = 16768;
-
-// The name of an id, or the id as decimal text.
 jstring owner_text(JNIEnv *env, jstring jpath, bool group) {
     const Utf path(env, jpath);
-    struct stat status;
-    if (retry([&] { return lstat(path.c_str(), &status); }) != 0) return nullptr;
     char scratch[SCRATCH_SIZE];
-    const char *name = nullptr;
-    if (group) {
-        struct group record;
-        struct group *found = nullptr;
-        getgrgid_r(status.st_gid, &record, scratch, sizeof scratch, &found);
-        if (found != nullptr) name = found->gr_name;
-    } else {
-        struct passwd record;
-        struct passwd *found = nullptr;
-        getpwuid_r(status.st_uid, &record, scratch, sizeof scratch, &found);
-        if (found != nullptr) name = found->pw_name;
-    }
     char number[16];
-    if (name == nullptr) {
-        snprintf(number, sizeof number, "%d", static_cast<int>(group ? status.st_gid : status.st_uid));
-        name = number;
-    }
-    return env->NewStringUTF(name);
+    const char *name = owner_name(path.c_str(), group, scratch, number);
+    return name != nullptr ? env->NewStringUTF(name) : nullptr;
 }
 
-// lstat, the name looked up (or taken as a number), chown.
 void change_owner(JNIEnv *env, jstring jpath, jstring jname, bool group) {
     const Utf path(env, jpath);
     const Utf name(env, jname);
-    struct stat status;
-    if (retry([&] { return lstat(path.c_str(), &status); }) != 0) return;
-    uid_t uid = status.st_uid;
-    gid_t gid = status.st_gid;
-    char scratch[SCRATCH_SIZE];
-    if (group) {
-        struct group record;
-        struct group *found = nullptr;
-        getgrnam_r(name.c_str(), &record, scratch, sizeof scratch, &found);
-        if (found == nullptr) return;
-        gid = found->gr_gid;
-    } else {
-        struct passwd record;
-        struct passwd *found = nullptr;
-        getpwnam_r(name.c_str(), &record, scratch, sizeof scratch, &found);
-        if (found == nullptr) return;
-        uid = found->pw_uid;
-    }
-    retry([&] { return chown(path.c_str(), uid, gid); });
+    change_owner(path.c_str(), name.c_str(), group);
 }
 
-jlong space(JNIEnv *env, jstring jpath, bool free_space) {
-    const Utf path(env, jpath);
-    struct statfs figures;
-    if (retry([&] { return statfs(path.c_str(), &figures); }) != 0) return -1;
-    const jlong unit = figures.f_frsize != 0 ? static_cast<jlong>(figures.f_frsize) : static_cast<jlong>(figures.f_bsize);
-    if (!free_space) return unit * static_cast<jlong>(figures.f_blocks);
-    if (geteuid() == 0 && figures.f_bfree > 0) return unit * static_cast<jlong>(figures.f_bfree);
-    if (figures.f_bavail > 0) return unit * static_cast<jlong>(figures.f_bavail);
-    return 0;
+// ---- The C loop ---------------------------------------------------------------------
+
+// What the loop repeats; the numbers are Floor.java's.
+enum Job : jint {
+    JOB_LSTAT = 0,
+    JOB_LSTAT_CHMOD = 1,
+    JOB_LSTAT_GETPWUID = 2,
+    JOB_LSTAT_GETGRGID = 3,
+    JOB_LSTAT_GETPWNAM_CHOWN = 4,
+    JOB_LSTAT_GETGRNAM_CHOWN = 5,
+    JOB_READLINK = 6,
+    JOB_SYMLINK_UNLINK = 7,
+    JOB_MOUNT_TABLE = 8,
+    JOB_STATFS_FREE = 9,
+    JOB_STATFS_TOTAL = 10,
+};
+
+// Runs the job's calls times times on path and text; answers a sum of their
+// results (so that nothing is left out), or -1 for an unknown job.
+jlong repeat(jint job, const char *path, const char *text, jint times) {
+    jlong sum = 0;
+    switch (job) {
+    case JOB_LSTAT:
+        for (jint i = 0; i < times; ++i) sum += mode_of(path);
+        return sum;
+    case JOB_LSTAT_CHMOD:
+        for (jint i = 0; i < times; ++i) sum += change_mode(path, [](mode_t m) { return m; });
+        return sum;
+    case JOB_LSTAT_GETPWUID:
+    case JOB_LSTAT_GETGRGID: {
+        char scratch[SCRATCH_SIZE];
+        char number[16];
+        for (jint i = 0; i < times; ++i) {
+            const char *name = owner_name(path, job == JOB_LSTAT_GETGRGID, scratch, number);
+            sum += name != nullptr ? name[0] : -1;
+        }
+        return sum;
+    }
+    case JOB_LSTAT_GETPWNAM_CHOWN:
+    case JOB_LSTAT_GETGRNAM_CHOWN:
+        for (jint i = 0; i < times; ++i) sum += change_owner(path, text, job == JOB_LSTAT_GETGRNAM_CHOWN);
+        return sum;
+    case JOB_READLINK: {
+        char link[TEXT_SIZE];
+        for (jint i = 0; i < times; ++i) sum += readlink(path, link, sizeof link - 1);
+        return sum;
+    }
+    case JOB_SYMLINK_UNLINK:
+        // path is the link to make, text its target.
+        for (jint i = 0; i < times; ++i) {
+            sum += retry([&] { return symlink(text, path); });
+            sum += retry([&] { return unlink(path); });
+        }
+        return sum;
+    case JOB_MOUNT_TABLE: {
+        static thread_local char pool[POOL_SIZE];
+        int starts[MAX_MOUNTS];
+        for (jint i = 0; i < times; ++i) sum += read_mount_points(pool, starts);
+        return sum;
+    }
+    case JOB_STATFS_FREE:
+    case JOB_STATFS_TOTAL:
+        for (jint i = 0; i < times; ++i) sum += space(path, job == JOB_STATFS_FREE) & 0xFFFF;
+        return sum;
+    default:
+        return -1;
+    }
 }
 
 }  // namespace
 
 extern "C" {
 
-// The cost of the crossing alone: a call with a path, its UTF chars taken and
-// released, no system call.
-JNIEXPORT jint JNICALL Java_com_kel_io_file_bench_Floor_crossing(JNIEnv *env, jclass, jstring jpath) {
+// ---- The crossing alone: a call with a path and no system call ------------------
+
+JNIEXPORT jint JNICALL Java_com_kel_io_file_bench_Floor_crossingRegion(JNIEnv *env, jclass, jstring jpath) {
     const Utf path(env, jpath);
     return static_cast<jint>(path.c_str()[0]);
 }
+
+JNIEXPORT jint JNICALL Java_com_kel_io_file_bench_Floor_crossingChars(JNIEnv *env, jclass, jstring jpath) {
+    const UtfChars path(env, jpath);
+    return static_cast<jint>(path.c_str()[0]);
+}
+
+// The path back as a new Java string, from its UTF-8 (NewStringUTF) or from
+// UTF-16 decoded here (NewString); both take the path in the cheapest way.
+JNIEXPORT jstring JNICALL Java_com_kel_io_file_bench_Floor_echoUTF(JNIEnv *env, jclass, jstring jpath) {
+    const Utf path(env, jpath);
+    return env->NewStringUTF(path.c_str());
+}
+
+JNIEXPORT jstring JNICALL Java_com_kel_io_file_bench_Floor_echoUTF16(JNIEnv *env, jclass, jstring jpath) {
+    const Utf path(env, jpath);
+    jchar units[TEXT_SIZE];
+    jsize count = 0;
+    // Modified UTF-8 of at most three bytes a unit, as GetStringUTFRegion wrote it.
+    for (const unsigned char *p = reinterpret_cast<const unsigned char *>(path.c_str()); *p != 0; ++count) {
+        if (*p < 0x80) {
+            units[count] = *p++;
+        } else if ((*p & 0xE0) == 0xC0 && p[1] != 0) {
+            units[count] = static_cast<jchar>(((p[0] & 0x1F) << 6) | (p[1] & 0x3F));
+            p += 2;
+        } else if (p[1] != 0 && p[2] != 0) {
+            units[count] = static_cast<jchar>(((p[0] & 0x0F) << 12) | ((p[1] & 0x3F) << 6) | (p[2] & 0x3F));
+            p += 3;
+        } else {
+            break;
+        }
+    }
+    return env->NewString(units, count);
+}
+
+// ---- The JNI floor of each native -------------------------------------------------
 
 JNIEXPORT jint JNICALL Java_com_kel_io_file_bench_Floor_getUserPermissions(JNIEnv *env, jclass, jstring path) {
     return triplet(env, path, 6);
@@ -227,7 +422,7 @@ JNIEXPORT jint JNICALL Java_com_kel_io_file_bench_Floor_isSymLink(JNIEnv *env, j
 
 JNIEXPORT jstring JNICALL Java_com_kel_io_file_bench_Floor_getSymLinkValue(JNIEnv *env, jclass, jstring jpath) {
     const Utf path(env, jpath);
-    char text[1024];
+    char text[TEXT_SIZE];
     const ssize_t length = readlink(path.c_str(), text, sizeof text - 1);
     if (length < 0) return nullptr;
     text[length] = '\0';
@@ -248,24 +443,10 @@ JNIEXPORT void JNICALL Java_com_kel_io_file_bench_Floor_symlinkDelete(JNIEnv *en
 
 // The mount table read whole, then one Java string per mount point.
 JNIEXPORT jobjectArray JNICALL Java_com_kel_io_file_bench_Floor_getMountedFileSystems(JNIEnv *env, jclass) {
-    constexpr int MAX_ENTRIES = 512;
-    static thread_local char pool[64 * 1024];
-    int starts[MAX_ENTRIES];
-    int count = 0;
-    size_t used = 0;
-    FILE *table = setmntent("/proc/self/mounts", "r");
-    if (table == nullptr) return nullptr;
-    struct mntent entry;
-    char line[4096];
-    while (count < MAX_ENTRIES && getmntent_r(table, &entry, line, sizeof line) != nullptr) {
-        const size_t length = strlen(entry.mnt_dir) + 1;
-        if (used + length > sizeof pool) break;
-        memcpy(pool + used, entry.mnt_dir, length);
-        starts[count++] = static_cast<int>(used);
-        used += length;
-    }
-    endmntent(table);
-    if (count == 0) return nullptr;
+    static thread_local char pool[POOL_SIZE];
+    int starts[MAX_MOUNTS];
+    const int count = read_mount_points(pool, starts);
+    if (count <= 0) return nullptr;
     jclass string_class = env->FindClass("java/lang/String");
     if (string_class == nullptr) return nullptr;
     jobjectArray result = env->NewObjectArray(count, string_class, nullptr);
@@ -280,11 +461,22 @@ JNIEXPORT jobjectArray JNICALL Java_com_kel_io_file_bench_Floor_getMountedFileSy
     return result;
 }
 
-JNIEXPORT jlong JNICALL Java_com_kel_io_file_bench_Floor_getFreeSpace(JNIEnv *env, jclass, jstring path) {
-    return space(env, path, true);
+JNIEXPORT jlong JNICALL Java_com_kel_io_file_bench_Floor_getFreeSpace(JNIEnv *env, jclass, jstring jpath) {
+    const Utf path(env, jpath);
+    return space(path.c_str(), true);
 }
-JNIEXPORT jlong JNICALL Java_com_kel_io_file_bench_Floor_getFileSystemSize(JNIEnv *env, jclass, jstring path) {
-    return space(env, path, false);
+JNIEXPORT jlong JNICALL Java_com_kel_io_file_bench_Floor_getFileSystemSize(JNIEnv *env, jclass, jstring jpath) {
+    const Utf path(env, jpath);
+    return space(path.c_str(), false);
+}
+
+// ---- The C loop -------------------------------------------------------------------
+
+JNIEXPORT jlong JNICALL Java_com_kel_io_file_bench_Floor_loop(JNIEnv *env, jclass, jint job, jstring jpath,
+                                                             jstring jtext, jint times) {
+    const Utf path(env, jpath);
+    const Utf text(env, jtext);
+    return repeat(job, path.c_str(), text.c_str(), times);
 }
 
 }  // extern "C"

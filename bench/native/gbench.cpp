@@ -4,12 +4,8 @@
 // allocations per call ("allocs"), counted on the calling thread by the
 // binary's own malloc.
 //
-// Natives and exported functions that a build does not have yet are weak
-// references: they resolve to null and their benchmarks report "not built".
-//
 //   ventrix_gbench [google benchmark flags]     (the locale comes from LC_ALL)
 
-#include "../../src/core/frame.hpp"
 #include "alloc_counter.hpp"
 #include "com_kel_io_file_UnixVentrix.h"
 #include "ventrix.h"
@@ -34,35 +30,6 @@
 #include <string>
 #include <vector>
 
-#pragma weak Java_com_kel_io_file_UnixVentrix_getUserPermissions
-#pragma weak Java_com_kel_io_file_UnixVentrix_getGroupPermissions
-#pragma weak Java_com_kel_io_file_UnixVentrix_getWorldPermissions
-#pragma weak Java_com_kel_io_file_UnixVentrix_setUserPermissions
-#pragma weak Java_com_kel_io_file_UnixVentrix_setGroupPermissions
-#pragma weak Java_com_kel_io_file_UnixVentrix_setWorldPermissions
-#pragma weak Java_com_kel_io_file_UnixVentrix_setPermissions
-#pragma weak Java_com_kel_io_file_UnixVentrix_isSetUIDBit
-#pragma weak Java_com_kel_io_file_UnixVentrix_isSetGIDBit
-#pragma weak Java_com_kel_io_file_UnixVentrix_isSetStickyBit
-#pragma weak Java_com_kel_io_file_UnixVentrix_setUIDBit
-#pragma weak Java_com_kel_io_file_UnixVentrix_setGIDBit
-#pragma weak Java_com_kel_io_file_UnixVentrix_setStickyBit
-#pragma weak Java_com_kel_io_file_UnixVentrix_getFileOwner
-#pragma weak Java_com_kel_io_file_UnixVentrix_getFileGroup
-#pragma weak Java_com_kel_io_file_UnixVentrix_setFileOwner
-#pragma weak Java_com_kel_io_file_UnixVentrix_setFileGroup
-#pragma weak Java_com_kel_io_file_UnixVentrix_isSymLink
-#pragma weak Java_com_kel_io_file_UnixVentrix_getSymLinkValue
-#pragma weak Java_com_kel_io_file_UnixVentrix_createSymLink
-#pragma weak Java_com_kel_io_file_UnixVentrix_symlinkDelete
-#pragma weak Java_com_kel_io_file_UnixVentrix_getMountedFileSystems
-#pragma weak Java_com_kel_io_file_UnixVentrix_getFreeSpace
-#pragma weak Java_com_kel_io_file_UnixVentrix_getFileSystemSize
-#pragma weak UnixVentrix_getMountList
-#pragma weak UnixVentrix_freeMountList
-#pragma weak UnixVentrix_getFreeSpace
-#pragma weak UnixVentrix_getFileSystemSize
-#pragma weak UnixVentrix_setUserPermissions
 
 namespace {
 
@@ -188,7 +155,6 @@ void BM_stringConverter_utf8_to_latin1(benchmark::State &state) {
 BENCHMARK(BM_stringConverter_utf8_to_latin1);
 
 void BM_setUserPermissions_mode(benchmark::State &state) {
-    if (&UnixVentrix_setUserPermissions == nullptr) return state.SkipWithError("not built");
     mode_t mode = 0644;
     counted(state, [&] {
         UnixVentrix_setUserPermissions(&mode, 5);
@@ -199,9 +165,6 @@ void BM_setUserPermissions_mode(benchmark::State &state) {
 BENCHMARK(BM_setUserPermissions_mode);
 
 void BM_getMountList(benchmark::State &state) {
-    if (&UnixVentrix_getMountList == nullptr || &UnixVentrix_freeMountList == nullptr) {
-        return state.SkipWithError("not built");
-    }
     counted(state, [&] {
         int kind = 0;
         char **list = UnixVentrix_getMountList(&kind);
@@ -212,7 +175,6 @@ void BM_getMountList(benchmark::State &state) {
 BENCHMARK(BM_getMountList);
 
 void BM_getFreeSpace(benchmark::State &state) {
-    if (&UnixVentrix_getFreeSpace == nullptr) return state.SkipWithError("not built");
     counted(state, [&] {
         int kind = 0, error = 0;
         benchmark::DoNotOptimize(UnixVentrix_getFreeSpace(fixture.probe.c_str(), &kind, &error));
@@ -221,7 +183,6 @@ void BM_getFreeSpace(benchmark::State &state) {
 BENCHMARK(BM_getFreeSpace);
 
 void BM_getFileSystemSize(benchmark::State &state) {
-    if (&UnixVentrix_getFileSystemSize == nullptr) return state.SkipWithError("not built");
     counted(state, [&] {
         int kind = 0, error = 0;
         benchmark::DoNotOptimize(UnixVentrix_getFileSystemSize(fixture.probe.c_str(), &kind, &error));
@@ -293,8 +254,6 @@ BENCHMARK(BM_sys_mount_table_read);
 JNIEnv *env = nullptr;
 void *floor_library = nullptr;
 
-constexpr ventrix::FailureRow FAILURES[] = {{EXC_EXTENDED_IO, "failed", {}}};
-
 jstring global_string(const std::string &text) {
     jstring local = env->NewStringUTF(text.c_str());
     auto global = static_cast<jstring>(env->NewGlobalRef(local));
@@ -310,7 +269,7 @@ Strings strings;
 // One native under a name: calls the function at the address with its arguments.
 struct Native {
     const char *name;
-    void *library;  // null when the library does not have it yet
+    void *library;
     std::function<void(void *)> call;
 };
 
@@ -322,8 +281,9 @@ std::function<void(void *)> caller(A... args) {
     };
 }
 
+// function is null only for a floor native the floor library does not have.
 void run_native(benchmark::State &state, void *function, const std::function<void(void *)> &call) {
-    if (function == nullptr) return state.SkipWithError("not built");
+    if (function == nullptr) return state.SkipWithError("no floor");
     counted(state, [&] {
         env->PushLocalFrame(32);
         call(function);
@@ -368,16 +328,13 @@ void register_natives() {
         {"getFreeSpace", LIBRARY(getFreeSpace), caller<jlong>(s.probe)},
         {"getFileSystemSize", LIBRARY(getFileSystemSize), caller<jlong>(s.probe)},
     };
-    // The crossing alone, for scale, and what the library's frame makes of it:
-    // the path converted into its buffer, ready for the system call.
-    benchmark::RegisterBenchmark("native/crossing/floor", [](benchmark::State &state) {
-        run_native(state, floor_symbol("crossing"), caller<jint>(strings.probe));
+    // The JNI string functions alone, for scale: a path taken into the stack
+    // with GetStringUTFRegion (the floor's way), or with GetStringUTFChars.
+    benchmark::RegisterBenchmark("native/crossing/GetStringUTFRegion", [](benchmark::State &state) {
+        run_native(state, floor_symbol("crossingRegion"), caller<jint>(strings.probe));
     });
-    benchmark::RegisterBenchmark("native/crossing/library", [](benchmark::State &state) {
-        counted(state, [&] {
-            const ventrix::NativePath path(env, strings.probe);
-            benchmark::DoNotOptimize(path.ready(env, ventrix::NULL_FILENAME_MESSAGE, FAILURES));
-        });
+    benchmark::RegisterBenchmark("native/crossing/GetStringUTFChars", [](benchmark::State &state) {
+        run_native(state, floor_symbol("crossingChars"), caller<jint>(strings.probe));
     });
     for (const Native &native : natives) {
         void *floor = floor_symbol(native.name);
@@ -399,7 +356,7 @@ void register_natives() {
         benchmark::RegisterBenchmark((std::string("native/createSymLink+symlinkDelete/") + variant.first).c_str(),
                                      [pair](benchmark::State &state) {
                                          if (pair.create == nullptr || pair.remove == nullptr) {
-                                             return state.SkipWithError("not built");
+                                             return state.SkipWithError("no floor");
                                          }
                                          const auto create = caller<void>(strings.made, strings.probe);
                                          const auto remove = caller<void>(strings.made);

@@ -1,17 +1,14 @@
 // The library's few heap allocations (a trace line's thread-id text, the
-// mount list) go through here, so that tests can make the k-th one fail.
+// mount list, a user or group lookup's room beyond its stack buffer) go
+// through here, so that tests can make any of them fail
+// (test_hooks::set_allocator).
 #pragma once
 
 #include <cstddef>
 
 namespace ventrix {
 
-using Allocator = void *(*)(std::size_t size);
-
-// malloc, unless a test has installed another allocator.
+// malloc, unless a test has installed another allocator.  Released with free.
 void *allocate(std::size_t size);
-
-// Installs allocator (nullptr restores malloc) and returns the previous one.
-Allocator set_allocator(Allocator allocator);
 
 }  // namespace ventrix

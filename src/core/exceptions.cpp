@@ -4,11 +4,15 @@
 //     "[ERRNO: 002] MSG: " + caller's message + " : " + standard message
 // and never exceeds 1023 bytes: a long caller's message fills the space first,
 // and the separator and the standard message are cut or left out as it runs out.
+// ThrowNew reads modified UTF-8, so the composed bytes are handed over as that
+// form of their UTF-8 reading (see jni_message).
 
 #include "text.hpp"
 
 #include <stdio.h>
 #include <string.h>
+
+#include <cstddef>
 
 namespace {
 
@@ -61,6 +65,52 @@ int append_part(char (&message)[MESSAGE_BUFFER_SIZE], const char *text, int spac
     return space;
 }
 
+// The length of text without a character that the 1023-byte bound cut in
+// two: its first bytes alone would read as another character, or as none.
+std::size_t without_cut_character(const char *text, std::size_t length) {
+    for (std::size_t back = 1; back <= 3 && back <= length; ++back) {
+        const auto byte = static_cast<unsigned char>(text[length - back]);
+        if ((byte & 0xC0) == 0x80) continue;  // a continuation byte: look further back
+        // Only a byte that begins a sequence (C2 to F4) can have been cut
+        // from the rest of it; any other stands for U+FFFD on its own.
+        if (byte < 0xC2 || byte > 0xF4) return length;
+        const std::size_t needed = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : 2;
+        return needed > back ? length - back : length;
+    }
+    return length;
+}
+
+// Room for the modified UTF-8 of any composed message: each of its 1023
+// bytes gives at most one UTF-16 unit, and each unit at most 3 bytes.
+constexpr std::size_t JNI_MESSAGE_SIZE = 3 * (MESSAGE_BUFFER_SIZE - 1) + 1;
+
+// The composed message as ThrowNew must have it.  The library's own messages
+// are ASCII and pass unchanged; an outside caller's may hold any bytes.  They
+// are read as UTF-8, as every text handed back to Java is: a byte that is not
+// part of a valid sequence stands as U+FFFD, a character above U+FFFF as its
+// surrogate pair, and a character cut at the bound is left out.
+void jni_message(char (&out)[JNI_MESSAGE_SIZE], const char *composed) {
+    std::size_t length = strlen(composed);
+    if (length == MESSAGE_BUFFER_SIZE - 1) length = without_cut_character(composed, length);
+    jchar units[MESSAGE_BUFFER_SIZE - 1];
+    const std::size_t count = ventrix::utf16_from_bytes(units, composed, length);
+    std::size_t used = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        const unsigned unit = units[i];
+        if (unit < 0x80) {  // never 0: the composed text ends at its first NUL
+            out[used++] = static_cast<char>(unit);
+        } else if (unit < 0x800) {
+            out[used++] = static_cast<char>(0xC0 | (unit >> 6));
+            out[used++] = static_cast<char>(0x80 | (unit & 0x3F));
+        } else {
+            out[used++] = static_cast<char>(0xE0 | (unit >> 12));
+            out[used++] = static_cast<char>(0x80 | ((unit >> 6) & 0x3F));
+            out[used++] = static_cast<char>(0x80 | (unit & 0x3F));
+        }
+    }
+    out[used] = '\0';
+}
+
 }  // namespace
 
 extern "C" void Ventrix_ThrowException(JNIEnv *env, int kind, const char *message, int error_number) {
@@ -104,7 +154,9 @@ extern "C" void Ventrix_ThrowException(JNIEnv *env, int kind, const char *messag
         // Not even java/lang/Exception: its lookup error stays pending for Java.
         if (exception_class == nullptr) return;
     }
-    env->ThrowNew(exception_class, final_message);
+    char thrown_message[JNI_MESSAGE_SIZE];
+    jni_message(thrown_message, final_message);
+    env->ThrowNew(exception_class, thrown_message);
     env->DeleteLocalRef(exception_class);
 
     Ventrix_log_exit(NAME);

@@ -71,51 +71,63 @@ inline void raise_null_argument(JNIEnv *env, const char *message) {
     Ventrix_ThrowException(env, EXC_EXTENDED_IO, message, 0);
 }
 
-// A Java string argument as native text in its own NATIVE_PATH_SIZE buffer.
+// A Java string argument as native text for a system call.
 //
 //     NativePath path(env, jpath);
 //     if (!path.ready(env, NULL_FILENAME_MESSAGE, STATUS_FAILURES)) return 0;
 //
-// A text whose native form does not fit the buffer is refused rather than
-// cut: acting on the first 1023 bytes would act on another file.
+// A text that cannot be handed to the system as it is is refused rather
+// than altered: its first 1023 bytes, or its UTF-8 bytes where the codeset
+// cannot write it, would name another file.  The crossing is decided once
+// per call: a second argument, and the texts the call hands back, take the
+// first argument's.
 class NativePath {
 public:
-    NativePath(JNIEnv *env, jstring string) : is_null_(string == nullptr) {
-        buffer_[0] = '\0';
-        if (!is_null_) status_ = native_text_from_jstring(env, buffer_, string, NATIVE_PATH_SIZE, Fill::text_only);
+    NativePath(JNIEnv *env, jstring string, const Crossing &crossing = Crossing::of_locale())
+        : crossing_(crossing), is_null_(string == nullptr) {
+        native_[0] = '\0';
+        if (!is_null_) status_ = to_native(env, string, crossing_, java_text_, native_, &text_);
     }
     NativePath(const NativePath &) = delete;
     NativePath &operator=(const NativePath &) = delete;
 
+    const Crossing &crossing() const { return crossing_; }
+
     bool is_null() const { return is_null_; }
     // The JVM could not supply the text and left its exception pending.
     bool unavailable() const { return status_ == TextStatus::unavailable; }
-    // The native form needed more than NATIVE_PATH_SIZE - 1 bytes.
-    bool too_long() const { return status_ == TextStatus::cut; }
+    // The native form needs more than NATIVE_PATH_SIZE - 1 bytes.
+    bool too_long() const { return status_ == TextStatus::too_long; }
+    // The locale's codeset cannot write the text, or it holds U+0000.
+    bool unwritable() const { return status_ == TextStatus::unwritable; }
 
     // True when the text can be handed to the system.  Otherwise an exception
     // is pending and the native returns at once: the NULL exception, the
-    // JVM's own, or the failure table's row for ENAMETOOLONG.
+    // JVM's own, or the failure table's row for ENAMETOOLONG or EILSEQ.
     template <std::size_t N>
     bool ready(JNIEnv *env, const char *null_message, const FailureRow (&failures)[N]) const {
+        if (status_ == TextStatus::complete && !is_null_) return true;
         if (is_null_) {
             raise_null_argument(env, null_message);
-            return false;
-        }
-        if (unavailable()) return false;
-        if (too_long()) {
+        } else if (too_long()) {
             raise_failure(env, ENAMETOOLONG, failures);
-            return false;
+        } else if (unwritable()) {
+            raise_failure(env, EILSEQ, failures);
         }
-        return true;
+        return false;
     }
 
-    const char *c_str() const { return buffer_; }
+    // The native text; for a text that is not complete, whatever part of it
+    // the conversion left, for the trace only.
+    const char *c_str() const { return text_; }
 
 private:
+    Crossing crossing_;
     bool is_null_;
     TextStatus status_ = TextStatus::complete;
-    char buffer_[NATIVE_PATH_SIZE];
+    const char *text_ = native_;
+    char native_[NATIVE_PATH_SIZE];
+    char java_text_[JAVA_TEXT_SIZE];
 };
 
 }  // namespace ventrix

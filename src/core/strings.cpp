@@ -1,11 +1,31 @@
 // Java strings to native text and back.
 //
-// Paths and names cross into the locale's codeset (nl_langinfo(CODESET),
-// asked afresh on every call); texts from the system cross back as UTF-8.  A
-// conversion that cannot be made is never an error: the callers fall back to
-// the unconverted bytes.  Every text lands in a buffer of the caller's.
+// Paths and names cross into the locale's codeset; texts from the system
+// cross back as UTF-8.  How a call crosses is decided once, when it begins
+// (Crossing::of_locale), and holds for every text of the call:
+//
+//   traced       a trace switch is on: every step of the exported converters
+//                runs and writes its lines;
+//   copy         a pass-through codeset: text crosses unchanged;
+//   ascii_as_is  a codeset in which ASCII stands for itself: ASCII text
+//                crosses unchanged, any other text through iconv;
+//   convert      every text through iconv.
+//
+// The exported converters keep their own rule: a conversion that cannot be
+// made is never an error, the unconverted bytes are used.  A native cannot
+// take that rule as it stands.  The UTF-8 bytes of a text the codeset cannot
+// write are, in most codesets, the name of another text (under ISO-8859-1
+// the bytes of "é€" are the name "Ã©â\u0082¬"); and the fit of a text is the
+// fit of what the system sees.  So a native hands the system a text only when
+// it is complete: its native form fits NATIVE_PATH_SIZE - 1 bytes; and it is
+// written in the codeset, or its UTF-8 bytes cannot collide (a pass-through
+// codeset, the C locale's, an ASCII text where ASCII stands for itself).  A
+// Java string holding U+0000 names no file in any codeset.
 
 #include "text.hpp"
+
+#include "allocation.hpp"
+#include "codesets.hpp"
 #include "trace.hpp"
 
 #include <errno.h>
@@ -17,33 +37,42 @@
 #include <memory>
 
 namespace ventrix {
+
+enum class Crossing::Way : unsigned char {
+    traced,
+    copy,
+    ascii_as_is,
+    convert,
+};
+
 namespace {
 
 const char *const DEFAULT_CODEPAGE = "ISO-8859-1";
 
-// strcmp(a, b) == 0, inline: the test is made on every call.
-inline bool same_text(const char *a, const char *b) {
-    while (*a != '\0' && *a == *b) {
-        ++a;
-        ++b;
+// The longest text a NATIVE_PATH_SIZE buffer holds.
+constexpr std::size_t LONGEST_TEXT = NATIVE_PATH_SIZE - 1;
+
+// True when the length bytes of text are all ASCII (below 0x80).
+bool is_ascii(const char *text, std::size_t length) {
+    std::size_t i = 0;
+    for (; i + 8 <= length; i += 8) {
+        std::uint64_t word;
+        memcpy(&word, text + i, 8);
+        if ((word & 0x8080808080808080u) != 0) return false;
     }
-    return *a == *b;
+    for (; i < length; ++i) {
+        if ((static_cast<unsigned char>(text[i]) & 0x80) != 0) return false;
+    }
+    return true;
 }
 
-// Codesets whose text is copied unchanged, matched exactly as spelt here.
-inline bool is_pass_through(const char *codeset) {
-    switch (codeset[0]) {
-    case 'U':
-        return same_text(codeset, "UTF-8");
-    case 'C':
-        return codeset[1] == '\0';
-    case 'P':
-        return same_text(codeset, "POSIX");
-    case 'A':
-        return same_text(codeset, "ASCII");
-    default:
-        return false;
-    }
+// JNI writes U+0000 as C0 80, the only place the byte 0xC0 occurs in its text.
+bool holds_nul(const char *modified, std::size_t length) { return memchr(modified, 0xC0, length) != nullptr; }
+
+// Supplementary characters are surrogate pairs in JNI's text, whose halves
+// both begin with the byte 0xED; a text without it is standard UTF-8 already.
+bool holds_surrogates(const char *modified, std::size_t length) {
+    return memchr(modified, 0xED, length) != nullptr;
 }
 
 const char *locale_codeset() {
@@ -51,13 +80,161 @@ const char *locale_codeset() {
     return codeset != nullptr ? codeset : "";
 }
 
-// The codeset conversions work with: the locale's, ISO-8859-1 when it has none.
-const char *native_codeset() {
-    const char *codeset = nl_langinfo(CODESET);
-    return codeset == nullptr || codeset[0] == '\0' ? DEFAULT_CODEPAGE : codeset;
+int iconv_valid(iconv_t handle) { return handle == reinterpret_cast<iconv_t>(-1) ? 0 : 1; }
+
+// How a conversion ended.
+enum class Conversion : unsigned char {
+    converted,   // iconv wrote the whole text and its NUL
+    copied,      // nothing to convert: the text was copied, cut to size - 1
+    no_room,     // E2BIG: its converted form does not fit
+    unwritable,  // EILSEQ or EINVAL: the input holds what the target cannot write
+    not_opened,  // iconv_open refused the pair of codesets
+};
+
+bool failed(Conversion conversion) { return conversion != Conversion::converted && conversion != Conversion::copied; }
+
+// Ventrix_stringConverter's steps.
+Conversion convert(char *out, const char *in, int size, const char *from, const char *to) {
+    const TraceScope trace("Ventrix_stringConverter");
+    if (from == nullptr) from = DEFAULT_CODEPAGE;
+    if (to == nullptr) to = DEFAULT_CODEPAGE;
+    if (Ventrix_log_is_dbg_enabled() != 0) Ventrix_log("Converting to charset: [%s]\n", locale_codeset());
+    if (same_text(from, to)) {
+        copy_bounded(out, in, size);
+        return Conversion::copied;
+    }
+
+    // One iconv call over the whole text and its NUL: it succeeds only when
+    // everything fits, and nothing is retried with a larger buffer.
+    size_t in_left = strlen(in) + 1;
+    size_t out_left = static_cast<size_t>(size);
+    out[0] = '\0';
+    const iconv_t handle = iconv_open(to, from);
+    if (!iconv_valid(handle)) return Conversion::not_opened;
+
+    Ventrix_log("Converting string from codepage: [%s] to codepage [%s]\n", from, to);
+    char *in_cursor = const_cast<char *>(in);
+    char *out_cursor = out;
+    const size_t converted = iconv(handle, &in_cursor, &in_left, &out_cursor, &out_left);
+    const int conversion_errno = errno;
+    out[size - 1] = '\0';
+    Conversion result = Conversion::converted;
+    if (converted == static_cast<size_t>(-1)) {
+        Ventrix_log("There was a conversion error during string codepage conversion.  iconv return code: [%d].   "
+                    "errno: [%d]\n",
+                    static_cast<int>(converted), conversion_errno);
+        result = conversion_errno == E2BIG ? Conversion::no_room : Conversion::unwritable;
+    }
+    iconv_close(handle);
+    return result;
 }
 
-int iconv_valid(iconv_t handle) { return handle == reinterpret_cast<iconv_t>(-1) ? 0 : 1; }
+// Ventrix_stringConverterFromUTF8's steps, on a text that is not null.
+Conversion from_utf8(char *out, const char *in, int size) {
+    const char *codeset = nl_langinfo(CODESET);
+    const TraceScope trace("Ventrix_stringConverterFromUTF8");
+    if (codeset == nullptr || codeset[0] == '\0') codeset = DEFAULT_CODEPAGE;
+    Ventrix_log("Converting to charset: [%s]\n", locale_codeset());
+    if (is_pass_through(codeset)) {
+        copy_bounded(out, in, size);
+        return Conversion::copied;
+    }
+    return convert(out, in, size, "UTF-8", codeset);
+}
+
+// Ventrix_stringConverterToUTF8's steps, on a text that is not null.
+Conversion to_utf8(char *out, const char *in, int size) {
+    const char *codeset = nl_langinfo(CODESET);
+    const TraceScope trace("Ventrix_stringConverterToUTF8");
+    if (codeset == nullptr || codeset[0] == '\0') codeset = DEFAULT_CODEPAGE;
+    if (is_pass_through(codeset)) {
+        copy_bounded(out, in, size);
+        return Conversion::copied;
+    }
+    return convert(out, in, size, codeset, "UTF-8");
+}
+
+// What the steps of Ventrix_GetNativeStringFromJString found out about a
+// text, beyond the bytes they left in the buffer.
+struct TextFacts {
+    Conversion conversion;
+    std::size_t utf8_length;  // of the standard UTF-8 handed to the conversion
+    bool ascii;
+    bool nul;
+};
+
+// Whether a text may be handed to the system, from what became of it.  The
+// same judgement for the traced steps and the quick way, so that the trace
+// switches change what is written, never what is done.
+TextStatus judge(const TextFacts &facts, std::size_t utf16_units, bool utf8_cannot_collide,
+                 bool ascii_stands_for_itself) {
+    // Every character takes at least a byte, and a supplementary one at least
+    // two, in any codeset: more UTF-16 units than the buffer's room never fit.
+    if (utf16_units > LONGEST_TEXT) return TextStatus::too_long;
+    if (facts.conversion == Conversion::no_room) return TextStatus::too_long;
+    if (facts.conversion == Conversion::copied && facts.utf8_length > LONGEST_TEXT) return TextStatus::too_long;
+    if (facts.nul) return TextStatus::unwritable;
+    if (!failed(facts.conversion)) return TextStatus::complete;
+    // The UTF-8 bytes stand in for the text only where they cannot collide.
+    if (utf8_cannot_collide || (facts.ascii && ascii_stands_for_itself)) {
+        return facts.utf8_length > LONGEST_TEXT ? TextStatus::too_long : TextStatus::complete;
+    }
+    return TextStatus::unwritable;
+}
+
+// A scratch buffer for UTF-8 on its way in: on the stack for every text a
+// native can take, on the heap only for the longer texts an outside caller
+// may hand over.
+class Utf8Scratch {
+public:
+    explicit Utf8Scratch(size_t needed) {
+        if (needed > sizeof stack_) heap_.reset(static_cast<char *>(malloc(needed)));
+        data_ = heap_ ? heap_.get() : stack_;
+        size_ = heap_ ? needed : sizeof stack_;
+    }
+    char *data() { return data_; }
+    size_t size() const { return size_; }
+
+private:
+    struct Free {
+        void operator()(char *p) const { free(p); }
+    };
+    char stack_[4 * NATIVE_PATH_SIZE];
+    std::unique_ptr<char, Free> heap_;
+    char *data_;
+    size_t size_;
+};
+
+// Native text from standard UTF-8, with the fallback of the exported
+// converters: when the conversion fails the UTF-8 bytes are used, cut to
+// size - 1.
+Conversion native_text_from_utf8(char *buffer, const char *utf8, int size, bool trace_fallback) {
+    const Conversion conversion = from_utf8(buffer, utf8, size);
+    if (failed(conversion)) {
+        if (trace_fallback) Ventrix_log("String conversion failed.  Just copying the UTF-8 Buffer.\n");
+        copy_bounded(buffer, utf8, size);
+    }
+    return conversion;
+}
+
+// The same from JNI's modified UTF-8, length bytes long.  Kept out of line
+// with its scratch buffer for texts with surrogate pairs.
+__attribute__((noinline)) TextFacts native_text_from_modified(char *buffer, const char *modified, size_t length,
+                                                              int size, bool trace_fallback) {
+    TextFacts facts = {Conversion::converted, length, is_ascii(modified, length), false};
+    if (facts.ascii || !holds_surrogates(modified, length)) {
+        facts.nul = !facts.ascii && holds_nul(modified, length);
+        facts.conversion = native_text_from_utf8(buffer, modified, size, trace_fallback);
+        return facts;
+    }
+    facts.nul = holds_nul(modified, length);
+    // Standard UTF-8 is never longer than the modified form.
+    Utf8Scratch utf8(length + 1);
+    standard_utf8_from_modified(utf8.data(), utf8.size(), modified);
+    facts.utf8_length = strlen(utf8.data());
+    facts.conversion = native_text_from_utf8(buffer, utf8.data(), size, trace_fallback);
+    return facts;
+}
 
 // The JVM's modified UTF-8 of a string, released when the holder goes.
 class ScopedUtfChars {
@@ -100,95 +277,17 @@ private:
     jbyte *elements_;
 };
 
-// A scratch buffer for UTF-8 on its way in: on the stack for every text a
-// native can take (a native text of 1023 bytes has at most 4092 in UTF-8),
-// on the heap only for the longer texts an outside caller may hand over.
-class Utf8Scratch {
-public:
-    explicit Utf8Scratch(size_t needed) {
-        if (needed > sizeof stack_) heap_.reset(static_cast<char *>(malloc(needed)));
-        data_ = heap_ ? heap_.get() : stack_;
-        size_ = heap_ ? needed : sizeof stack_;
+// Ventrix_GetNativeStringFromJString's steps.  False when the JVM could not
+// supply the text; its exception is then pending.
+bool native_text_from_jstring(JNIEnv *env, char *buffer, jstring string, int size, TextFacts *facts) {
+    const TraceScope trace("Ventrix_GetNativeStringFromJString");
+    const ScopedUtfChars modified(env, string);
+    if (modified.c_str() == nullptr) {
+        buffer[0] = '\0';
+        return false;
     }
-    char *data() { return data_; }
-    size_t size() const { return size_; }
-
-private:
-    struct Free {
-        void operator()(char *p) const { free(p); }
-    };
-    char stack_[4 * NATIVE_PATH_SIZE];
-    std::unique_ptr<char, Free> heap_;
-    char *data_;
-    size_t size_;
-};
-
-// Ventrix_stringConverterFromUTF8, telling whether it copied (a pass-through
-// codeset) rather than converted.
-char *from_utf8(char *out, const char *in, int size, bool *copied) {
-    const char *codeset = nl_langinfo(CODESET);
-    TraceScope trace("Ventrix_stringConverterFromUTF8");
-    *copied = false;
-    if (in == nullptr || out == nullptr) return nullptr;
-    if (codeset == nullptr || codeset[0] == '\0') codeset = DEFAULT_CODEPAGE;
-    Ventrix_log("Converting to charset: [%s]\n", locale_codeset());
-    if (is_pass_through(codeset)) {
-        copy_bounded(out, in, size);
-        *copied = true;
-        return out;
-    }
-    return Ventrix_stringConverter(out, in, size, "UTF-8", codeset);
-}
-
-// Native text from UTF-8, with the fallback of the Java-side converters:
-// when the conversion fails the UTF-8 bytes are used, cut to size - 1.
-TextStatus native_text_from_utf8(char *buffer, const char *utf8, std::size_t length, int size, bool trace_fallback,
-                                 Fill fill) {
-    switch (conversion_shortcut(utf8, length)) {
-    case Shortcut::pass_through:
-        return copy_text(buffer, utf8, length, size, fill) ? TextStatus::cut : TextStatus::complete;
-    case Shortcut::ascii:
-        if (length < static_cast<std::size_t>(size)) {
-            // What iconv writes: the text and its NUL, nothing after them.
-            memcpy(buffer, utf8, length + 1);
-            buffer[size - 1] = '\0';
-            return TextStatus::complete;
-        }
-        // Too long to convert: the fallback copy, as after iconv's E2BIG.
-        return copy_text(buffer, utf8, length, size, fill) ? TextStatus::cut : TextStatus::complete;
-    case Shortcut::none:
-        break;
-    }
-    bool copied = false;
-    if (from_utf8(buffer, utf8, size, &copied) == nullptr) {
-        if (trace_fallback) Ventrix_log("String conversion failed.  Just copying the UTF-8 Buffer.\n");
-        copy_bounded(buffer, utf8, size);
-        copied = true;
-    }
-    // A converted text is whole: iconv succeeds only when all of it fits.
-    return copied && length > static_cast<size_t>(size - 1) ? TextStatus::cut : TextStatus::complete;
-}
-
-// The same from modified UTF-8 that holds surrogate pairs.  Kept out of line,
-// with its scratch buffer, so that the common path runs on a small frame.
-__attribute__((noinline)) TextStatus native_text_from_modified(char *buffer, const char *modified, size_t length,
-                                                               int size, Fill fill) {
-    // Standard UTF-8 is never longer than the modified form.
-    Utf8Scratch utf8(length + 1);
-    const bool whole = standard_utf8_from_modified(utf8.data(), utf8.size(), modified);
-    const TextStatus status = native_text_from_utf8(buffer, utf8.data(), strlen(utf8.data()), size, true, fill);
-    return whole ? status : TextStatus::cut;
-}
-
-// Native text from the JVM's modified UTF-8 of a string, length bytes long.
-TextStatus native_text_from_chars(char *buffer, const char *modified, size_t length, int size, Fill fill) {
-    // Modified and standard UTF-8 differ only in supplementary characters,
-    // whose surrogate halves both begin with the byte 0xED: a text without
-    // that byte is the same in both.
-    if (memchr(modified, 0xED, length) == nullptr) {
-        return native_text_from_utf8(buffer, modified, length, size, true, fill);
-    }
-    return native_text_from_modified(buffer, modified, length, size, fill);
+    *facts = native_text_from_modified(buffer, modified.c_str(), strlen(modified.c_str()), size, true);
+    return true;
 }
 
 }  // namespace
@@ -198,53 +297,160 @@ void copy_bounded(char *out, const char *in, int size) {
     out[size - 1] = '\0';
 }
 
-bool copy_text(char *out, const char *in, std::size_t length, int size, Fill fill) {
-    const std::size_t room = static_cast<std::size_t>(size - 1);
-    if (fill == Fill::padded) {
-        copy_bounded(out, in, size);
-    } else {
-        const std::size_t kept = length < room ? length : room;
-        memcpy(out, in, kept);
-        out[kept] = '\0';
-        out[size - 1] = '\0';
+Crossing Crossing::of_locale() {
+    const char *codeset = nl_langinfo(CODESET);
+    if (codeset == nullptr || codeset[0] == '\0') codeset = DEFAULT_CODEPAGE;
+    const CodesetFacts facts = codeset_facts(codeset);
+    Way way = Way::convert;
+    if (any_trace_on()) {
+        way = Way::traced;
+    } else if (facts.pass_through) {
+        way = Way::copy;
+    } else if (facts.ascii_stands_for_itself) {
+        way = Way::ascii_as_is;
     }
-    return length > room;
+    return {way, codeset, facts.utf8_cannot_collide, facts.ascii_stands_for_itself};
 }
 
-
-TextStatus native_text_from_jstring(JNIEnv *env, char *buffer, jstring string, int size, Fill fill) {
-    TraceScope trace("Ventrix_GetNativeStringFromJString");
-    const ScopedUtfChars modified(env, string);
-    if (modified.c_str() == nullptr) {
-        // Out of memory in the JVM; its exception is pending.
-        buffer[0] = '\0';
-        return TextStatus::unavailable;
-    }
-    return native_text_from_chars(buffer, modified.c_str(), strlen(modified.c_str()), size, fill);
-}
-
-bool ascii_is_identity(const char *codeset) {
-    // The codesets of the usual locales whose lower half is ASCII, most
-    // likely first.  Spelt as nl_langinfo reports them.
-    static const char *const CODESETS[] = {
-        "ANSI_X3.4-1968", "UTF-8",       "ISO-8859-1",  "ISO-8859-15", "ISO-8859-2", "ISO-8859-3",
-        "ISO-8859-4",     "ISO-8859-5",  "ISO-8859-6",  "ISO-8859-7",  "ISO-8859-8", "ISO-8859-9",
-        "ISO-8859-10",    "ISO-8859-13", "ISO-8859-14", "ISO-8859-16", "KOI8-R",     "KOI8-U",
-        "CP1251",         "CP1255",      "EUC-JP",      "EUC-KR",      "EUC-TW",     "GB2312",
-        "GBK",            "GB18030",     "BIG5",        "BIG5-HKSCS",  "TIS-620",
+TextStatus to_native(JNIEnv *env, jstring string, const Crossing &crossing, char (&java_text)[JAVA_TEXT_SIZE],
+                     char (&native)[NATIVE_PATH_SIZE], const char **text) {
+    const jsize units = env->GetStringLength(string);
+    native[0] = '\0';
+    *text = native;
+    // Every step of the exported function, each showing in the trace.
+    auto described_steps = [&] {
+        TextFacts facts;
+        if (!native_text_from_jstring(env, native, string, NATIVE_PATH_SIZE, &facts)) return TextStatus::unavailable;
+        return judge(facts, static_cast<std::size_t>(units), crossing.utf8_cannot_collide_,
+                     crossing.ascii_stands_for_itself_);
     };
-    for (const char *name : CODESETS) {
-        if (same_text(codeset, name)) return true;
+    if (crossing.way_ == Crossing::Way::traced) return described_steps();
+
+    // The trace is off: nothing of the steps shows but their result, and
+    // that result is reached the shortest way.
+    if (static_cast<std::size_t>(units) > LONGEST_TEXT) return TextStatus::too_long;
+    // The string's modified UTF-8 straight into the stack: no allocation in
+    // the JVM.  It takes at least a byte for each unit and at most three, and
+    // none of its bytes is NUL: the zeroes after the first units bytes end it,
+    // whether or not the JVM writes a NUL of its own.
+    const std::size_t least = static_cast<std::size_t>(units);
+    java_text[0] = '\0';
+    memset(java_text + least, 0, 2 * least + 1);
+    env->GetStringUTFRegion(string, 0, units, java_text);
+    if (units > 0 && java_text[0] == '\0') {
+        // Nothing written: the JVM failed to supply the text, and says so
+        // with its exception; without one, the text is asked for once more.
+        if (env->ExceptionCheck()) return TextStatus::unavailable;
+        return described_steps();
     }
-    return false;
+    TextFacts facts = {Conversion::copied, strlen(java_text), false, false};
+    facts.ascii = is_ascii(java_text, facts.utf8_length);
+    if (!facts.ascii) {
+        facts.nul = holds_nul(java_text, facts.utf8_length);
+        if (holds_surrogates(java_text, facts.utf8_length)) {
+            facts.utf8_length = standard_utf8_in_place(java_text, facts.utf8_length);
+        }
+    }
+    if (crossing.way_ == Crossing::Way::convert || (crossing.way_ == Crossing::Way::ascii_as_is && !facts.ascii)) {
+        facts.conversion = convert(native, java_text, NATIVE_PATH_SIZE, "UTF-8", crossing.codeset_);
+    }
+    const TextStatus status =
+        judge(facts, least, crossing.utf8_cannot_collide_, crossing.ascii_stands_for_itself_);
+    // Where nothing was converted, or the UTF-8 bytes stand in, the text is
+    // used from where the JVM wrote it.
+    if (facts.conversion != Conversion::converted) *text = java_text;
+    return status;
 }
 
-Shortcut conversion_shortcut(const char *text, size_t length) {
-    if (any_trace_on()) return Shortcut::none;
-    const char *codeset = native_codeset();
-    if (is_pass_through(codeset)) return Shortcut::pass_through;
-    if (is_ascii(text, length) && ascii_is_identity(codeset)) return Shortcut::ascii;
-    return Shortcut::none;
+JavaText::~JavaText() { free(heap_); }
+
+char *JavaText::room_for(std::size_t needed) {
+    if (needed <= sizeof converted_) return converted_;
+    free(heap_);
+    heap_ = static_cast<char *>(allocate(needed));
+    return heap_;
+}
+
+void JavaText::from_native(const char *native, const Crossing &crossing) {
+    const std::size_t length = strlen(native);
+    // UTF-8 takes at most three bytes for each byte of a locale's codeset.
+    const std::size_t converted_size = 3 * length + 1;
+    bool convert_it = false;
+    switch (crossing.way_) {
+    case Crossing::Way::traced:
+        if (char *room = room_for(converted_size)) {
+            if (!failed(to_utf8(room, native, static_cast<int>(converted_size)))) {
+                set(room, strlen(room));
+                return;
+            }
+        }
+        break;
+    case Crossing::Way::copy:
+        break;
+    case Crossing::Way::ascii_as_is:
+        convert_it = !is_ascii(native, length);
+        break;
+    case Crossing::Way::convert:
+        convert_it = true;
+        break;
+    }
+    if (convert_it) {
+        if (char *room = room_for(converted_size)) {
+            if (!failed(convert(room, native, static_cast<int>(converted_size), crossing.codeset_, "UTF-8"))) {
+                set(room, strlen(room));
+                return;
+            }
+        }
+    }
+    // Unchanged: the copy of a pass-through codeset, or the native bytes
+    // where the conversion cannot be made.  Whole, never cut.
+    char *room = room_for(length + 1);
+    if (room == nullptr) {
+        set(nullptr, 0);
+        return;
+    }
+    memcpy(room, native, length + 1);
+    set(room, length);
+}
+
+void JavaText::set(const char *utf8, std::size_t length) {
+    utf8_ = utf8;
+    length_ = length;
+}
+
+namespace {
+
+// A Java string from UTF-8 (or any bytes) that is not all ASCII, through
+// UTF-16 of the library's own decoding.  Out of line with its buffer.
+__attribute__((noinline)) jstring string_from_utf16(JNIEnv *env, const char *utf8, std::size_t length) {
+    jchar stack[PATH_MAX];
+    const std::size_t units = length <= PATH_MAX ? length : utf16_units(utf8, length);
+    struct Free {
+        void operator()(jchar *p) const { free(p); }
+    };
+    std::unique_ptr<jchar, Free> heap;
+    jchar *room = stack;
+    if (units > PATH_MAX) {
+        heap.reset(static_cast<jchar *>(allocate(units * sizeof(jchar))));
+        if (!heap) return nullptr;
+        room = heap.get();
+    }
+    const std::size_t written = utf16_from_bytes(room, utf8, length);
+    return env->NewString(room, static_cast<jsize>(written));
+}
+
+}  // namespace
+
+jstring JavaText::to_java(JNIEnv *env) const {
+    jstring string = nullptr;
+    if (utf8_ != nullptr) {
+        // ASCII is valid modified UTF-8 as it stands.
+        if (is_ascii(utf8_, length_)) return env->NewStringUTF(utf8_);
+        string = string_from_utf16(env, utf8_, length_);
+        if (string != nullptr || env->ExceptionCheck()) return string;
+    }
+    Ventrix_ThrowException(env, EXC_OUT_OF_MEMORY, "Failed to allocate memory for a text returned to Java.", 0);
+    return nullptr;
 }
 
 }  // namespace ventrix
@@ -254,12 +460,13 @@ using ventrix::TraceScope;
 extern "C" {
 
 char *Ventrix_GetNativeStringFromJString(JNIEnv *env, char *buffer, jstring string, int size) {
-    ventrix::native_text_from_jstring(env, buffer, string, size);
+    ventrix::TextFacts facts;
+    ventrix::native_text_from_jstring(env, buffer, string, size, &facts);
     return buffer;
 }
 
 char *Ventrix_GetNativeStringFromArray(JNIEnv *env, char *buffer, jbyteArray array, int size) {
-    TraceScope trace("Ventrix_GetNativeStringFromArray");
+    const TraceScope trace("Ventrix_GetNativeStringFromArray");
     const ventrix::ScopedByteArrayElements bytes(env, array);
     if (bytes.data() == nullptr) {
         buffer[0] = '\0';
@@ -273,61 +480,32 @@ char *Ventrix_GetNativeStringFromArray(JNIEnv *env, char *buffer, jbyteArray arr
     const size_t kept = length < utf8.size() ? length : utf8.size() - 1;
     memcpy(utf8.data(), bytes.data(), kept);
     utf8.data()[kept] = '\0';
-    ventrix::native_text_from_utf8(buffer, utf8.data(), kept, size, false, ventrix::Fill::padded);
+    ventrix::native_text_from_utf8(buffer, utf8.data(), size, false);
     return buffer;
 }
 
 char *Ventrix_stringConverterFromUTF8(char *out, const char *in, int size) {
-    bool copied = false;
-    return ventrix::from_utf8(out, in, size, &copied);
+    if (in == nullptr || out == nullptr) {
+        const TraceScope trace("Ventrix_stringConverterFromUTF8");
+        return nullptr;
+    }
+    return ventrix::failed(ventrix::from_utf8(out, in, size)) ? nullptr : out;
 }
 
 char *Ventrix_stringConverterToUTF8(char *out, const char *in, int size) {
-    const char *codeset = nl_langinfo(CODESET);
-    TraceScope trace("Ventrix_stringConverterToUTF8");
-    if (in == nullptr || out == nullptr) return nullptr;
-    if (codeset == nullptr || codeset[0] == '\0') codeset = ventrix::DEFAULT_CODEPAGE;
-    if (ventrix::is_pass_through(codeset)) {
-        ventrix::copy_bounded(out, in, size);
-        return out;
+    if (in == nullptr || out == nullptr) {
+        const TraceScope trace("Ventrix_stringConverterToUTF8");
+        return nullptr;
     }
-    return Ventrix_stringConverter(out, in, size, codeset, "UTF-8");
+    return ventrix::failed(ventrix::to_utf8(out, in, size)) ? nullptr : out;
 }
 
 char *Ventrix_stringConverter(char *out, const char *in, int size, const char *from, const char *to) {
-    TraceScope trace("Ventrix_stringConverter");
-    if (in == nullptr || out == nullptr) return nullptr;
-    if (from == nullptr) from = ventrix::DEFAULT_CODEPAGE;
-    if (to == nullptr) to = ventrix::DEFAULT_CODEPAGE;
-    Ventrix_log("Converting to charset: [%s]\n", ventrix::locale_codeset());
-    if (strcmp(from, to) == 0) {
-        ventrix::copy_bounded(out, in, size);
-        return out;
+    if (in == nullptr || out == nullptr) {
+        const TraceScope trace("Ventrix_stringConverter");
+        return nullptr;
     }
-
-    // One iconv call over the whole text and its NUL: it succeeds only when
-    // everything fits, and nothing is retried with a larger buffer.
-    size_t in_left = strlen(in) + 1;
-    size_t out_left = static_cast<size_t>(size);
-    out[0] = '\0';
-    const iconv_t handle = iconv_open(to, from);
-    if (!ventrix::iconv_valid(handle)) return nullptr;
-
-    Ventrix_log("Converting string from codepage: [%s] to codepage [%s]\n", from, to);
-    char *in_cursor = const_cast<char *>(in);
-    char *out_cursor = out;
-    const size_t converted = iconv(handle, &in_cursor, &in_left, &out_cursor, &out_left);
-    const int conversion_errno = errno;
-    out[size - 1] = '\0';
-    char *result = out;
-    if (converted == static_cast<size_t>(-1)) {
-        Ventrix_log("There was a conversion error during string codepage conversion.  iconv return code: [%d].   "
-                    "errno: [%d]\n",
-                    static_cast<int>(converted), conversion_errno);
-        result = nullptr;
-    }
-    iconv_close(handle);
-    return result;
+    return ventrix::failed(ventrix::convert(out, in, size, from, to)) ? nullptr : out;
 }
 
 }  // extern "C"

@@ -1,71 +1,99 @@
-// Internal side of the string crossings: what the exported converters do,
-// plus what every native needs and the exported form cannot say (whether the
-// native text was cut) and the safe way back to a Java string.
+// The string crossing: Java strings into native text for the system, and
+// native text from the system back into Java strings.
+//
+// A call decides once how the locale's codeset is crossed (a Crossing) and
+// uses that decision for every text it hands over or brings back.  Texts go
+// into buffers of the caller's; only the mount list hands back texts longer
+// than PATH_MAX, and only those may take heap room.
 #pragma once
 
 #include "ventrix.h"
 
+#include <limits.h>
+
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 
 namespace ventrix {
 
-enum class TextStatus {
-    complete,     // the buffer holds the whole native form
-    cut,          // the native form needed more than size - 1 bytes
+// What became of a Java string on its way to the system.
+enum class TextStatus : unsigned char {
+    complete,     // the buffer holds its whole native form
+    too_long,     // its native form needs more than NATIVE_PATH_SIZE - 1 bytes
+    unwritable,   // the codeset cannot write it (or it holds U+0000): another
+                  // form of it could name another file
     unavailable,  // the JVM could not supply the text; its exception is pending
 };
 
-// How a copied text fills the rest of a buffer.  The exported functions copy
-// with strncpy, which zero-fills to the end as their callers may expect; a
-// buffer of the library's own needs only the text and its NUL.
-enum class Fill {
-    padded,
-    text_only,
+// Room for the modified UTF-8 of a string of up to NATIVE_PATH_SIZE - 1 UTF-16
+// units (at most three bytes each) and its NUL.
+constexpr std::size_t JAVA_TEXT_SIZE = 3 * (NATIVE_PATH_SIZE - 1) + 1;
+
+// How the texts of one call cross between Java and the locale's codeset,
+// decided when the call begins: nl_langinfo(CODESET) and the trace switches
+// are asked once, here.
+class Crossing {
+public:
+    static Crossing of_locale();
+
+private:
+    friend TextStatus to_native(JNIEnv *, jstring, const Crossing &, char (&)[JAVA_TEXT_SIZE],
+                                char (&)[NATIVE_PATH_SIZE], const char **);
+    friend class JavaText;
+    enum class Way : unsigned char;
+
+    Crossing(Way way, const char *codeset, bool utf8_cannot_collide, bool ascii_stands_for_itself)
+        : way_(way), utf8_cannot_collide_(utf8_cannot_collide), ascii_stands_for_itself_(ascii_stands_for_itself),
+          codeset_(codeset) {}
+
+    Way way_;
+    // Where a text cannot be converted its UTF-8 bytes are used only when
+    // they cannot be the name of another text in this codeset.
+    bool utf8_cannot_collide_;
+    bool ascii_stands_for_itself_;
+    const char *codeset_;  // what iconv converts to and from
+};
+
+// A Java string (not null) as native text for a system call.  The text is
+// taken into java_text and, where the codeset needs a conversion, converted
+// into native; *text points to whichever holds it.  Only a complete text may
+// be handed to the system.  With a trace switch on, every step of
+// Ventrix_GetNativeStringFromJString runs and traces as it does there.
+TextStatus to_native(JNIEnv *env, jstring string, const Crossing &crossing, char (&java_text)[JAVA_TEXT_SIZE],
+                     char (&native)[NATIVE_PATH_SIZE], const char **text);
+
+// Native text from the system on its way back to Java, whole, whatever its
+// length.  from_native runs the conversion to UTF-8 (the steps of
+// Ventrix_stringConverterToUTF8 with a trace switch on), inside the native's
+// trace; to_java makes the string, after the native's exit line.
+class JavaText {
+public:
+    JavaText() = default;
+    ~JavaText();
+    JavaText(const JavaText &) = delete;
+    JavaText &operator=(const JavaText &) = delete;
+
+    // native must stay in place until to_java has run.
+    void from_native(const char *native, const Crossing &crossing);
+    // The Java string; null with the JVM's exception pending when it cannot be made.
+    jstring to_java(JNIEnv *env) const;
+
+private:
+    // Room for needed bytes: the buffer below, or the heap for the longer
+    // texts of the mount list; null when that cannot be had.
+    char *room_for(std::size_t needed);
+    void set(const char *utf8, std::size_t length);
+
+    const char *utf8_ = "";
+    std::size_t length_ = 0;
+    char *heap_ = nullptr;
+    // UTF-8 is at most three bytes for each byte of any locale's codeset.
+    char converted_[3 * PATH_MAX + 1];
 };
 
 // A copy bounded by the buffer, with strncpy, NUL in its last byte: a longer
 // text keeps its first size - 1 bytes.
 void copy_bounded(char *out, const char *in, int size);
-
-// The length bytes of in and a NUL, or its first size - 1 bytes and a NUL;
-// NUL in the last byte either way, the rest filled as fill says.  Answers
-// whether the text was cut.
-bool copy_text(char *out, const char *in, std::size_t length, int size, Fill fill);
-
-// Ventrix_GetNativeStringFromJString, telling whether the text came out whole.
-TextStatus native_text_from_jstring(JNIEnv *env, char *buffer, jstring string, int size, Fill fill = Fill::padded);
-
-// True when the length bytes of text are all ASCII (below 0x80).
-inline bool is_ascii(const char *text, std::size_t length) {
-    std::size_t i = 0;
-    for (; i + 8 <= length; i += 8) {
-        std::uint64_t word;
-        std::memcpy(&word, text + i, 8);
-        if ((word & 0x8080808080808080u) != 0) return false;
-    }
-    for (; i < length; ++i) {
-        if ((static_cast<unsigned char>(text[i]) & 0x80) != 0) return false;
-    }
-    return true;
-}
-
-// True for a codeset in which every ASCII character is the same single byte
-// as in ASCII, both ways: an ASCII text converts to itself from and to UTF-8.
-bool ascii_is_identity(const char *codeset);
-
-// With both trace switches off, nothing of a conversion between UTF-8 and the
-// native codeset shows but its result, and for some texts that result is
-// known without iconv:
-enum class Shortcut {
-    none,          // the conversion has to be made
-    pass_through,  // the codeset is one whose text is copied unchanged
-    ascii,         // the text is ASCII and the codeset one where ASCII stands
-                   // for itself: it converts to the same bytes, and were the
-                   // conversion not to open, the fallback would copy them too
-};
-Shortcut conversion_shortcut(const char *text, std::size_t length);
 
 // JNI's modified UTF-8 to standard UTF-8: a surrogate pair (two 3-byte
 // halves) becomes one 4-byte sequence; everything else is kept.  Writes at
@@ -73,18 +101,15 @@ Shortcut conversion_shortcut(const char *text, std::size_t length);
 // when the text did not fit.
 bool standard_utf8_from_modified(char *out, std::size_t out_size, const char *modified);
 
-// Arbitrary bytes to modified UTF-8 that NewStringUTF accepts: valid UTF-8 is
-// kept, a 4-byte sequence becomes its surrogate pair, and every byte that is
-// not part of a valid sequence becomes U+FFFD.  Bounded like the above; an
-// out_size of 3 * strlen(bytes) + 1 always suffices.
-bool modified_utf8_from_bytes(char *out, std::size_t out_size, const char *bytes);
+// The same in place, for length bytes; returns the new length (never more).
+std::size_t standard_utf8_in_place(char *text, std::size_t length);
 
-// Native text to the UTF-8 handed to Java: Ventrix_stringConverterToUTF8,
-// or the native bytes unchanged, cut to NATIVE_PATH_SIZE - 1, when it fails.
-void utf8_for_java(char (&result)[NATIVE_PATH_SIZE], const char *native);
-
-// A Java string from UTF-8 (or any bytes), made valid for NewStringUTF first.
-// Null with the JVM's exception pending when the string cannot be made.
-jstring new_java_string(JNIEnv *env, const char *utf8);
+// Arbitrary bytes to the UTF-16 of a Java string: valid UTF-8 is decoded, a
+// 4-byte sequence becomes its surrogate pair, and every byte that is not part
+// of a valid sequence becomes U+FFFD.  Never more units than bytes.
+// utf16_units counts them; utf16_from_bytes writes them to out, which has
+// room for that many, and returns the count.
+std::size_t utf16_units(const char *bytes, std::size_t length);
+std::size_t utf16_from_bytes(jchar *out, const char *bytes, std::size_t length);
 
 }  // namespace ventrix

@@ -8,6 +8,7 @@
 #include "trace.hpp"
 
 #include "allocation.hpp"
+#include "test_hooks.hpp"
 
 #include <pthread.h>
 #include <stdarg.h>
@@ -16,17 +17,11 @@
 #include <string.h>
 #include <time.h>
 
-namespace ventrix {
+namespace {
 
+// Set once at load, read without a lock afterwards.
 int __ventrix_dbg_enabled = 0;
 int __ventrix_entryexit_enabled = 0;
-
-}  // namespace ventrix
-
-using ventrix::__ventrix_dbg_enabled;
-using ventrix::__ventrix_entryexit_enabled;
-
-namespace {
 
 pthread_mutex_t __ventrix_dbg_mutex = PTHREAD_MUTEX_INITIALIZER;
 
@@ -34,6 +29,13 @@ pthread_mutex_t __ventrix_dbg_mutex = PTHREAD_MUTEX_INITIALIZER;
 const char *const no_id = "NO_THREAD_ID";
 
 constexpr int LINE_BUFFER_SIZE = 4096;
+
+// One hexadecimal digit, upper case, for 0 to 15; '0' for anything else.
+char getHex(int value) {
+    if (value >= 0 && value <= 9) return static_cast<char>('0' + value);
+    if (value >= 10 && value <= 15) return static_cast<char>('A' + value - 10);
+    return '0';
+}
 
 // Formats the message into a line buffer of the caller's stack and writes it
 // behind the time and thread prefix.  The message is handed to printf as an
@@ -62,11 +64,24 @@ VENTRIX_PRINTF(1, 2) void Ventrix_log_entryexit(const char *format, ...) {
 
 namespace ventrix {
 
-char getHex(int value) {
-    if (value >= 0 && value <= 9) return static_cast<char>('0' + value);
-    if (value >= 10 && value <= 15) return static_cast<char>('A' + value - 10);
-    return '0';
+bool any_trace_on() { return (__ventrix_dbg_enabled | __ventrix_entryexit_enabled) != 0; }
+
+// The switch is tested here, before the call, so that a traced function
+// with the trace off pays for one test.
+TraceScope::TraceScope(const char *name) : name_(name) {
+    if (__ventrix_entryexit_enabled != 0) Ventrix_log_entry(name_);
 }
+
+TraceScope::~TraceScope() {
+    if (__ventrix_entryexit_enabled != 0) Ventrix_log_exit(name_);
+}
+
+void test_hooks::set_trace_switches(bool general, bool entry_exit) {
+    __ventrix_dbg_enabled = general ? 1 : 0;
+    __ventrix_entryexit_enabled = entry_exit ? 1 : 0;
+}
+
+char test_hooks::hex_digit(int value) { return getHex(value); }
 
 }  // namespace ventrix
 
@@ -109,8 +124,8 @@ char *Ventrix_get_thread_idstring(void) {
     // little-endian machine the least significant byte comes first.
     const unsigned char *bytes = reinterpret_cast<const unsigned char *>(&self);
     for (size_t i = 0; i < n; ++i) {
-        text[2 * i] = ventrix::getHex(bytes[i] >> 4);
-        text[2 * i + 1] = ventrix::getHex(bytes[i] & 0x0F);
+        text[2 * i] = getHex(bytes[i] >> 4);
+        text[2 * i + 1] = getHex(bytes[i] & 0x0F);
     }
     text[2 * n] = '\0';
     return text;

@@ -1,8 +1,8 @@
 // Modified UTF-8 (what JNI speaks) and standard UTF-8 (what the file system
 // and iconv speak) differ in one way that matters here: a character above
 // U+FFFF is two 3-byte surrogate halves in the first and one 4-byte sequence
-// in the second.  These helpers translate, and make sure that no byte
-// sequence reaches NewStringUTF that it is not defined for.
+// in the second.  These helpers translate, and decode whatever bytes the
+// system hands back into the UTF-16 of a valid Java string.
 
 #include "text.hpp"
 
@@ -49,10 +49,66 @@ std::size_t valid_sequence_length(const unsigned char *p) {
     return 0;
 }
 
-void encode_surrogate(std::uint32_t unit, unsigned char (&out)[3]) {
-    out[0] = static_cast<unsigned char>(0xE0 | (unit >> 12));
-    out[1] = static_cast<unsigned char>(0x80 | ((unit >> 6) & 0x3F));
-    out[2] = static_cast<unsigned char>(0x80 | (unit & 0x3F));
+// The code point of the valid sequence of n bytes at p.
+std::uint32_t decode(const unsigned char *p, std::size_t n) {
+    switch (n) {
+    case 1:
+        return p[0];
+    case 2:
+        return ((p[0] & 0x1Fu) << 6) | (p[1] & 0x3Fu);
+    case 3:
+        return ((p[0] & 0x0Fu) << 12) | ((p[1] & 0x3Fu) << 6) | (p[2] & 0x3Fu);
+    default:
+        return ((p[0] & 0x07u) << 18) | ((p[1] & 0x3Fu) << 12) | ((p[2] & 0x3Fu) << 6) | (p[3] & 0x3Fu);
+    }
+}
+
+// The supplementary character of a surrogate pair at p, as JNI writes it.
+std::uint32_t pair_code(const unsigned char *p) {
+    const std::uint32_t high = ((p[1] & 0x0Fu) << 6) | (p[2] & 0x3Fu);
+    const std::uint32_t low = ((p[4] & 0x0Fu) << 6) | (p[5] & 0x3Fu);
+    return 0x10000u + ((high << 10) | low);
+}
+
+void encode_four(std::uint32_t code, unsigned char (&out)[4]) {
+    out[0] = static_cast<unsigned char>(0xF0 | (code >> 18));
+    out[1] = static_cast<unsigned char>(0x80 | ((code >> 12) & 0x3F));
+    out[2] = static_cast<unsigned char>(0x80 | ((code >> 6) & 0x3F));
+    out[3] = static_cast<unsigned char>(0x80 | (code & 0x3F));
+}
+
+// Walks bytes as UTF-8, handing each UTF-16 unit to sink: a valid sequence
+// gives its character (two units above U+FFFF), any other byte U+FFFD.  A
+// sequence is valid only within the length bytes.
+template <typename Sink>
+void for_each_unit(const char *bytes, std::size_t length, Sink sink) {
+    const auto *p = reinterpret_cast<const unsigned char *>(bytes);
+    const unsigned char *const end = p + length;
+    while (p < end) {
+        const std::size_t room = static_cast<std::size_t>(end - p);
+        std::size_t n = 1;
+        if (p[0] < 0x80) {
+            sink(static_cast<jchar>(p[0]));
+        } else {
+            // valid_sequence_length reads up to four bytes: only within the text.
+            unsigned char window[4] = {0, 0, 0, 0};
+            std::memcpy(window, p, room < 4 ? room : 4);
+            n = valid_sequence_length(window);
+            if (n == 0) {
+                sink(static_cast<jchar>(0xFFFD));
+                n = 1;
+            } else {
+                const std::uint32_t code = decode(window, n);
+                if (code < 0x10000u) {
+                    sink(static_cast<jchar>(code));
+                } else {
+                    sink(static_cast<jchar>(0xD800u + ((code - 0x10000u) >> 10)));
+                    sink(static_cast<jchar>(0xDC00u + ((code - 0x10000u) & 0x3FFu)));
+                }
+            }
+        }
+        p += n;
+    }
 }
 
 }  // namespace
@@ -63,15 +119,8 @@ bool standard_utf8_from_modified(char *out, std::size_t out_size, const char *mo
     bool fits = true;
     while (*p != 0) {
         if (is_high_surrogate(p) && is_low_surrogate(p + 3)) {
-            const std::uint32_t high = ((p[1] & 0x0Fu) << 6) | (p[2] & 0x3Fu);
-            const std::uint32_t low = ((p[4] & 0x0Fu) << 6) | (p[5] & 0x3Fu);
-            const std::uint32_t code = 0x10000u + ((high << 10) | low);
-            const unsigned char sequence[4] = {
-                static_cast<unsigned char>(0xF0 | (code >> 18)),
-                static_cast<unsigned char>(0x80 | ((code >> 12) & 0x3F)),
-                static_cast<unsigned char>(0x80 | ((code >> 6) & 0x3F)),
-                static_cast<unsigned char>(0x80 | (code & 0x3F)),
-            };
+            unsigned char sequence[4];
+            encode_four(pair_code(p), sequence);
             if (!(fits = put(out, out_size, used, sequence, 4))) break;
             p += 6;
         } else {
@@ -86,58 +135,36 @@ bool standard_utf8_from_modified(char *out, std::size_t out_size, const char *mo
     return fits;
 }
 
-bool modified_utf8_from_bytes(char *out, std::size_t out_size, const char *bytes) {
-    static const unsigned char REPLACEMENT[3] = {0xEF, 0xBF, 0xBD};
-    const auto *p = reinterpret_cast<const unsigned char *>(bytes);
-    std::size_t used = 0;
-    bool fits = true;
-    while (*p != 0 && fits) {
-        const std::size_t length = valid_sequence_length(p);
-        if (length == 0) {
-            fits = put(out, out_size, used, REPLACEMENT, 3);
-            ++p;
-        } else if (length < 4) {
-            fits = put(out, out_size, used, p, length);
-            p += length;
+std::size_t standard_utf8_in_place(char *text, std::size_t length) {
+    auto *p = reinterpret_cast<unsigned char *>(text);
+    std::size_t read = 0;
+    std::size_t written = 0;
+    while (read < length) {
+        // A pair's six bytes lie within the text: both halves end before its NUL.
+        if (read + 6 <= length && is_high_surrogate(p + read) && is_low_surrogate(p + read + 3)) {
+            unsigned char sequence[4];
+            encode_four(pair_code(p + read), sequence);
+            std::memcpy(p + written, sequence, 4);
+            written += 4;
+            read += 6;
         } else {
-            const std::uint32_t code = ((p[0] & 0x07u) << 18) | ((p[1] & 0x3Fu) << 12) |
-                                       ((p[2] & 0x3Fu) << 6) | (p[3] & 0x3Fu);
-            unsigned char pair[6];
-            unsigned char half[3];
-            encode_surrogate(0xD800u + ((code - 0x10000u) >> 10), half);
-            std::memcpy(pair, half, 3);
-            encode_surrogate(0xDC00u + ((code - 0x10000u) & 0x3FFu), half);
-            std::memcpy(pair + 3, half, 3);
-            fits = put(out, out_size, used, pair, 6);
-            p += 4;
+            p[written++] = p[read++];
         }
     }
-    if (out_size > 0) out[used] = '\0';
-    return fits;
+    p[written] = '\0';
+    return written;
 }
 
-void utf8_for_java(char (&result)[NATIVE_PATH_SIZE], const char *native) {
-    const std::size_t length = std::strlen(native);
-    if (conversion_shortcut(native, length) != Shortcut::none) {
-        // The copy of a pass-through codeset; for ASCII, what the conversion
-        // gives, or when it does not fit, the fallback's cut copy.
-        copy_text(result, native, length, NATIVE_PATH_SIZE, Fill::text_only);
-        return;
-    }
-    if (Ventrix_stringConverterToUTF8(result, native, NATIVE_PATH_SIZE) == nullptr) {
-        copy_bounded(result, native, NATIVE_PATH_SIZE);
-    }
+std::size_t utf16_units(const char *bytes, std::size_t length) {
+    std::size_t units = 0;
+    for_each_unit(bytes, length, [&](jchar) { ++units; });
+    return units;
 }
 
-jstring new_java_string(JNIEnv *env, const char *utf8) {
-    // Up to three bytes out for each byte in: enough for any text that fits
-    // a NATIVE_PATH_SIZE buffer.
-    char modified[3 * NATIVE_PATH_SIZE];
-    // ASCII is valid modified UTF-8 as it stands.
-    const std::size_t length = std::strlen(utf8);
-    if (length < sizeof modified && is_ascii(utf8, length)) return env->NewStringUTF(utf8);
-    modified_utf8_from_bytes(modified, sizeof modified, utf8);
-    return env->NewStringUTF(modified);
+std::size_t utf16_from_bytes(jchar *out, const char *bytes, std::size_t length) {
+    std::size_t units = 0;
+    for_each_unit(bytes, length, [&](jchar unit) { out[units++] = unit; });
+    return units;
 }
 
 }  // namespace ventrix

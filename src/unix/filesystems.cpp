@@ -10,8 +10,9 @@
 #include "com_kel_io_file_UnixVentrix.h"
 #include "filesystems.hpp"
 
-#include "../core/allocation.hpp"
-#include "../core/frame.hpp"
+#include "core/allocation.hpp"
+#include "core/frame.hpp"
+#include "core/test_hooks.hpp"
 
 #include <pthread.h>
 #include <sys/param.h>
@@ -40,13 +41,6 @@ namespace {
 
 std::atomic<const char *> mount_table_override{nullptr};
 
-// Releases every string of a mount list, in slot order, then the array.
-void release_list(char **list) {
-    if (list == nullptr) return;
-    for (char **entry = list; *entry != nullptr; ++entry) std::free(*entry);
-    std::free(list);
-}
-
 class MountTableLock {
 public:
     MountTableLock() { pthread_mutex_lock(&UnixVentrix_mtabLockMutex); }
@@ -55,24 +49,34 @@ public:
     MountTableLock &operator=(const MountTableLock &) = delete;
 };
 
-// A mount list under construction.  It grows by exactly one slot per entry
-// into a fresh zeroed array, so that at every moment, also after a failed
-// allocation, it is a complete NULL-terminated list the caller can release.
-class MountListBuilder {
+// A mount list and its one owner, from the first entry appended to the end
+// of the native that hands it to Java: whoever holds the list releases it,
+// through UnixVentrix_freeMountList, unless it hands the list on.
+//
+// It grows by exactly one slot per entry into a fresh zeroed array, so that
+// at every moment, also after a failed allocation, it is a complete
+// NULL-terminated list.
+class MountList {
 public:
-    explicit MountListBuilder(int *error_kind) : error_kind_(error_kind) {}
-    MountListBuilder(const MountListBuilder &) = delete;
-    MountListBuilder &operator=(const MountListBuilder &) = delete;
-    ~MountListBuilder() { release_list(list_); }
+    MountList() = default;
+    // Takes over a list that UnixVentrix_getMountList returned.
+    explicit MountList(char **list) : list_(list) {
+        while (list_ != nullptr && list_[count_] != nullptr) ++count_;
+    }
+    ~MountList() {
+        if (list_ != nullptr) UnixVentrix_freeMountList(list_);
+    }
+    MountList(const MountList &) = delete;
+    MountList &operator=(const MountList &) = delete;
 
-    // Appends a copy of mount_point.  False, with EXC_OUT_OF_MEMORY in the
-    // kind slot, when an allocation failed: nothing more may be appended.
+    // Appends a copy of mount_point.  False when an allocation failed: the
+    // list keeps the entries so far, and nothing more may be appended.
     bool append(const char *mount_point) {
         const std::size_t slots = count_ + 2;
         auto **grown = static_cast<char **>(allocate(slots * sizeof(char *)));
         if (grown == nullptr) {
             Ventrix_log("Failed to allocate memory for a resized mount list array.\n");
-            return out_of_memory();
+            return false;
         }
         std::memset(grown, 0, slots * sizeof(char *));
         if (list_ != nullptr) {
@@ -85,7 +89,7 @@ public:
         auto *copy = static_cast<char *>(allocate(size));
         if (copy == nullptr) {
             Ventrix_log("Failed to allocate memory for a new string for the mount list.\n");
-            return out_of_memory();
+            return false;
         }
         std::memset(copy, 0, size);
         std::strncpy(copy, mount_point, size);
@@ -96,23 +100,25 @@ public:
         return true;
     }
 
-    // The list, now the caller's.
+    char *const *get() const { return list_; }
+    std::size_t size() const { return count_; }
+
+    // The list, now the caller's to release.
     char **release() {
         char **list = list_;
         list_ = nullptr;
+        count_ = 0;
         return list;
     }
 
 private:
-    bool out_of_memory() {
-        if (error_kind_ != nullptr) *error_kind_ = EXC_OUT_OF_MEMORY;
-        return false;
-    }
-
-    int *error_kind_;
     char **list_ = nullptr;
     std::size_t count_ = 0;
 };
+
+void report_out_of_memory(int *error_kind) {
+    if (error_kind != nullptr) *error_kind = EXC_OUT_OF_MEMORY;
+}
 
 #if defined(VENTRIX_MOUNTS_FROM_GETMNTINFO)
 
@@ -123,9 +129,12 @@ char **read_mount_list(int *error_kind) {
     const int count = getmntinfo(&records, MNT_WAIT);
     Ventrix_log("Processing [%d] mount entries for potential return.\n", count);
     if (records == nullptr || count < 1) return nullptr;
-    MountListBuilder list(error_kind);
+    MountList list;
     for (int i = 0; i < count; ++i) {
-        if (!list.append(records[i].f_mntonname)) break;
+        if (!list.append(records[i].f_mntonname)) {
+            report_out_of_memory(error_kind);
+            break;
+        }
     }
     return list.release();
 }
@@ -217,7 +226,7 @@ char **read_mount_list(int *error_kind) {
         rewind(table);
     }
 
-    MountListBuilder list(error_kind);
+    MountList list;
     struct mntent record;
     bool out_of_memory = false;
 #if !defined(__GLIBC__)
@@ -228,12 +237,13 @@ char **read_mount_list(int *error_kind) {
         if (decode) decode_escapes(record.mnt_dir);
 #endif
         if (!list.append(record.mnt_dir)) {
+            report_out_of_memory(error_kind);
             out_of_memory = true;
             break;
         }
     }
     // A table that could not be read to its end is a failed query, not a
-    // shorter list: the builder releases what it holds.
+    // shorter list: what the list holds is released.
     const bool unreadable = !out_of_memory && ferror(table) != 0;
     endmntent(table);
     if (unreadable) return nullptr;
@@ -277,9 +287,15 @@ std::uint64_t block_unit(const Record &record) {
 }
 
 // Free bytes: the superuser may also fill the blocks held back from others.
+// Where nothing is held back (free and available counts are the same, as on
+// tmpfs) both answers agree, and the user id is not asked for.
 std::int64_t free_bytes(const struct statfs &record) {
     const std::uint64_t unit = block_unit(record);
-    if (geteuid() == 0 && record.f_bfree > 0) return byte_count(unit, static_cast<std::uint64_t>(record.f_bfree));
+    const bool blocks_held_back =
+        static_cast<std::uint64_t>(record.f_bfree) != static_cast<std::uint64_t>(record.f_bavail);
+    if (blocks_held_back && geteuid() == 0 && record.f_bfree > 0) {
+        return byte_count(unit, static_cast<std::uint64_t>(record.f_bfree));
+    }
     if (record.f_bavail > 0) return byte_count(unit, static_cast<std::uint64_t>(record.f_bavail));
     return 0;
 }
@@ -339,29 +355,6 @@ jlong space_of_path(JNIEnv *env, jstring jpath, const char *native_name, const c
 const char *const MOUNT_QUERY_FAILED =
     "There was a problem with querying the OS for mount entries.  A list could not be determined.  IO error.";
 
-// A mount list released when the holder goes, on every path of the native.
-class OwnedMountList {
-public:
-    explicit OwnedMountList(char **list) : list_(list) {}
-    ~OwnedMountList() {
-        if (list_ != nullptr) UnixVentrix_freeMountList(list_);
-    }
-    OwnedMountList(const OwnedMountList &) = delete;
-    OwnedMountList &operator=(const OwnedMountList &) = delete;
-
-    char *const *get() const { return list_; }
-    std::size_t size() const {
-        std::size_t count = 0;
-        if (list_ != nullptr) {
-            while (list_[count] != nullptr) ++count;
-        }
-        return count;
-    }
-
-private:
-    char **list_;
-};
-
 // Each JNI call that can fail leaves its exception pending and returns null;
 // the native then returns at once, with nothing stored into an array it did
 // not get.  Local references are dropped as soon as they are stored, so a
@@ -369,7 +362,7 @@ private:
 jobjectArray mounted_file_systems(JNIEnv *env) {
     const TraceScope trace("Java_com_kel_io_file_UnixVentrix_getMountedFileSystems");
     int kind = 0;
-    const OwnedMountList list(UnixVentrix_getMountList(&kind));
+    const MountList list(UnixVentrix_getMountList(&kind));
     if (kind != 0) {
         Ventrix_ThrowException(env, EXC_EXTENDED_IO, MOUNT_QUERY_FAILED, 0);
         return nullptr;
@@ -387,10 +380,12 @@ jobjectArray mounted_file_systems(JNIEnv *env) {
     env->DeleteLocalRef(empty);
     env->DeleteLocalRef(string_class);
 
+    // One crossing for every mount point; each comes back whole.
+    const Crossing crossing = Crossing::of_locale();
+    JavaText text;
     for (std::size_t i = 0; i < count; ++i) {
-        char utf8[NATIVE_PATH_SIZE];
-        utf8_for_java(utf8, list.get()[i]);  // cut to NATIVE_PATH_SIZE - 1 bytes
-        const jstring element = new_java_string(env, utf8);
+        text.from_native(list.get()[i], crossing);
+        const jstring element = text.to_java(env);
         if (element == nullptr) return nullptr;
         env->SetObjectArrayElement(array, static_cast<jsize>(i), element);
         env->DeleteLocalRef(element);
@@ -400,7 +395,7 @@ jobjectArray mounted_file_systems(JNIEnv *env) {
 
 }  // namespace
 
-const char *set_mount_table(const char *path) { return mount_table_override.exchange(path); }
+const char *test_hooks::set_mount_table(const char *path) { return mount_table_override.exchange(path); }
 
 int space_failure_kind(int error_number) { return classify(error_number, STATFS_KINDS).kind; }
 
@@ -424,9 +419,12 @@ extern "C" char **UnixVentrix_getMountList(int *error_kind) {
     return ventrix::read_mount_list(error_kind);
 }
 
+// Every string in slot order, then the array.
 extern "C" void UnixVentrix_freeMountList(char **list) {
     const ventrix::TraceScope trace("UnixVentrix_freeMountList");
-    ventrix::release_list(list);
+    if (list == nullptr) return;
+    for (char **entry = list; *entry != nullptr; ++entry) std::free(*entry);
+    std::free(list);
 }
 
 extern "C" int64_t UnixVentrix_getFreeSpace(const char *path, int *error_kind, int *error_number) {

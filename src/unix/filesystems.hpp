@@ -1,17 +1,12 @@
-// Internal side of the file-system queries: the seam that points the mount
-// list at another table, and the pieces of the space figures that tests
-// check on their own (the classification of a failed statfs, the product).
+// Internal side of the file-system queries: the pieces of the space figures
+// that tests check on their own (the classification of a failed statfs, the
+// product).  The seam that points the mount list at another table is in
+// core/test_hooks.hpp.
 #pragma once
 
 #include <cstdint>
 
 namespace ventrix {
-
-// The table the mount list is read from on Linux: /proc/self/mounts, unless
-// a test points the reader at a file of its own (nullptr restores the real
-// table).  Returns the previous setting.  The text must outlive its use.
-// Where the table comes from getmntinfo there is no file, and this is unused.
-const char *set_mount_table(const char *path);
 
 // The ExceptionKind reported for a statfs that failed with error_number.
 int space_failure_kind(int error_number);

@@ -7,6 +7,7 @@
 // that refuses to follow a link, so a link and its target are never changed.
 
 #include "com_kel_io_file_UnixVentrix.h"
+#include "core/test_hooks.hpp"
 #include "mode_change.hpp"
 #include "status.hpp"
 
@@ -53,12 +54,35 @@ constexpr ClassBits OWNER_BITS = {S_IRUSR, S_IWUSR, S_IXUSR};
 constexpr ClassBits GROUP_BITS = {S_IRGRP, S_IWGRP, S_IXGRP};
 constexpr ClassBits WORLD_BITS = {S_IROTH, S_IWOTH, S_IXOTH};
 
-std::atomic<BeforeModeChange> before_mode_change{nullptr};
+std::atomic<test_hooks::BeforeModeChange> before_mode_change{nullptr};
 
 #if defined(VENTRIX_SYS_FCHMODAT2)
 // Cleared at the first ENOSYS, so that an older kernel pays for the missing
 // call once per process, not once per change.
 std::atomic<bool> fchmodat2_enabled{true};
+
+// fchmodat2(AT_FDCWD, path, mode, AT_SYMLINK_NOFOLLOW): one system call.
+// The kernel refuses a mode change of a link with EOPNOTSUPP, so that answer
+// means path was a link at that instant, whatever it is by now: nothing
+// changed.  False, with outcome untouched, where the kernel lacks the call
+// or a test switched it off.
+bool change_with_fchmodat2(const char *path, mode_t mode, ModeChange &outcome) {
+    if (!fchmodat2_enabled.load(std::memory_order_relaxed)) return false;
+    const long result =
+        retry_on_eintr([&] { return syscall(VENTRIX_SYS_FCHMODAT2, AT_FDCWD, path, mode, AT_SYMLINK_NOFOLLOW); });
+    if (result == 0) {
+        outcome = ModeChange::changed;
+        return true;
+    }
+    if (errno == ENOSYS) {
+        fchmodat2_enabled.store(false, std::memory_order_relaxed);
+        return false;
+    }
+    outcome = errno == EOPNOTSUPP ? ModeChange::symbolic_link : ModeChange::failed;
+    return true;
+}
+#else
+bool change_with_fchmodat2(const char *, mode_t, ModeChange &) { return false; }
 #endif
 
 #if defined(__GLIBC__)
@@ -97,20 +121,23 @@ int fchmodat_nofollow(const char *path, mode_t mode) {
 int fchmodat_nofollow(const char *path, mode_t mode) { return fchmodat(AT_FDCWD, path, mode, AT_SYMLINK_NOFOLLOW); }
 #endif
 
-// fchmodat2(AT_FDCWD, path, mode, AT_SYMLINK_NOFOLLOW): one system call.
-// Where the kernel lacks it, glibc's fchmodat does the same in several (an
-// O_PATH open, fstatat and a chmod through /proc/self/fd).
-int fchmod_nofollow(const char *path, mode_t mode) {
-#if defined(VENTRIX_SYS_FCHMODAT2)
-    if (fchmodat2_enabled.load(std::memory_order_relaxed)) {
-        const long result = retry_on_eintr(
-            [&] { return syscall(VENTRIX_SYS_FCHMODAT2, AT_FDCWD, path, mode, AT_SYMLINK_NOFOLLOW); });
-        if (result == 0) return 0;
-        if (errno != ENOSYS) return -1;
-        fchmodat2_enabled.store(false, std::memory_order_relaxed);
+// glibc's fchmodat(AT_SYMLINK_NOFOLLOW), for kernels without fchmodat2: an
+// O_PATH open, fstatat and a chmod through /proc/self/fd.  Its EOPNOTSUPP
+// means a link, or a regular file it could not change because /proc is not
+// mounted, and that change did not happen: only a path that is a link now
+// counts as one.
+ModeChange change_with_fchmodat(const char *path, mode_t mode) {
+    if (retry_on_eintr([&] { return fchmodat_nofollow(path, mode); }) == 0) {
+        return ModeChange::changed;
     }
-#endif
-    return retry_on_eintr([&] { return fchmodat_nofollow(path, mode); });
+    if (errno != EOPNOTSUPP) return ModeChange::failed;
+    struct stat status = {};
+    if (retry_on_eintr([&] { return lstat(path, &status); }) == 0 &&
+        Ventrix_isFlagSet(static_cast<uint16_t>(status.st_mode), S_IFLNK)) {
+        return ModeChange::symbolic_link;
+    }
+    errno = EOPNOTSUPP;
+    return ModeChange::failed;
 }
 
 jint triplet_of(mode_t mode, const ClassBits &bits) {
@@ -144,9 +171,7 @@ void write_mode(JNIEnv *env, const NativePath &path, mode_t mode) {
     if (Ventrix_isFlagSet(mode, S_IFLNK)) return;
     mode &= ALL_CHMOD_MASK;
     Ventrix_log("Setting file mode data for file: [%s] to: [0x%x]\n", path.c_str(), static_cast<unsigned int>(mode));
-    if (change_mode_nofollow(path.c_str(), mode) != ModeChange::failed) return;
-    const int error_number = errno;
-    raise_failure(env, error_number, CHANGE_FAILURES);
+    if (change_mode_nofollow(path.c_str(), mode) == ModeChange::failed) raise_failure(env, errno, CHANGE_FAILURES);
 }
 
 // A change of mode: the status step, then edit(mode) on a 16-bit copy of the
@@ -188,9 +213,12 @@ void set_special_bit(JNIEnv *env, jstring jpath, const char *native_name, mode_t
     });
 }
 
-}  // namespace
-
-// A mode_t is 32 bits wide here; the bits above the low 16 are left as they are.
+// The work of the exported UnixVentrix_set*Permissions wrappers: the class's
+// read, write and execute bits of *mode set or cleared after the triplet's
+// bits 4, 2 and 1.  A class value is cleared only when all its bits are set,
+// and only the low 16 bits of *mode take part: a mode_t is 32 bits wide here,
+// and the bits above the low 16 are left as they are.  A NULL mode is traced
+// and left alone.
 void UnixVentrix_setPermissions(mode_t *mode, int triplet, int read, int write, int execute) {
     const TraceScope trace("UnixVentrix_setPermissions");
     if (mode == nullptr) {
@@ -213,32 +241,31 @@ void UnixVentrix_setPermissions(mode_t *mode, int triplet, int read, int write, 
     *mode = (*mode & ~static_cast<mode_t>(0xFFFF)) | low;
 }
 
+}  // namespace
+
 ModeChange change_mode_nofollow(const char *path, mode_t mode) {
-    const BeforeModeChange hook = before_mode_change.load(std::memory_order_relaxed);
+    const test_hooks::BeforeModeChange hook = before_mode_change.load(std::memory_order_relaxed);
     if (hook != nullptr) hook(path);
-    if (fchmod_nofollow(path, mode) == 0) return ModeChange::changed;
-    if (errno != EOPNOTSUPP) return ModeChange::failed;
-    // EOPNOTSUPP is the answer for a link.  glibc's fallback also gives it
-    // for a regular file when /proc is not mounted, and that change did not
-    // happen: only a path that is a link now counts as one.
-    struct stat status = {};
-    if (retry_on_eintr([&] { return lstat(path, &status); }) == 0 &&
-        Ventrix_isFlagSet(static_cast<uint16_t>(status.st_mode), S_IFLNK)) {
-        return ModeChange::symbolic_link;
-    }
-    errno = EOPNOTSUPP;
-    return ModeChange::failed;
+    ModeChange outcome = ModeChange::failed;
+    if (change_with_fchmodat2(path, mode, outcome)) return outcome;
+    return change_with_fchmodat(path, mode);
 }
 
-BeforeModeChange set_before_mode_change(BeforeModeChange hook) { return before_mode_change.exchange(hook); }
+test_hooks::BeforeModeChange test_hooks::set_before_mode_change(BeforeModeChange hook) {
+    return before_mode_change.exchange(hook);
+}
 
-bool set_fchmodat2_enabled(bool enabled) {
+bool test_hooks::set_fchmodat2_enabled(bool enabled) {
 #if defined(VENTRIX_SYS_FCHMODAT2)
     return fchmodat2_enabled.exchange(enabled);
 #else
     (void)enabled;
     return false;
 #endif
+}
+
+void test_hooks::set_permissions(mode_t *mode, int triplet, int read, int write, int execute) {
+    UnixVentrix_setPermissions(mode, triplet, read, write, execute);
 }
 
 }  // namespace ventrix

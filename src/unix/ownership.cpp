@@ -4,13 +4,14 @@
 // the user or group database has for the id, or the id as signed decimal
 // text when it has none.  The changes take a name or a decimal id and call
 // chown, which follows a link: the target gets the new id and the other id
-// of the link itself.  Everything lives on the caller's stack: the
-// reentrant lookups write into a fixed scratch buffer, and a record that
-// does not fit it counts as missing.
+// of the link itself.  The reentrant lookups write into a scratch buffer on
+// the caller's stack; only a database with a record larger than that (a
+// group of thousands of members) makes them take room from the heap.
 
 #include "ownership.hpp"
 
 #include "com_kel_io_file_UnixVentrix.h"
+#include "core/allocation.hpp"
 #include "status.hpp"
 
 #include <ctype.h>
@@ -20,6 +21,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 
 namespace ventrix {
@@ -36,7 +38,39 @@ int retry_lookup_on_eintr(F lookup) {
     return result;
 }
 
+// One reentrant lookup, given more room for as long as it answers ERANGE.
+// The C library's file lookups answer ERANGE as soon as any line they read
+// on the way, not only the wanted one, does not fit: one large group early
+// in the file would otherwise make every group after it nameless.  Only the
+// record pointer decides: whatever else the lookup answers (no such entry,
+// a record too large for the largest room, a database error) leaves it
+// null, and the id or name counts as unknown.
+template <typename Key, typename Record>
+Record *look_up(int (*lookup)(Key, Record *, char *, std::size_t, Record **), Key key, Record &record,
+                LookupBuffer &buffer) {
+    for (;;) {
+        Record *found = nullptr;
+        const int result =
+            retry_lookup_on_eintr([&] { return lookup(key, &record, buffer.data(), buffer.size(), &found); });
+        if (found != nullptr) return found;
+        if (result != ERANGE || !buffer.grow()) return nullptr;
+    }
+}
+
 }  // namespace
+
+LookupBuffer::~LookupBuffer() { std::free(heap_); }
+
+bool LookupBuffer::grow() {
+    if (size_ >= LOOKUP_BUFFER_LIMIT) return false;
+    const std::size_t larger = std::min(2 * size_, LOOKUP_BUFFER_LIMIT);
+    char *room = static_cast<char *>(allocate(larger));
+    if (room == nullptr) return false;
+    std::free(heap_);
+    heap_ = room;
+    size_ = larger;
+    return true;
+}
 
 IdText classify_id_text(const char *text, unsigned &id) {
     for (const char *p = text; *p != '\0'; ++p) {
@@ -51,40 +85,30 @@ IdText classify_id_text(const char *text, unsigned &id) {
     return IdText::id;
 }
 
-// Only the record pointer decides: whatever else the lookup answers (no such
-// entry, ERANGE for a record larger than the scratch buffer, a database
-// error) leaves it null, and the id or name counts as unknown.
-
-const char *user_name(unsigned uid, LookupScratch &scratch) {
+const char *user_name(unsigned uid, LookupBuffer &buffer) {
     struct passwd record = {};
-    struct passwd *found = nullptr;
-    retry_lookup_on_eintr([&] { return getpwuid_r(uid, &record, scratch, sizeof scratch, &found); });
+    const struct passwd *found = look_up(getpwuid_r, static_cast<uid_t>(uid), record, buffer);
     return found != nullptr ? found->pw_name : nullptr;
 }
 
-const char *group_name(unsigned gid, LookupScratch &scratch) {
+const char *group_name(unsigned gid, LookupBuffer &buffer) {
     struct group record = {};
-    struct group *found = nullptr;
-    retry_lookup_on_eintr([&] { return getgrgid_r(gid, &record, scratch, sizeof scratch, &found); });
+    const struct group *found = look_up(getgrgid_r, static_cast<gid_t>(gid), record, buffer);
     return found != nullptr ? found->gr_name : nullptr;
 }
 
-bool user_id(const char *name, LookupScratch &scratch, unsigned &uid) {
+bool user_id(const char *name, LookupBuffer &buffer, unsigned &uid) {
     struct passwd record = {};
-    struct passwd *found = nullptr;
-    retry_lookup_on_eintr([&] { return getpwnam_r(name, &record, scratch, sizeof scratch, &found); });
-    if (found == nullptr) return false;
-    uid = found->pw_uid;
-    return true;
+    const struct passwd *found = look_up(getpwnam_r, name, record, buffer);
+    if (found != nullptr) uid = found->pw_uid;
+    return found != nullptr;
 }
 
-bool group_id(const char *name, LookupScratch &scratch, unsigned &gid) {
+bool group_id(const char *name, LookupBuffer &buffer, unsigned &gid) {
     struct group record = {};
-    struct group *found = nullptr;
-    retry_lookup_on_eintr([&] { return getgrnam_r(name, &record, scratch, sizeof scratch, &found); });
-    if (found == nullptr) return false;
-    gid = found->gr_gid;
-    return true;
+    const struct group *found = look_up(getgrnam_r, name, record, buffer);
+    if (found != nullptr) gid = found->gr_gid;
+    return found != nullptr;
 }
 
 namespace {
@@ -95,7 +119,7 @@ namespace {
 struct QuerySide {
     const char *native_name;
     unsigned (*id_of)(const struct stat &status);
-    const char *(*name_of)(unsigned id, LookupScratch &scratch);
+    const char *(*name_of)(unsigned id, LookupBuffer &buffer);
 };
 
 constexpr QuerySide OWNER_QUERY = {
@@ -110,35 +134,33 @@ constexpr QuerySide GROUP_QUERY = {
     group_name,
 };
 
-// The owner's name, or its id as decimal text, as UTF-8 in result.  False
-// with an exception pending when the path cannot be read.
-bool ownership_text(JNIEnv *env, jstring jpath, const QuerySide &side, char (&result)[NATIVE_PATH_SIZE]) {
+// The owner's name, or its id as decimal text, on its way to Java in result.
+// False with an exception pending when the path cannot be read.
+bool ownership_text(JNIEnv *env, jstring jpath, const QuerySide &side, JavaText &result) {
     const TraceScope trace(side.native_name);
     struct stat status = {};
-    // Not cleared: the lookup writes what it hands back and only its record
-    // pointer is read.  Clearing 16 KB on every call costs a tenth of a query.
-    LookupScratch scratch;
+    LookupBuffer buffer;
     const NativePath path(env, jpath);
     if (!read_status(env, path, status)) return false;
 
     const unsigned id = side.id_of(status);
-    const char *name = side.name_of(id, scratch);
+    const char *name = side.name_of(id, buffer);
     if (name != nullptr) {
-        utf8_for_java(result, name);
+        result.from_native(name, path.crossing());
         return true;
     }
     // Written as a signed 32-bit number: 4294967294 comes out as -2.
     char number[16];
     snprintf(number, sizeof number, "%d", static_cast<int>(id));
-    utf8_for_java(result, number);
+    result.from_native(number, path.crossing());
     return true;
 }
 
 jstring query_ownership(JNIEnv *env, jstring jpath, const QuerySide &side) {
-    char result[NATIVE_PATH_SIZE];
+    JavaText result;
     // The exit line is written before the string is made.
     if (!ownership_text(env, jpath, side, result)) return nullptr;
-    return new_java_string(env, result);
+    return result.to_java(env);
 }
 
 // ---- Changes ------------------------------------------------------------------
@@ -160,7 +182,7 @@ struct ChangeSide {
     const char *native_name;
     const char *null_message;
     const char *altering_format;   // path, name
-    bool (*id_of_name)(const char *name, LookupScratch &scratch, unsigned &id);
+    bool (*id_of_name)(const char *name, LookupBuffer &buffer, unsigned &id);
     int invalid_kind;
     const char *unknown_name_message;
     const char *invalid_number_message;
@@ -195,36 +217,58 @@ constexpr ChangeSide GROUP_CHANGE = {
     "Assigning file: [%s] group to be GID: [%d]\n",
 };
 
+// Whether every character of the Java string is an ASCII digit.  Asked
+// only of a text too long for its buffer, whose native form is not whole;
+// a digit has the same one byte in every codeset, so the answer is the one
+// the whole native text would give.
+bool is_digits_only(JNIEnv *env, jstring text) {
+    const jsize length = env->GetStringLength(text);
+    jchar chunk[256];
+    for (jsize at = 0; at < length; at += 256) {
+        const jsize count = std::min<jsize>(256, length - at);
+        env->GetStringRegion(text, at, count, chunk);
+        for (jsize i = 0; i < count; ++i) {
+            if (chunk[i] < '0' || chunk[i] > '9') return false;
+        }
+    }
+    return true;
+}
+
+// Raises the invalid user or group exception for a text of the given kind
+// that stands for no id: a name not in the database, or a number out of
+// range that is no name either.
+void raise_unresolved(JNIEnv *env, const ChangeSide &side, IdText kind) {
+    const char *message = kind == IdText::out_of_range ? side.invalid_number_message : side.unknown_name_message;
+    Ventrix_ThrowException(env, side.invalid_kind, message, 0);
+}
+
 // The id the name argument stands for.  False with the invalid user or group
 // exception pending when it stands for none.
-bool resolve_id(JNIEnv *env, const NativePath &name, const ChangeSide &side, LookupScratch &scratch,
+bool resolve_id(JNIEnv *env, jstring jname, const NativePath &name, const ChangeSide &side, LookupBuffer &buffer,
                 unsigned &id) {
     // A cut text is never used: the first 1023 digits of a longer number
-    // could name another id, root's among them.
+    // could name another id, root's among them.  Digits only, it is a number
+    // out of range; otherwise a name longer than any name.
     if (name.too_long()) {
-        Ventrix_ThrowException(env, side.invalid_kind, side.unknown_name_message, 0);
+        raise_unresolved(env, side, is_digits_only(env, jname) ? IdText::out_of_range : IdText::name);
         return false;
     }
-    switch (classify_id_text(name.c_str(), id)) {
-    case IdText::id:
-        return true;
-    case IdText::name:
-        if (side.id_of_name(name.c_str(), scratch, id)) return true;
-        Ventrix_ThrowException(env, side.invalid_kind, side.unknown_name_message, 0);
-        return false;
-    case IdText::out_of_range:
-        if (side.id_of_name(name.c_str(), scratch, id)) return true;
-        Ventrix_ThrowException(env, side.invalid_kind, side.invalid_number_message, 0);
+    // Nor one the codeset cannot write: its UTF-8 bytes may be another name.
+    if (name.unwritable()) {
+        Ventrix_ThrowException(env, side.invalid_kind, side.unknown_name_message, EILSEQ);
         return false;
     }
+    const IdText kind = classify_id_text(name.c_str(), id);
+    if (kind == IdText::id) return true;
+    if (side.id_of_name(name.c_str(), buffer, id)) return true;
+    raise_unresolved(env, side, kind);
     return false;
 }
 
 void change_to(JNIEnv *env, const NativePath &path, jstring jname, const ChangeSide &side) {
     struct stat status = {};
-    // Not cleared, as in the queries: only what the lookup writes is read.
-    LookupScratch scratch;
-    const NativePath name(env, jname);
+    LookupBuffer buffer;
+    const NativePath name(env, jname, path.crossing());
     if (name.unavailable()) return;
     Ventrix_log(side.altering_format, path.c_str(), name.c_str());
     // A file that cannot be read is reported before the name is looked at.
@@ -232,14 +276,12 @@ void change_to(JNIEnv *env, const NativePath &path, jstring jname, const ChangeS
 
     Ownership ids = {status.st_uid, status.st_gid};
     unsigned id = 0;
-    if (!resolve_id(env, name, side, scratch, id)) return;
+    if (!resolve_id(env, jname, name, side, buffer, id)) return;
     ids.*side.replaced = id;
 
     Ventrix_log(side.assigning_format, path.c_str(), static_cast<int>(id));
     // chown follows a link, so the target gets the link's other id.
-    if (retry_on_eintr([&] { return chown(path.c_str(), ids.owner, ids.group); }) == 0) return;
-    const int error_number = errno;
-    raise_failure(env, error_number, CHOWN_FAILURES);
+    call_or_raise(env, CHOWN_FAILURES, [&] { return chown(path.c_str(), ids.owner, ids.group); });
 }
 
 void change_ownership(JNIEnv *env, jstring jpath, jstring jname, const ChangeSide &side) {

@@ -2,7 +2,8 @@
 // retried on EINTR, its failure raised by one table.
 #pragma once
 
-#include "../core/frame.hpp"
+#include "core/frame.hpp"
+#include "core/system_call.hpp"
 
 #include <sys/stat.h>
 

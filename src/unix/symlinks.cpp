@@ -13,9 +13,8 @@
 // never followed: lstat answers for the link, readlink returns its text
 // unresolved, unlink removes the link and not its target.
 
-#include "symlinks.hpp"
-
 #include "com_kel_io_file_UnixVentrix.h"
+#include "core/test_hooks.hpp"
 #include "status.hpp"
 
 #include <unistd.h>
@@ -53,10 +52,10 @@ constexpr FailureRow DELETE_LINK_FAILURES[] = {
 
 constexpr const char *NULL_LINK_ARGUMENT_MESSAGE = "filename to link to, and/or from, passed in was NULL.";
 
-std::atomic<ReadLinkCall> read_link_call{nullptr};
+std::atomic<test_hooks::ReadLinkCall> read_link_call{nullptr};
 
 ssize_t read_link(const char *path, char *buffer, std::size_t size) {
-    const ReadLinkCall call = read_link_call.load(std::memory_order_relaxed);
+    const test_hooks::ReadLinkCall call = read_link_call.load(std::memory_order_relaxed);
     return call != nullptr ? call(path, buffer, size) : ::readlink(path, buffer, size);
 }
 
@@ -68,10 +67,10 @@ jint is_symlink(JNIEnv *env, jstring jpath) {
     return Ventrix_isFlagSet(static_cast<uint16_t>(status.st_mode), S_IFLNK) ? 1 : 0;
 }
 
-// The link's text as UTF-8 for Java in result; false with an exception
+// The link's text, on its way to Java in value; false with an exception
 // pending.  Traced here, so that the exit line is written before the Java
 // string is made.
-bool read_link_text(JNIEnv *env, jstring jpath, char (&result)[NATIVE_PATH_SIZE]) {
+bool read_link_text(JNIEnv *env, jstring jpath, char (&text)[PATH_MAX + 1], JavaText &value) {
     const TraceScope trace("Java_com_kel_io_file_UnixVentrix_getSymLinkValue");
     const NativePath path(env, jpath);
     if (!path.ready(env, NULL_FILENAME_MESSAGE, READ_LINK_FAILURES)) return false;
@@ -79,24 +78,27 @@ bool read_link_text(JNIEnv *env, jstring jpath, char (&result)[NATIVE_PATH_SIZE]
 
     // Called once, not retried on EINTR: an interrupted caller gets the
     // error rather than a second read.
-    char text[NATIVE_PATH_SIZE];
-    const ssize_t length = read_link(path.c_str(), text, sizeof text);
-    if (length == -1) {
-        const int error_number = errno;
-        raise_failure(env, error_number, READ_LINK_FAILURES);
+    const ssize_t length =
+        call_once_or_raise(env, READ_LINK_FAILURES, [&] { return read_link(path.c_str(), text, sizeof text); });
+    if (length == -1) return false;
+    // readlink does not terminate, and fills all of the buffer for a text
+    // that may be longer still: no link the system makes is that long, and
+    // a part of one is never handed back as if it were the whole.
+    if (static_cast<std::size_t>(length) >= sizeof text) {
+        raise_failure(env, ENAMETOOLONG, READ_LINK_FAILURES);
         return false;
     }
-    // readlink does not terminate, and fills all of the buffer for a text of
-    // NATIVE_PATH_SIZE bytes or more: such a text keeps its first 1023.
-    text[length < NATIVE_PATH_SIZE - 1 ? length : NATIVE_PATH_SIZE - 1] = '\0';
-    utf8_for_java(result, text);
+    text[length] = '\0';
+    value.from_native(text, path.crossing());
     return true;
 }
 
 jstring symlink_value(JNIEnv *env, jstring jpath) {
-    char result[NATIVE_PATH_SIZE];
-    if (!read_link_text(env, jpath, result)) return nullptr;
-    return new_java_string(env, result);
+    // The link's text as the system has it: any text it stores fits.
+    char text[PATH_MAX + 1];
+    JavaText value;
+    if (!read_link_text(env, jpath, text, value)) return nullptr;
+    return value.to_java(env);
 }
 
 void create_symlink(JNIEnv *env, jstring jlink, jstring jtarget) {
@@ -105,17 +107,15 @@ void create_symlink(JNIEnv *env, jstring jlink, jstring jtarget) {
         raise_null_argument(env, NULL_LINK_ARGUMENT_MESSAGE);
         return;
     }
-    // The target text is refused like a path when it does not fit: a cut
-    // text would make a link that points somewhere else.
+    // The target text is refused like a path when it cannot be stored as it
+    // is: a cut text, or one in other bytes, would point somewhere else.
     const NativePath link(env, jlink);
     if (!link.ready(env, NULL_LINK_ARGUMENT_MESSAGE, CREATE_LINK_FAILURES)) return;
-    const NativePath target(env, jtarget);
+    const NativePath target(env, jtarget, link.crossing());
     if (!target.ready(env, NULL_LINK_ARGUMENT_MESSAGE, CREATE_LINK_FAILURES)) return;
 
     Ventrix_log("Creating symbolic link from: [%s] to 'real' file: [%s]\n", link.c_str(), target.c_str());
-    if (retry_on_eintr([&] { return symlink(target.c_str(), link.c_str()); }) == 0) return;
-    const int error_number = errno;
-    raise_failure(env, error_number, CREATE_LINK_FAILURES);
+    call_or_raise(env, CREATE_LINK_FAILURES, [&] { return symlink(target.c_str(), link.c_str()); });
 }
 
 void delete_symlink(JNIEnv *env, jstring jpath) {
@@ -125,14 +125,14 @@ void delete_symlink(JNIEnv *env, jstring jpath) {
     Ventrix_log("Deleting symbolic link: [%s]\n", path.c_str());
     // Whatever the path names goes, without a test that it is a link;
     // unlink itself refuses a directory.
-    if (retry_on_eintr([&] { return unlink(path.c_str()); }) == 0) return;
-    const int error_number = errno;
-    raise_failure(env, error_number, DELETE_LINK_FAILURES);
+    call_or_raise(env, DELETE_LINK_FAILURES, [&] { return unlink(path.c_str()); });
 }
 
 }  // namespace
 
-ReadLinkCall set_read_link_call(ReadLinkCall call) { return read_link_call.exchange(call); }
+test_hooks::ReadLinkCall test_hooks::set_read_link_call(ReadLinkCall call) {
+    return read_link_call.exchange(call);
+}
 
 }  // namespace ventrix
 

@@ -1,9 +1,10 @@
 // The exported file-system functions: the mount list read from a crafted
 // table (and from the real one), its allocation failures, and the space
 // figures against statfs.
-#include "../../src/core/allocation.hpp"
+#include "core/test_hooks.hpp"
 #include "mount_table_fixture.hpp"
 #include "support.hpp"
+#include "unix/filesystems.hpp"
 #include "ventrix.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +16,7 @@
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/vfs.h>
 #include <unistd.h>
 
@@ -59,14 +61,14 @@ public:
         AllocationLog::fail_at = fail_at;
         AllocationLog::fail_size = fail_size;
         AllocationLog::sizes.clear();
-        previous_ = ventrix::set_allocator(AllocationLog::allocate);
+        previous_ = ventrix::test_hooks::set_allocator(AllocationLog::allocate);
     }
-    ~AllocatorInstalled() { ventrix::set_allocator(previous_); }
+    ~AllocatorInstalled() { ventrix::test_hooks::set_allocator(previous_); }
     AllocatorInstalled(const AllocatorInstalled &) = delete;
     AllocatorInstalled &operator=(const AllocatorInstalled &) = delete;
 
 private:
-    ventrix::Allocator previous_ = nullptr;
+    ventrix::test_hooks::Allocator previous_ = nullptr;
 };
 
 std::vector<std::string> entries_of(char **list) {
@@ -417,6 +419,7 @@ TEST(FileSystemSpace, AFailedStatfsGivesZeroWithItsKindAndErrno) {
 }
 
 TEST(FileSystemSpace, ABlockedSearchIsAccessDenied) {
+    VENTRIX_NEEDS_ROOT("another user");
     const TempDir dir;
     ASSERT_EQ(0, chmod(dir.path().c_str(), 0755));
     ASSERT_EQ(0, mkdir(dir.file("locked").c_str(), 0700));
@@ -465,6 +468,7 @@ TEST(FileSystemSpace, TotalSizeIsTheBlockUnitTimesTheBlocks) {
 // A private tmpfs of 2,441,406 pages of 4096 bytes: 9,999,998,976 bytes,
 // beyond 32 bits, and nobody else writes to it, so free space is exact too.
 TEST(FileSystemSpace, FiguresBeyond32BitsAreExact) {
+    VENTRIX_NEEDS_ROOT("a mount namespace");
     const TempDir dir;
     const std::string mount_point = dir.path();
     in_child_process([&mount_point] {
@@ -490,6 +494,32 @@ TEST(FileSystemSpace, FiguresBeyond32BitsAreExact) {
                   UnixVentrix_getFreeSpace(mount_point.c_str(), nullptr, nullptr));
         EXPECT_EQ(total, UnixVentrix_getFileSystemSize(mount_point.c_str(), nullptr, nullptr));
     });
+}
+
+// Where free and available counts are the same (a tmpfs holds nothing back)
+// it does not matter who asks, and the answer costs statfs alone: a child
+// that dies at any geteuid still gets it.
+TEST(FileSystemSpace, FreeSpaceAsksWhoAsksOnlyWhenTheCountsDiffer) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root for a mount namespace";
+    const TempDir dir;
+    const std::string mount_point = dir.path();
+    const std::string out = in_child_process([&mount_point] {
+        ASSERT_EQ(0, unshare(CLONE_NEWNS));
+        ASSERT_EQ(0, mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr));
+        ASSERT_EQ(0, mount("tmpfs", mount_point.c_str(), "tmpfs", 0, "size=16m"));
+        struct statfs record = {};
+        ASSERT_EQ(0, statfs(mount_point.c_str(), &record));
+        ASSERT_EQ(record.f_bfree, record.f_bavail);
+        if (!ventrix_test::kill_on_system_call(SYS_geteuid)) {
+            std::printf("NO-FILTER");
+            return;
+        }
+        int kind = -1;
+        EXPECT_EQ(static_cast<int64_t>(unit_of(record) * record.f_bavail),
+                  UnixVentrix_getFreeSpace(mount_point.c_str(), &kind, nullptr));
+        EXPECT_EQ(0, kind);
+    });
+    if (out.find("NO-FILTER") != std::string::npos) GTEST_SKIP() << "no system call filter here";
 }
 
 TEST(FileSystemSpace, ByteCountsAreExactOrSaturate) {

@@ -1,6 +1,6 @@
 // Failure tables: the first matching row wins; the row without errno values
 // catches the rest.
-#include "../../src/core/frame.hpp"
+#include "core/frame.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,9 @@
 // The exported UnixVentrix_set*Permissions wrappers and the internal function
 // behind them, and the mode change that never follows a link, on both of its
 // paths (fchmodat2, and glibc's fchmodat where the kernel lacks it).
-#include "../../src/unix/mode_change.hpp"
+#include "core/test_hooks.hpp"
 #include "support.hpp"
+#include "unix/mode_change.hpp"
 #include "ventrix.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
 
 #include <cerrno>
 #include <cstdio>
@@ -64,20 +66,20 @@ TEST(PermissionWrappers, ClearOnlyAClassValueWhoseBitsAreAllSet) {
     // The wrappers pass one bit per class; the function underneath takes any
     // value and clears it only when every one of its bits is present.
     mode_t mode = S_IRUSR;
-    ventrix::UnixVentrix_setPermissions(&mode, 0, S_IRUSR | S_IWUSR, S_IXUSR, S_IXUSR);
+    ventrix::test_hooks::set_permissions(&mode, 0, S_IRUSR | S_IWUSR, S_IXUSR, S_IXUSR);
     EXPECT_EQ(static_cast<mode_t>(S_IRUSR), mode);
 
     mode = S_IRUSR | S_IWUSR;
-    ventrix::UnixVentrix_setPermissions(&mode, 0, S_IRUSR | S_IWUSR, 0, 0);
+    ventrix::test_hooks::set_permissions(&mode, 0, S_IRUSR | S_IWUSR, 0, 0);
     EXPECT_EQ(0u, mode);
 
     // A value reaching above the low 16 bits is never found, so never
     // cleared, and setting it adds only its low 16 bits.
     mode = 0x10000 | 0777;
-    ventrix::UnixVentrix_setPermissions(&mode, 0, 0x10000 | S_IRUSR, 0, 0);
+    ventrix::test_hooks::set_permissions(&mode, 0, 0x10000 | S_IRUSR, 0, 0);
     EXPECT_EQ(static_cast<mode_t>(0x10000 | 0777), mode);
     mode = 0;
-    ventrix::UnixVentrix_setPermissions(&mode, 4, 0x10000 | S_IRUSR, 0, 0);
+    ventrix::test_hooks::set_permissions(&mode, 4, 0x10000 | S_IRUSR, 0, 0);
     EXPECT_EQ(static_cast<mode_t>(S_IRUSR), mode);
 }
 
@@ -140,8 +142,8 @@ void make_file(const std::string &path, mode_t mode) {
 // Runs body once with fchmodat2 and once on the path of kernels without it.
 class ModeChangePaths : public ::testing::TestWithParam<bool> {
 protected:
-    void SetUp() override { previous_ = ventrix::set_fchmodat2_enabled(GetParam()); }
-    void TearDown() override { ventrix::set_fchmodat2_enabled(previous_); }
+    void SetUp() override { previous_ = ventrix::test_hooks::set_fchmodat2_enabled(GetParam()); }
+    void TearDown() override { ventrix::test_hooks::set_fchmodat2_enabled(previous_); }
 
 private:
     bool previous_ = true;
@@ -207,7 +209,7 @@ TEST_P(ModeChangePaths, WorksOnAnOwnFileOfMode000AsAnUnprivilegedUser) {
     ASSERT_EQ(0, chown(file.c_str(), 65534, 65534));
     const bool fchmodat2 = GetParam();
     in_child_process([&] {
-        ventrix::set_fchmodat2_enabled(fchmodat2);
+        ventrix::test_hooks::set_fchmodat2_enabled(fchmodat2);
         if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0) _exit(3);
         EXPECT_EQ(ModeChange::changed, ventrix::change_mode_nofollow(file.c_str(), 0751));
         // Not the owner: EPERM, and nothing changes.
@@ -230,13 +232,56 @@ TEST(ModeChangeFallback, ReportsAFileItCouldNotChangeRatherThanTakingItForALink)
             std::printf("NO-NAMESPACE");
             return;
         }
-        ventrix::set_fchmodat2_enabled(false);
+        ventrix::test_hooks::set_fchmodat2_enabled(false);
         errno = 0;
         EXPECT_EQ(ModeChange::failed, ventrix::change_mode_nofollow(file.c_str(), 0700));
         EXPECT_EQ(EOPNOTSUPP, errno);
     });
     if (out.find("NO-NAMESPACE") != std::string::npos) GTEST_SKIP() << "cannot hide /proc here";
     EXPECT_EQ(0644u, mode_of(file));
+}
+
+// The path the hook below turns into a link, and where that link waits.
+std::string swapped_path;
+std::string waiting_link;
+
+// Swaps a link in for the file just before the change, then takes away any
+// later look at the path: what the change does next rests on what the
+// kernel answered alone.
+void swap_in_link_then_forbid_status_reads(const char *) {
+    if (rename(waiting_link.c_str(), swapped_path.c_str()) != 0) std::printf("NO-SWAP ");
+    if (!ventrix_test::refuse_status_reads_by_path()) std::printf("NO-FILTER ");
+}
+
+TEST(ModeChangeFchmodat2, TakesAPathTheKernelFoundToBeALinkForALinkWithoutLookingAgain) {
+    if (!ventrix::test_hooks::set_fchmodat2_enabled(true)) GTEST_SKIP() << "no fchmodat2 on this kernel or machine";
+    TempDir dir;
+    swapped_path = dir.file("file");
+    waiting_link = dir.file("link");
+    const std::string target = dir.file("target");
+    make_file(swapped_path, 0644);
+    make_file(target, 0600);
+    ASSERT_EQ(0, symlink("target", waiting_link.c_str()));
+    const std::string out = in_child_process([&] {
+        ventrix::test_hooks::set_before_mode_change(swap_in_link_then_forbid_status_reads);
+        errno = 0;
+        const ModeChange outcome = ventrix::change_mode_nofollow(swapped_path.c_str(), 0777);
+        if (outcome == ModeChange::failed && errno == ENOSYS) {
+            std::printf("NO-FCHMODAT2 ");
+            return;
+        }
+        EXPECT_EQ(ModeChange::symbolic_link, outcome) << "errno " << errno;
+        // The filter is in place: a second look would have failed.
+        struct stat status = {};
+        EXPECT_EQ(-1, lstat(swapped_path.c_str(), &status));
+    });
+    if (out.find("NO-FILTER") != std::string::npos) GTEST_SKIP() << "no system call filter here";
+    if (out.find("NO-FCHMODAT2") != std::string::npos) GTEST_SKIP() << "no fchmodat2 on this kernel";
+    EXPECT_EQ(std::string::npos, out.find("NO-SWAP")) << out;
+    EXPECT_EQ(0600u, mode_of(target));
+    struct stat status = {};
+    ASSERT_EQ(0, lstat(swapped_path.c_str(), &status));
+    EXPECT_TRUE(S_ISLNK(status.st_mode));
 }
 
 // The hook between status read and change, and the path it is given.
@@ -248,10 +293,10 @@ TEST(ModeChangeHook, RunsJustBeforeTheChangeWithThePath) {
     const std::string file = dir.file("file");
     make_file(file, 0644);
     hooked_path.clear();
-    const ventrix::BeforeModeChange previous = ventrix::set_before_mode_change(remember_path);
+    const ventrix::test_hooks::BeforeModeChange previous = ventrix::test_hooks::set_before_mode_change(remember_path);
     EXPECT_EQ(nullptr, previous);
     EXPECT_EQ(ModeChange::changed, ventrix::change_mode_nofollow(file.c_str(), 0600));
-    EXPECT_EQ(remember_path, ventrix::set_before_mode_change(nullptr));
+    EXPECT_EQ(remember_path, ventrix::test_hooks::set_before_mode_change(nullptr));
     EXPECT_EQ(file, hooked_path);
 }
 

@@ -1,19 +1,31 @@
-// How user and group texts are read, and the lookups into a fixed scratch
-// buffer, below the JNI layer.
-#include "../../src/unix/ownership.hpp"
+// How user and group texts are read, and the lookups into a buffer that
+// starts on the stack and grows on the heap, below the JNI layer.
+#include "core/test_hooks.hpp"
+#include "support.hpp"
+#include "unix/ownership.hpp"
 
 #include <gtest/gtest.h>
 
 #include <errno.h>
 #include <grp.h>
 #include <pwd.h>
+#include <sched.h>
+#include <sys/mount.h>
 
 #include <atomic>
+#include <cstdio>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+// Present in a build with LeakSanitizer only.
+extern "C" int __lsan_do_recoverable_leak_check() __attribute__((weak));
+
 namespace {
+
+using ventrix_test::in_child_process;
+using ventrix_test::TempDir;
 
 using ventrix::IdText;
 
@@ -61,7 +73,7 @@ TEST(ClassifyIdText, IgnoresAnErrnoLeftOverFromEarlierCalls) {
 }
 
 TEST(Lookups, FindRootBothWays) {
-    ventrix::LookupScratch scratch = {};
+    ventrix::LookupBuffer scratch;
     const char *name = ventrix::user_name(0, scratch);
     ASSERT_NE(nullptr, name);
     EXPECT_STREQ("root", name);
@@ -78,7 +90,7 @@ TEST(Lookups, FindRootBothWays) {
 }
 
 TEST(Lookups, UnknownIdsAndNamesGiveNothing) {
-    ventrix::LookupScratch scratch = {};
+    ventrix::LookupBuffer scratch;
     if (getpwuid(4294967294u) == nullptr) {
         EXPECT_EQ(nullptr, ventrix::user_name(4294967294u, scratch));
     }
@@ -98,7 +110,7 @@ TEST(Lookups, ManyThreadsAtOnceGetTheirOwnAnswers) {
     std::vector<std::string> users(1001), groups(1001);
     std::vector<bool> has_user(1001), has_group(1001);
     for (unsigned i = 0; i <= 1000; ++i) {
-        ventrix::LookupScratch scratch = {};
+        ventrix::LookupBuffer scratch;
         if (const char *n = ventrix::user_name(i, scratch)) users[i] = n, has_user[i] = true;
         if (const char *n = ventrix::group_name(i, scratch)) groups[i] = n, has_group[i] = true;
     }
@@ -108,7 +120,7 @@ TEST(Lookups, ManyThreadsAtOnceGetTheirOwnAnswers) {
         threads.emplace_back([&, t] {
             for (int round = 0; round < 3; ++round) {
                 for (unsigned i = static_cast<unsigned>(t); i <= 1000; i += 7) {
-                    ventrix::LookupScratch scratch = {};
+                    ventrix::LookupBuffer scratch;
                     const char *user = ventrix::user_name(i, scratch);
                     if ((user != nullptr) != has_user[i] || (user != nullptr && users[i] != user)) ++wrong;
                     const char *group = ventrix::group_name(i, scratch);
@@ -121,6 +133,145 @@ TEST(Lookups, ManyThreadsAtOnceGetTheirOwnAnswers) {
     }
     for (std::thread &thread : threads) thread.join();
     EXPECT_EQ(0, wrong.load());
+}
+
+// ---- Databases with large records --------------------------------------------
+
+// A comma-separated list of count member names of 11 bytes each.
+std::string members(int count) {
+    std::string list;
+    char name[16];
+    for (int i = 0; i < count; ++i) {
+        std::snprintf(name, sizeof name, "%smember%05d", i == 0 ? "" : ",", i);
+        list += name;
+    }
+    return list;
+}
+
+void write_file(const std::string &path, const std::string &text) {
+    std::ofstream out(path, std::ios::binary);
+    out << text;
+}
+
+// Runs body in a child process that sees the given group and user files in
+// place of /etc/group and /etc/passwd (bind mounts in a mount namespace of
+// its own; the machine's files are never touched).  Skips where the child
+// cannot have a namespace, or where the databases are not read from those
+// files.
+void with_databases(const std::string &group, const std::string &passwd, const std::function<void()> &body) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root for a mount namespace";
+    TempDir dir;
+    write_file(dir.file("group"), group);
+    write_file(dir.file("passwd"), passwd);
+    const std::string out = in_child_process([&] {
+        if (unshare(CLONE_NEWNS) != 0 || mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            mount(dir.file("group").c_str(), "/etc/group", nullptr, MS_BIND, nullptr) != 0 ||
+            mount(dir.file("passwd").c_str(), "/etc/passwd", nullptr, MS_BIND, nullptr) != 0) {
+            std::printf("NO-NAMESPACE");
+            return;
+        }
+        // The C library's own non-reentrant lookups grow their buffers
+        // without limit: they show whether the crafted records are in use.
+        if (getgrnam("ventrix-wanted") == nullptr || getpwnam("ventrix-wanted") == nullptr) {
+            std::printf("NOT-IN-USE");
+            return;
+        }
+        body();
+        if (__lsan_do_recoverable_leak_check != nullptr) {
+            EXPECT_EQ(0, __lsan_do_recoverable_leak_check()) << "the heap room was not released";
+        }
+    });
+    if (out.find("NO-NAMESPACE") != std::string::npos) GTEST_SKIP() << "cannot bind-mount over /etc here";
+    if (out.find("NOT-IN-USE") != std::string::npos) GTEST_SKIP() << "the databases are not read from /etc";
+}
+
+// A group of 5,000 members (55 KB) before the wanted one, then a group too
+// large for the largest room (100,000 members, 1.1 MB); the same for users,
+// with a large comment field.
+const std::string LARGE_GROUPS = "root:x:0:\n"
+                                 "ventrix-crowd:x:5001:" + members(5000) + "\n"
+                                 "ventrix-wanted:x:5002:\n"
+                                 "ventrix-colossal:x:5003:" + members(100000) + "\n";
+const std::string LARGE_USERS = "root:x:0:0:root:/root:/bin/sh\n"
+                                "ventrix-crowd:x:5101:5101:" + std::string(60000, 'g') + ":/:/bin/sh\n"
+                                "ventrix-wanted:x:5102:5102::/:/bin/sh\n"
+                                "ventrix-colossal:x:5103:5103:" + std::string(1100000, 'g') + ":/:/bin/sh\n";
+
+TEST(LargeRecords, ANameAfterALargeRecordResolvesBothWays) {
+    with_databases(LARGE_GROUPS, LARGE_USERS, [] {
+        ventrix::LookupBuffer buffer;
+        const char *name = ventrix::group_name(5002, buffer);
+        EXPECT_STREQ("ventrix-wanted", name ? name : "(none)");
+        ventrix::LookupBuffer user_buffer;
+        name = ventrix::user_name(5102, user_buffer);
+        EXPECT_STREQ("ventrix-wanted", name ? name : "(none)");
+
+        unsigned id = 0;
+        ventrix::LookupBuffer by_name;
+        EXPECT_TRUE(ventrix::group_id("ventrix-wanted", by_name, id));
+        EXPECT_EQ(5002u, id);
+        EXPECT_TRUE(ventrix::user_id("ventrix-wanted", by_name, id));
+        EXPECT_EQ(5102u, id);
+    });
+}
+
+TEST(LargeRecords, ALargeRecordUpToTheLimitHasItsName) {
+    with_databases(LARGE_GROUPS, LARGE_USERS, [] {
+        ventrix::LookupBuffer buffer;
+        const char *name = ventrix::group_name(5001, buffer);
+        EXPECT_STREQ("ventrix-crowd", name ? name : "(none)");
+        EXPECT_LE(55000u, buffer.size());
+        EXPECT_GE(ventrix::LOOKUP_BUFFER_LIMIT, buffer.size());
+        name = ventrix::user_name(5101, buffer);
+        EXPECT_STREQ("ventrix-crowd", name ? name : "(none)");
+        unsigned id = 0;
+        EXPECT_TRUE(ventrix::group_id("ventrix-crowd", buffer, id));
+        EXPECT_EQ(5001u, id);
+    });
+}
+
+TEST(LargeRecords, ARecordBeyondTheLimitIsNameless) {
+    with_databases(LARGE_GROUPS, LARGE_USERS, [] {
+        ventrix::LookupBuffer buffer;
+        EXPECT_EQ(nullptr, ventrix::group_name(5003, buffer));
+        EXPECT_EQ(ventrix::LOOKUP_BUFFER_LIMIT, buffer.size());
+        EXPECT_EQ(nullptr, ventrix::user_name(5103, buffer));
+        unsigned id = 99;
+        EXPECT_FALSE(ventrix::group_id("ventrix-colossal", buffer, id));
+        EXPECT_FALSE(ventrix::user_id("ventrix-colossal", buffer, id));
+        EXPECT_EQ(99u, id);
+    });
+}
+
+void *no_memory(std::size_t) { return nullptr; }
+
+TEST(LargeRecords, WithoutHeapRoomANameAfterALargeRecordIsNameless) {
+    with_databases(LARGE_GROUPS, LARGE_USERS, [] {
+        const ventrix::test_hooks::Allocator previous = ventrix::test_hooks::set_allocator(no_memory);
+        ventrix::LookupBuffer buffer;
+        EXPECT_EQ(nullptr, ventrix::group_name(5002, buffer));
+        EXPECT_EQ(ventrix::LOOKUP_SCRATCH_SIZE, buffer.size());
+        unsigned id = 99;
+        EXPECT_FALSE(ventrix::user_id("ventrix-wanted", buffer, id));
+        ventrix::test_hooks::set_allocator(previous);
+        // The common case needs no heap at all.
+        ventrix::test_hooks::set_allocator(no_memory);
+        const char *root = ventrix::group_name(0, buffer);
+        EXPECT_STREQ("root", root ? root : "(none)");
+        ventrix::test_hooks::set_allocator(previous);
+    });
+}
+
+TEST(LookupBuffer, DoublesFromTheScratchSizeUpToTheLimit) {
+    ventrix::LookupBuffer buffer;
+    EXPECT_EQ(ventrix::LOOKUP_SCRATCH_SIZE, buffer.size());
+    std::vector<std::size_t> sizes;
+    while (buffer.grow()) sizes.push_back(buffer.size());
+    const std::vector<std::size_t> expected = {33536, 67072, 134144, 268288, 536576, 1048576};
+    EXPECT_EQ(expected, sizes);
+    EXPECT_EQ(ventrix::LOOKUP_BUFFER_LIMIT, buffer.size());
+    // The whole room is writable.
+    buffer.data()[buffer.size() - 1] = 'x';
 }
 
 }  // namespace

@@ -15,23 +15,12 @@
 namespace {
 
 using ventrix_test::in_child_process;
-
-class Locale {
-public:
-    explicit Locale(const char *name) {
-        saved_ = setlocale(LC_ALL, nullptr);
-        if (setlocale(LC_ALL, name) == nullptr) ADD_FAILURE() << "locale " << name << " is missing";
-    }
-    ~Locale() { setlocale(LC_ALL, saved_.c_str()); }
-
-private:
-    std::string saved_;
-};
+using ventrix_test::ScopedLocale;
 
 constexpr int N = NATIVE_PATH_SIZE;
 
 TEST(Converters, PassThroughCodesetCopiesBytesUnchanged) {
-    const Locale utf8("C.UTF-8");
+    const ScopedLocale utf8("C.UTF-8");
     ASSERT_STREQ("UTF-8", nl_langinfo(CODESET));
     char out[N];
     EXPECT_EQ(out, Ventrix_stringConverterFromUTF8(out, "caf\xC3\xA9 \xF0\x9F\x98\x80", N));
@@ -41,7 +30,7 @@ TEST(Converters, PassThroughCodesetCopiesBytesUnchanged) {
 }
 
 TEST(Converters, Latin1LocaleConvertsBothWays) {
-    const Locale latin1("en_US.ISO-8859-1");
+    const ScopedLocale latin1("en_US.ISO-8859-1");
     ASSERT_STREQ("ISO-8859-1", nl_langinfo(CODESET));
     char out[N];
     EXPECT_EQ(out, Ventrix_stringConverterFromUTF8(out, "caf\xC3\xA9", N));
@@ -53,7 +42,7 @@ TEST(Converters, Latin1LocaleConvertsBothWays) {
 }
 
 TEST(Converters, CLocaleGoesThroughIconv) {
-    const Locale c("C");
+    const ScopedLocale c("C");
     ASSERT_STREQ("ANSI_X3.4-1968", nl_langinfo(CODESET));
     char out[N];
     EXPECT_EQ(out, Ventrix_stringConverterFromUTF8(out, "plain", N));
@@ -63,7 +52,7 @@ TEST(Converters, CLocaleGoesThroughIconv) {
 }
 
 TEST(Converters, TextMustFitWithItsNulToConvert) {
-    const Locale latin1("en_US.ISO-8859-1");
+    const ScopedLocale latin1("en_US.ISO-8859-1");
     char out[N];
     const std::string fits(N - 1, 'x');
     const std::string too_long(N, 'x');
@@ -78,7 +67,7 @@ TEST(Converters, TextMustFitWithItsNulToConvert) {
 }
 
 TEST(Converters, PassThroughCopyIsCutToSizeMinusOne) {
-    const Locale utf8("C.UTF-8");
+    const ScopedLocale utf8("C.UTF-8");
     char out[N];
     const std::string too_long(N + 10, 'y');
     EXPECT_EQ(out, Ventrix_stringConverterFromUTF8(out, too_long.c_str(), N));

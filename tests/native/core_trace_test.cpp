@@ -1,6 +1,6 @@
 // The trace: its two switches, its line format and the thread-id text.
-#include "../../src/core/allocation.hpp"
-#include "../../src/core/trace.hpp"
+#include "core/test_hooks.hpp"
+#include "core/trace.hpp"
 #include "support.hpp"
 #include "ventrix.h"
 
@@ -138,18 +138,18 @@ TEST(ThreadId, DumpsTheBytesOfPthreadSelfInMemoryOrder) {
 void *failing_allocation(size_t) { return nullptr; }
 
 TEST(ThreadId, FallsBackToNoThreadIdWhenOutOfMemory) {
-    const ventrix::Allocator previous = ventrix::set_allocator(failing_allocation);
+    const ventrix::test_hooks::Allocator previous = ventrix::test_hooks::set_allocator(failing_allocation);
     char *text = Ventrix_get_thread_idstring();
-    ventrix::set_allocator(previous);
+    ventrix::test_hooks::set_allocator(previous);
     EXPECT_STREQ("NO_THREAD_ID", text);
     Ventrix_free_thread_idstring(text);  // left alone: it is not the heap's
     EXPECT_STREQ("NO_THREAD_ID", text);
 
     const std::string out = in_child_process(
         [] {
-            ventrix::set_allocator(failing_allocation);
+            ventrix::test_hooks::set_allocator(failing_allocation);
             Ventrix_log("still written\n");
-            ventrix::set_allocator(nullptr);
+            ventrix::test_hooks::set_allocator(nullptr);
         },
         with_env(true, false));
     EXPECT_NE(std::string::npos, out.find("Thread ID: [0xNO_THREAD_ID]: still written\n")) << out;
@@ -157,7 +157,7 @@ TEST(ThreadId, FallsBackToNoThreadIdWhenOutOfMemory) {
 
 TEST(ThreadId, HexDigits) {
     const std::pair<int, char> cases[] = {{0, '0'}, {9, '9'}, {10, 'A'}, {15, 'F'}, {16, '0'}, {-1, '0'}};
-    for (const auto &c : cases) EXPECT_EQ(c.second, ventrix::getHex(c.first)) << c.first;
+    for (const auto &c : cases) EXPECT_EQ(c.second, ventrix::test_hooks::hex_digit(c.first)) << c.first;
 }
 
 }  // namespace

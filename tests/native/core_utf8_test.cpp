@@ -1,5 +1,6 @@
-// The two crossings between JNI's modified UTF-8 and standard UTF-8.
-#include "../../src/core/text.hpp"
+// The crossings between JNI's modified UTF-8, standard UTF-8 and the UTF-16
+// of a Java string.
+#include "core/text.hpp"
 
 #include <gtest/gtest.h>
 
@@ -13,20 +14,39 @@ std::string standard(const std::string &modified, size_t size = 64) {
     return out;
 }
 
-std::string for_jni(const std::string &bytes) {
-    char out[256];
-    EXPECT_TRUE(ventrix::modified_utf8_from_bytes(out, sizeof out, bytes.c_str()));
+std::string in_place(std::string text) {
+    text.push_back('\0');
+    const size_t length = ventrix::standard_utf8_in_place(&text[0], text.size() - 1);
+    EXPECT_EQ('\0', text[length]);
+    return text.substr(0, length);
+}
+
+std::u16string utf16(const std::string &bytes) {
+    std::u16string out(bytes.size(), u'?');
+    const size_t units = ventrix::utf16_from_bytes(reinterpret_cast<jchar *>(&out[0]), bytes.data(), bytes.size());
+    EXPECT_EQ(units, ventrix::utf16_units(bytes.data(), bytes.size()));
+    EXPECT_LE(units, bytes.size());
+    out.resize(units);
     return out;
 }
 
 TEST(ModifiedUtf8, SurrogatePairsBecomeFourByteSequences) {
-    // U+1F600 as JNI writes it: ED A0 BD, ED B8 80.
-    EXPECT_EQ("a\xF0\x9F\x98\x80z", standard("a\xED\xA0\xBD\xED\xB8\x80z"));
-    // Ordinary text, two- and three-byte characters pass unchanged.
-    EXPECT_EQ("caf\xC3\xA9 \xE2\x82\xAC", standard("caf\xC3\xA9 \xE2\x82\xAC"));
-    // A lone half, and JNI's form of an embedded NUL, are kept as they are.
-    EXPECT_EQ("\xED\xA0\xBDx", standard("\xED\xA0\xBDx"));
-    EXPECT_EQ("a\xC0\x80" "b", standard("a\xC0\x80" "b"));
+    const std::pair<std::string, std::string> cases[] = {
+        // U+1F600 as JNI writes it: ED A0 BD, ED B8 80.
+        {"a\xED\xA0\xBD\xED\xB8\x80z", "a\xF0\x9F\x98\x80z"},
+        // Ordinary text, two- and three-byte characters pass unchanged.
+        {"caf\xC3\xA9 \xE2\x82\xAC", "caf\xC3\xA9 \xE2\x82\xAC"},
+        // A lone half, and JNI's form of an embedded NUL, are kept as they are.
+        {"\xED\xA0\xBDx", "\xED\xA0\xBDx"},
+        {"a\xC0\x80" "b", "a\xC0\x80" "b"},
+        // A low half before a high one is no pair.
+        {"\xED\xB8\x80\xED\xA0\xBD", "\xED\xB8\x80\xED\xA0\xBD"},
+        {"\xED\xA0\xBD\xED\xB8\x80\xED\xA0\xBD\xED\xB8\x80", "\xF0\x9F\x98\x80\xF0\x9F\x98\x80"},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(c.second, standard(c.first));
+        EXPECT_EQ(c.second, in_place(c.first));
+    }
 }
 
 TEST(ModifiedUtf8, ReportsATextThatDoesNotFitAndNeverCutsASequence) {
@@ -37,28 +57,39 @@ TEST(ModifiedUtf8, ReportsATextThatDoesNotFitAndNeverCutsASequence) {
     EXPECT_STREQ("a", out);
 }
 
-TEST(ModifiedUtf8, BytesForJniAreAlwaysValid) {
-    struct Case {
-        std::string in, out;
-    } cases[] = {
-        {"plain", "plain"},
-        {"caf\xC3\xA9", "caf\xC3\xA9"},
-        {"\xF0\x9F\x98\x80", "\xED\xA0\xBD\xED\xB8\x80"},     // supplementary: a surrogate pair
-        {"\xE9t\xE9", "\xEF\xBF\xBDt\xEF\xBF\xBD"},           // ISO-8859-1 bytes: U+FFFD each
-        {"\xC0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD"},             // overlong NUL
-        {"\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // an encoded surrogate
-        {"\xF4\x90\x80\x80", std::string(4, ' ').replace(0, 4, "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD")},
-        {"ab\xC3", "ab\xEF\xBF\xBD"},                         // cut in the middle of a character
-        {"\xE2\x82", "\xEF\xBF\xBD\xEF\xBF\xBD"},
-    };
-    for (const Case &c : cases) EXPECT_EQ(c.out, for_jni(c.in)) << c.in;
+TEST(ModifiedUtf8, InPlaceReadsNothingPastTheLength) {
+    // A high half whose low half would lie beyond the length stays as it is.
+    std::string text = "x\xED\xA0\xBD\xED\xB8\x80";
+    EXPECT_EQ(4u, ventrix::standard_utf8_in_place(&text[0], 4));
+    EXPECT_EQ(std::string("x\xED\xA0\xBD\0\xB8\x80", 7), text);
 }
 
-TEST(ModifiedUtf8, ThreeBytesOutPerByteInAlwaysSuffice) {
-    const std::string worst(NATIVE_PATH_SIZE - 1, '\xFF');
-    char out[3 * NATIVE_PATH_SIZE];
-    EXPECT_TRUE(ventrix::modified_utf8_from_bytes(out, sizeof out, worst.c_str()));
-    EXPECT_EQ(3 * worst.size(), std::string(out).size());
+TEST(Utf16, AnyBytesBecomeValidUtf16) {
+    const std::pair<std::string, std::u16string> cases[] = {
+        {"plain", u"plain"},
+        {"", u""},
+        {"caf\xC3\xA9", u"caf\u00e9"},
+        {"\xE2\x82\xAC", u"\u20ac"},
+        {"\xF0\x9F\x98\x80", u"\U0001F600"},                 // supplementary: a surrogate pair
+        {"\xF4\x8F\xBF\xBF", u"\U0010FFFF"},
+        {"\xE9t\xE9", u"\uFFFDt\uFFFD"},                     // ISO-8859-1 bytes: U+FFFD each
+        {"\xC0\x80", u"\uFFFD\uFFFD"},                       // overlong NUL
+        {"\xE0\x80\xAF", u"\uFFFD\uFFFD\uFFFD"},             // overlong slash
+        {"\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD"},             // an encoded surrogate
+        {"\xF4\x90\x80\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD"},   // above U+10FFFF
+        {"ab\xC3", u"ab\uFFFD"},                             // cut in the middle of a character
+        {"\xE2\x82", u"\uFFFD\uFFFD"},
+        {"\xF0\x9F\x98", u"\uFFFD\uFFFD\uFFFD"},
+        {std::string("a\0b", 3), std::u16string(u"a\0b", 3)},  // bytes counted, not terminated
+    };
+    for (const auto &c : cases) EXPECT_EQ(c.second, utf16(c.first)) << c.first;
+}
+
+TEST(Utf16, ASequenceIsReadOnlyWithinTheLength) {
+    const std::string text = "\xC3\xA9";
+    std::u16string out(2, u'?');
+    EXPECT_EQ(1u, ventrix::utf16_from_bytes(reinterpret_cast<jchar *>(&out[0]), text.data(), 1));
+    EXPECT_EQ(u'\uFFFD', out[0]);
 }
 
 }  // namespace

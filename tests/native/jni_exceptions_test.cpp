@@ -98,3 +98,33 @@ TEST(ThrowException, CallerMessageIsCutAt1023BytesBeforeComposition) {
 }
 
 }  // namespace
+
+// ThrowNew reads modified UTF-8; a caller's message of any bytes reaches
+// Java as the UTF-8 reading of its bytes, never as bytes the JVM misreads.
+TEST(ThrowException, ACallersMessageOfAnyBytesReachesJavaAsValidText) {
+    const std::string prefix = "[ERRNO: 005] MSG: ";
+    const std::string tail = " : " + KIND3_STANDARD;
+    struct Case {
+        const char *what;
+        std::string message;
+        std::string expected;  // as GetStringUTFChars hands it back: modified UTF-8
+    } cases[] = {
+        {"UTF-8 stays", "caf\xC3\xA9", prefix + "caf\xC3\xA9" + tail},
+        {"a byte that is no UTF-8 is U+FFFD", "caf\xE9", prefix + "caf\xEF\xBF\xBD" + tail},
+        {"a stray continuation byte too", "a\x80z", prefix + "a\xEF\xBF\xBDz" + tail},
+        {"above U+FFFF, a surrogate pair", "\xF0\x9F\x98\x80", prefix + "\xED\xA0\xBD\xED\xB8\x80" + tail},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(c.expected, thrown(EXC_EXTENDED_IO, c.message.c_str(), 5).message) << c.what;
+    }
+}
+
+TEST(ThrowException, ACharacterCutAtTheBoundIsLeftOut) {
+    // 1004 + 18 bytes of prefix put the first byte of e acute at byte 1023.
+    const std::string message = std::string(1004, 'a') + "\xC3\xA9";
+    const JavaException e = thrown(EXC_EXTENDED_IO, message.c_str(), 5);
+    EXPECT_EQ("[ERRNO: 005] MSG: " + std::string(1004, 'a'), e.message);
+    // A whole character at the end stays.
+    const std::string fits = std::string(1003, 'a') + "\xC3\xA9";
+    EXPECT_EQ("[ERRNO: 005] MSG: " + fits, thrown(EXC_EXTENDED_IO, fits.c_str(), 5).message);
+}

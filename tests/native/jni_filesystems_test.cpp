@@ -2,7 +2,7 @@
 // the array built from a crafted mount table, what happens when the list or
 // a JNI call fails, and the exceptions of the space queries.
 #include "com_kel_io_file_UnixVentrix.h"
-#include "../../src/core/allocation.hpp"
+#include "core/test_hooks.hpp"
 #include "jvm.hpp"
 #include "mount_table_fixture.hpp"
 #include "support.hpp"
@@ -79,27 +79,29 @@ TEST(GetMountedFileSystems, AnswersTheMountPointsInTheTablesOrder) {
     EXPECT_EQ("", output);
 }
 
-// A Java element never exceeds 1023 bytes of UTF-8, and whatever bytes a
-// mount point holds become a valid string: a character above U+FFFF as its
-// surrogate pair, a byte that is no UTF-8 (or a character cut at the limit)
-// as U+FFFD.
-TEST(GetMountedFileSystems, CutsLongMountPointsAndMakesEveryTextValid) {
+// A mount point comes back whole, however long, and whatever bytes it holds
+// become a valid string: a character above U+FFFF as its surrogate pair, a
+// byte that is no UTF-8 as U+FFFD.
+TEST(GetMountedFileSystems, KeepsLongMountPointsWholeAndMakesEveryTextValid) {
     JNIEnv *env = jni_env();
     const LocalFrame frame(env);
     const std::string long_mount_point = "/" + std::string(2999, 'm');
-    const std::string cut_in_a_character = "/" + std::string(1021, 'c') + "\xC3\xA9" + "tail";
-    const CraftedTable table("a " + long_mount_point + " ext4 rw 0 0\n" + "b " + cut_in_a_character +
-                             " ext4 rw 0 0\n" + "c /caf\xE9 ext4 rw 0 0\n" + "d /\xF0\x9F\x93\x81 ext4 rw 0 0\n");
+    const std::string across_the_old_limit = "/" + std::string(1021, 'c') + "\xC3\xA9" + "tail";
+    const std::string longer_than_a_path = "/" + std::string(6000, 'p') + "\xC3\xA9";
+    const CraftedTable table("a " + long_mount_point + " ext4 rw 0 0\n" + "b " + across_the_old_limit +
+                             " ext4 rw 0 0\n" + "c /caf\xE9 ext4 rw 0 0\n" + "d /\xF0\x9F\x93\x81 ext4 rw 0 0\n" +
+                             "e " + longer_than_a_path + " ext4 rw 0 0\n");
     std::string output;
     jobjectArray array = mounted_file_systems(env, output);
     ASSERT_FALSE(env->ExceptionCheck());
     ASSERT_NE(nullptr, array);
     const std::vector<std::u16string> elements = elements_of(env, array);
-    ASSERT_EQ(4u, elements.size());
-    EXPECT_EQ(u"/" + std::u16string(1022, u'm'), elements[0]);
-    EXPECT_EQ(u"/" + std::u16string(1021, u'c') + u"\uFFFD", elements[1]);
+    ASSERT_EQ(5u, elements.size());
+    EXPECT_EQ(u"/" + std::u16string(2999, u'm'), elements[0]);
+    EXPECT_EQ(u"/" + std::u16string(1021, u'c') + u"\u00e9tail", elements[1]);
     EXPECT_EQ(u"/caf\uFFFD", elements[2]);
     EXPECT_EQ(u"/\U0001F4C1", elements[3]);
+    EXPECT_EQ(u"/" + std::u16string(6000, u'p') + u"\u00e9", elements[4]);
     EXPECT_EQ("", output);
 }
 
@@ -133,10 +135,10 @@ TEST(GetMountedFileSystems, AFailedAllocationRaisesTheIoErrorAndGivesNull) {
     for (int failing : {0, 1, 2, 3}) {
         failing_allocation = failing;
         allocations = 0;
-        const ventrix::Allocator previous = ventrix::set_allocator(fail_one_allocation);
+        const ventrix::test_hooks::Allocator previous = ventrix::test_hooks::set_allocator(fail_one_allocation);
         std::string output;
         jobjectArray array = mounted_file_systems(env, output);
-        ventrix::set_allocator(previous);
+        ventrix::test_hooks::set_allocator(previous);
         EXPECT_EQ(nullptr, array) << "allocation " << failing;
         JavaException thrown;
         ASSERT_TRUE(take_exception(env, thrown)) << "allocation " << failing;

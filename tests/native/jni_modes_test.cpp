@@ -2,10 +2,11 @@
 // link after the native has read its status and before it changes the mode.
 // A hook between the two calls does the swap; the link's target must keep its
 // mode, and nothing is raised, on both paths of the change.
-#include "../../src/unix/mode_change.hpp"
 #include "com_kel_io_file_UnixVentrix.h"
+#include "core/test_hooks.hpp"
 #include "jvm.hpp"
 #include "support.hpp"
+#include "unix/mode_change.hpp"
 
 #include <gtest/gtest.h>
 
@@ -59,17 +60,17 @@ const Change CHANGES[] = {
 class PathSwappedForALink : public ::testing::TestWithParam<bool> {
 protected:
     void SetUp() override {
-        previous_fchmodat2_ = ventrix::set_fchmodat2_enabled(GetParam());
-        previous_hook_ = ventrix::set_before_mode_change(swap_in_link);
+        previous_fchmodat2_ = ventrix::test_hooks::set_fchmodat2_enabled(GetParam());
+        previous_hook_ = ventrix::test_hooks::set_before_mode_change(swap_in_link);
     }
     void TearDown() override {
-        ventrix::set_before_mode_change(previous_hook_);
-        ventrix::set_fchmodat2_enabled(previous_fchmodat2_);
+        ventrix::test_hooks::set_before_mode_change(previous_hook_);
+        ventrix::test_hooks::set_fchmodat2_enabled(previous_fchmodat2_);
     }
 
 private:
     bool previous_fchmodat2_ = true;
-    ventrix::BeforeModeChange previous_hook_ = nullptr;
+    ventrix::test_hooks::BeforeModeChange previous_hook_ = nullptr;
 };
 
 INSTANTIATE_TEST_SUITE_P(Both, PathSwappedForALink, ::testing::Bool(),

@@ -19,6 +19,7 @@ class OwnershipNatives : public ::testing::Test {
 protected:
     void SetUp() override {
         env = ventrix_test::jni_env();
+        VENTRIX_NEEDS_ROOT("files given to other owners");
         file = dir.file("file");
         const int fd = open(file.c_str(), O_CREAT | O_WRONLY, 0644);
         ASSERT_GE(fd, 0);
@@ -69,6 +70,53 @@ TEST_F(OwnershipNatives, TextsThatCannotBeNamesAreRefused) {
         ASSERT_TRUE(ventrix_test::take_exception(env, thrown));
         EXPECT_EQ("com.kel.io.file.exception.InvalidGroupException", thrown.class_name);
         env->DeleteLocalRef(name);
+    }
+    struct stat status = {};
+    ASSERT_EQ(0, lstat(file.c_str(), &status));
+    EXPECT_EQ(1u, status.st_uid);
+    EXPECT_EQ(8u, status.st_gid);
+}
+
+// Texts whose native form does not fit 1023 bytes are never cut and used:
+// digits only, they are a number out of range; with any other character, a
+// name longer than any name.  Either way nothing is looked up and the file
+// keeps its ids.
+TEST_F(OwnershipNatives, TextsTooLongToFitAreRefusedAsTheirKind) {
+    const std::string bad_uid = "Problems retrieving UID information.  The string was an invalid UID, and it couldn't "
+                                "be mapped to a username either.";
+    const std::string no_user = "The username passed down does not appear to exist on the system.  Cannot re-assign.";
+    const std::string bad_gid = "Problems retrieving GID information.  The string was an invalid GID, and it couldn't "
+                                "be mapped to a groupname, either.";
+    const struct {
+        const char *name;
+        std::u16string text;
+        const std::string &user_message;
+    } cases[] = {
+        {"1023 digits, out of range and fitting", std::u16string(1023, u'9'), bad_uid},
+        {"1024 digits", std::u16string(1024, u'9'), bad_uid},
+        {"1023 zeros and a 7", std::u16string(1023, u'0') + u"7", bad_uid},
+        {"5000 digits", std::u16string(5000, u'1'), bad_uid},
+        {"1023 digits and a letter", std::u16string(1023, u'0') + u"x", no_user},
+        {"a letter and 1023 digits", u"x" + std::u16string(1023, u'0'), no_user},
+        {"1023 digits and a non-ASCII digit", std::u16string(1023, u'0') + u"\u0663", no_user},
+        {"a digit beyond the first chunk read", std::u16string(300, u'0') + u"-" + std::u16string(800, u'0'), no_user},
+    };
+    for (const auto &c : cases) {
+        // The exceptions taken are local references too.
+        ASSERT_EQ(0, env->PushLocalFrame(16));
+        jstring name = text(c.text);
+        JavaException thrown;
+        Java_com_kel_io_file_UnixVentrix_setFileOwner(env, nullptr, jfile, name);
+        ASSERT_TRUE(ventrix_test::take_exception(env, thrown)) << c.name;
+        EXPECT_EQ("com.kel.io.file.exception.InvalidUserException", thrown.class_name) << c.name;
+        EXPECT_EQ(0u, thrown.message.find("[ERRNO: 000] MSG: " + c.user_message + " : ")) << c.name << ": "
+                                                                                           << thrown.message;
+        Java_com_kel_io_file_UnixVentrix_setFileGroup(env, nullptr, jfile, name);
+        ASSERT_TRUE(ventrix_test::take_exception(env, thrown)) << c.name;
+        EXPECT_EQ("com.kel.io.file.exception.InvalidGroupException", thrown.class_name) << c.name;
+        EXPECT_EQ(0u, thrown.message.find("[ERRNO: 000] MSG: " + bad_gid + " : ")) << c.name << ": "
+                                                                                   << thrown.message;
+        env->PopLocalFrame(nullptr);
     }
     struct stat status = {};
     ASSERT_EQ(0, lstat(file.c_str(), &status));

@@ -1,13 +1,21 @@
-// Java strings into native text: what every native's path argument goes
-// through, under a real JVM.
-#include "../../src/core/text.hpp"
+// The string crossing under a real JVM: Java strings into native text, as
+// every native's arguments take it, and native text back into Java strings,
+// in the four kinds of locale that behave differently.  With the trace off
+// the crossing takes its shortest way; every case is also run with both
+// trace switches on, where every step runs, and must come out the same.
+#include "core/frame.hpp"
+#include "core/test_hooks.hpp"
+#include "core/text.hpp"
+#include "core/trace.hpp"
 #include "jvm.hpp"
+#include "support.hpp"
 #include "ventrix.h"
 
 #include <gtest/gtest.h>
 
 #include <clocale>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -15,94 +23,193 @@ using ventrix::TextStatus;
 using ventrix_test::java_string;
 using ventrix_test::jni_env;
 
-class Locale {
-public:
-    explicit Locale(const char *name) : saved_(setlocale(LC_ALL, nullptr)) {
-        if (setlocale(LC_ALL, name) == nullptr) ADD_FAILURE() << "locale " << name << " is missing";
-    }
-    ~Locale() { setlocale(LC_ALL, saved_.c_str()); }
+using Locale = ventrix_test::ScopedLocale;
 
-private:
-    std::string saved_;
-};
+// Both trace switches on for a scope, their lines captured and dropped.
+template <typename F>
+void with_trace_on(F body) {
+    ventrix::test_hooks::set_trace_switches(true, true);
+    ventrix_test::capture_stdout(body);
+    ventrix::test_hooks::set_trace_switches(false, false);
+}
+
+const char *name_of(TextStatus status) {
+    switch (status) {
+    case TextStatus::complete:
+        return "complete";
+    case TextStatus::too_long:
+        return "too long";
+    case TextStatus::unwritable:
+        return "unwritable";
+    case TextStatus::unavailable:
+        return "unavailable";
+    }
+    return "?";
+}
 
 struct Native {
-    TextStatus status;
-    std::string text;
+    std::string status;
+    std::string text;  // what a complete text hands the system
 };
 
-Native native_of(const std::u16string &text) {
+Native native_once(const std::u16string &text) {
     JNIEnv *env = jni_env();
     jstring string = java_string(env, text);
-    char buffer[NATIVE_PATH_SIZE];
-    const TextStatus status = ventrix::native_text_from_jstring(env, buffer, string, NATIVE_PATH_SIZE);
+    const ventrix::NativePath path(env, string);
+    TextStatus status = TextStatus::complete;
+    if (path.unavailable()) status = TextStatus::unavailable;
+    if (path.too_long()) status = TextStatus::too_long;
+    if (path.unwritable()) status = TextStatus::unwritable;
+    Native native = {name_of(status), status == TextStatus::complete ? path.c_str() : ""};
     env->DeleteLocalRef(string);
-    return {status, buffer};
+    return native;
 }
 
-TEST(NativeText, Utf8LocaleGivesStandardUtf8) {
-    const Locale utf8("C.UTF-8");
-    struct Case {
-        std::u16string in;
-        std::string out;
-    } cases[] = {
-        {u"", ""},
-        {u"/tmp/caf\u00e9", "/tmp/caf\xC3\xA9"},
-        {u"/tmp/\U0001F600", "/tmp/\xF0\x9F\x98\x80"},  // one 4-byte sequence, not two surrogate halves
-    };
+// The native form with the trace off, checked against the traced steps.
+Native native_of(const std::u16string &text) {
+    EXPECT_FALSE(ventrix::any_trace_on());
+    const Native quick = native_once(text);
+    Native traced;
+    with_trace_on([&] { traced = native_once(text); });
+    EXPECT_EQ(traced.status, quick.status) << "traced and quick ways differ";
+    EXPECT_EQ(traced.text, quick.text) << "traced and quick ways differ";
+    return quick;
+}
+
+std::u16string repeat(const std::u16string &part, int times) {
+    std::u16string text;
+    for (int i = 0; i < times; ++i) text += part;
+    return text;
+}
+
+struct Case {
+    std::u16string in;
+    const char *status;
+    std::string out;
+};
+
+void check_cases(const char *locale, const std::vector<Case> &cases) {
+    const Locale scoped(locale);
     for (const Case &c : cases) {
         const Native n = native_of(c.in);
-        EXPECT_EQ(TextStatus::complete, n.status);
-        EXPECT_EQ(c.out, n.text);
+        EXPECT_EQ(c.status, n.status) << locale << ", a text of " << c.in.size() << " units";
+        EXPECT_EQ(c.out, n.text) << locale << ", a text of " << c.in.size() << " units";
     }
 }
 
-TEST(NativeText, Latin1LocaleConvertsAndFallsBackToUtf8) {
-    const Locale latin1("en_US.ISO-8859-1");
-    EXPECT_EQ("caf\xE9", native_of(u"caf\u00e9").text);
-    // No ISO-8859-1 form: the UTF-8 bytes are used.
-    EXPECT_EQ("\xE2\x82\xAC", native_of(u"\u20ac").text);
-    EXPECT_EQ("\xF0\x9F\x98\x80", native_of(u"\U0001F600").text);
+// Texts every locale treats alike.
+std::vector<Case> common_cases() {
+    return {
+        {u"", "complete", ""},
+        {u"/tmp/plain", "complete", "/tmp/plain"},
+        {std::u16string(1023, u'a'), "complete", std::string(1023, 'a')},
+        {std::u16string(1024, u'a'), "too long", ""},
+        {std::u16string(100000, u'b'), "too long", ""},
+        // U+0000 names no file: JNI's C0 80 would be another name.
+        {std::u16string(u"a\0b", 3), "unwritable", ""},
+        {std::u16string(u"\0", 1), "unwritable", ""},
+        // Too long wins over U+0000.
+        {std::u16string(1024, u'\0'), "too long", ""},
+    };
 }
 
-TEST(NativeText, TextThatDoesNotFitIsReportedCut) {
-    for (const char *locale : {"C.UTF-8", "en_US.ISO-8859-1", "C"}) {
-        const Locale l(locale);
-        const Native fits = native_of(std::u16string(1023, u'a'));
-        EXPECT_EQ(TextStatus::complete, fits.status) << locale;
-        EXPECT_EQ(1023u, fits.text.size()) << locale;
-
-        const Native cut = native_of(std::u16string(1024, u'a'));
-        EXPECT_EQ(TextStatus::cut, cut.status) << locale;
-        EXPECT_EQ(std::string(1023, 'a'), cut.text) << locale;  // the exported form keeps cutting
-
-        const Native huge = native_of(std::u16string(100000, u'b'));
-        EXPECT_EQ(TextStatus::cut, huge.status) << locale;
-        EXPECT_EQ(1023u, huge.text.size()) << locale;
-    }
+std::string times(const std::string &part, int count) {
+    std::string text;
+    for (int i = 0; i < count; ++i) text += part;
+    return text;
 }
 
-TEST(NativeText, FitIsJudgedOnTheNativeForm) {
-    // 1000 characters: 2000 bytes of UTF-8, 1000 bytes of ISO-8859-1.
-    const std::u16string accents(1000, u'\u00e9');
+TEST(NativeText, Utf8LocaleHandsOverStandardUtf8) {
+    std::vector<Case> cases = common_cases();
+    const std::vector<Case> own = {
+        {u"/tmp/caf\u00e9", "complete", "/tmp/caf\xC3\xA9"},
+        // One 4-byte sequence, not two surrogate halves.
+        {u"/tmp/\U0001F600", "complete", "/tmp/\xF0\x9F\x98\x80"},
+        // A lone half has no UTF-8 form and goes as JNI writes it.
+        {u"\xD800x", "complete", "\xED\xA0\x80x"},
+        // The fit is that of the UTF-8 form: 511 e acute and an a are 1023 bytes.
+        {std::u16string(511, u'\u00e9') + u"a", "complete", times("\xC3\xA9", 511) + "a"},
+        {std::u16string(512, u'\u00e9'), "too long", ""},
+        // 255 emoji: 1020 bytes of UTF-8, though 1530 of modified UTF-8.
+        {repeat(u"\U0001F600", 255), "complete", times("\xF0\x9F\x98\x80", 255)},
+        {repeat(u"\U0001F600", 256), "too long", ""},
+    };
+    cases.insert(cases.end(), own.begin(), own.end());
+    check_cases("C.UTF-8", cases);
+}
+
+TEST(NativeText, CLocaleKeepsUtf8NamesWorking) {
+    std::vector<Case> cases = common_cases();
+    const std::vector<Case> own = {
+        // Its codeset writes no byte above 0x7F: the UTF-8 bytes collide with
+        // nothing, and UTF-8 names on disk stay reachable.
+        {u"/tmp/caf\u00e9", "complete", "/tmp/caf\xC3\xA9"},
+        {u"\U0001F600", "complete", "\xF0\x9F\x98\x80"},
+        // Their fit is judged as they go out.
+        {std::u16string(512, u'\u00e9'), "too long", ""},
+        {std::u16string(1021, u'x') + u"\u00e9", "complete", std::string(1021, 'x') + "\xC3\xA9"},
+        {std::u16string(1022, u'x') + u"\u00e9", "too long", ""},
+    };
+    cases.insert(cases.end(), own.begin(), own.end());
+    check_cases("C", cases);
+}
+
+TEST(NativeText, Latin1LocaleRefusesWhatItCannotWrite) {
+    std::vector<Case> cases = common_cases();
+    const std::vector<Case> own = {
+        {u"caf\u00e9", "complete", "caf\xE9"},
+        // Its UTF-8 bytes C3 A9 E2 82 AC are a name of five characters there.
+        {u"\u00e9\u20ac", "unwritable", ""},
+        {u"\U0001F600", "unwritable", ""},
+        {u"\xD800", "unwritable", ""},
+        // 1023 e acute: 2046 bytes of UTF-8, 1023 bytes here.
+        {std::u16string(1023, u'\u00e9'), "complete", std::string(1023, '\xE9')},
+        {std::u16string(1024, u'\u00e9'), "too long", ""},
+    };
+    cases.insert(cases.end(), own.begin(), own.end());
+    check_cases("en_US.ISO-8859-1", cases);
+}
+
+TEST(NativeText, Gb18030LocaleJudgesTheFitOnItsOwnForm) {
+    std::vector<Case> cases = common_cases();
+    // A grave takes 4 bytes in GB18030 and 2 in UTF-8.
+    const std::string graves = times("\x81\x30\x86\x38", 255);
+    const std::vector<Case> own = {
+        {u"\u4e2d\u6587", "complete", "\xD6\xD0\xCE\xC4"},
+        {u"\U0001F600", "complete", "\x94\x39\xFC\x36"},
+        {u"\xD800", "unwritable", ""},
+        // 255 of them are 1020 bytes and fit, with three more ASCII bytes.
+        {std::u16string(255, u'\u00c0') + u"abc", "complete", graves + "abc"},
+        {std::u16string(255, u'\u00c0') + u"abcd", "too long", ""},
+        // 400 are 800 bytes of UTF-8 but 1600 here: the UTF-8 bytes would be another name.
+        {std::u16string(400, u'\u00c0'), "too long", ""},
+    };
+    cases.insert(cases.end(), own.begin(), own.end());
+    check_cases("zh_CN.GB18030", cases);
+}
+
+// The exported function keeps its own rule: the UTF-8 bytes stand in for a
+// text that cannot be converted, and a long text is cut.
+TEST(NativeText, ExportedConverterFallsBackAndCuts) {
+    JNIEnv *env = jni_env();
+    auto exported = [env](const std::u16string &text) {
+        jstring string = java_string(env, text);
+        char buffer[NATIVE_PATH_SIZE];
+        EXPECT_EQ(buffer, Ventrix_GetNativeStringFromJString(env, buffer, string, NATIVE_PATH_SIZE));
+        env->DeleteLocalRef(string);
+        return std::string(buffer);
+    };
     {
         const Locale latin1("en_US.ISO-8859-1");
-        const Native n = native_of(accents);
-        EXPECT_EQ(TextStatus::complete, n.status);
-        EXPECT_EQ(std::string(1000, '\xE9'), n.text);
+        EXPECT_EQ("caf\xE9", exported(u"caf\u00e9"));
+        EXPECT_EQ("\xE2\x82\xAC", exported(u"\u20ac"));
+        EXPECT_EQ("\xF0\x9F\x98\x80", exported(u"\U0001F600"));
+        EXPECT_EQ(std::string(1023, 'a'), exported(std::u16string(1024, u'a')));
     }
     {
         const Locale utf8("C.UTF-8");
-        EXPECT_EQ(TextStatus::cut, native_of(accents).status);
-    }
-    {
-        // 255 emoji: 1020 bytes of UTF-8 but 1530 of modified UTF-8.
-        const Locale utf8("C.UTF-8");
-        std::u16string emoji;
-        for (int i = 0; i < 255; ++i) emoji += u"\U0001F600";
-        const Native n = native_of(emoji);
-        EXPECT_EQ(TextStatus::complete, n.status);
-        EXPECT_EQ(1020u, n.text.size());
+        EXPECT_EQ("a\xC0\x80" "b", exported(std::u16string(u"a\0b", 3)));
+        EXPECT_EQ(std::string(1023, 'b'), exported(std::u16string(100000, u'b')));
     }
 }
 
@@ -123,24 +230,89 @@ TEST(NativeText, ExportedConverterFromByteArray) {
     EXPECT_EQ("\xE2\x82\xAC", from_bytes(std::string("\xE2\x82\xAC\0", 4)));
 }
 
-TEST(JavaText, AnyBytesBecomeAValidJavaString) {
+// ---- Back to Java -------------------------------------------------------------------
+
+std::u16string java_once(const std::string &native) {
+    JNIEnv *env = jni_env();
+    const ventrix::Crossing crossing = ventrix::Crossing::of_locale();
+    ventrix::JavaText text;
+    text.from_native(native.c_str(), crossing);
+    jstring string = text.to_java(env);
+    EXPECT_NE(nullptr, string);
+    if (string == nullptr) return u"(null)";
+    std::u16string units = ventrix_test::utf16_of(env, string);
+    env->DeleteLocalRef(string);
+    return units;
+}
+
+std::u16string java_of(const std::string &native) {
+    const std::u16string quick = java_once(native);
+    std::u16string traced;
+    with_trace_on([&] { traced = java_once(native); });
+    EXPECT_EQ(traced, quick) << "traced and quick ways differ";
+    return quick;
+}
+
+struct BackCase {
+    const char *locale;
+    std::string native;
+    std::u16string java;
+};
+
+TEST(JavaText, AnyBytesBecomeAValidJavaStringWhole) {
+    const std::string long_text = std::string(4000, 'l') + "\xC3\xA9";
+    const std::string longer_than_a_path = std::string(5000, 'm') + "\xF0\x9F\x98\x80";
+    const BackCase cases[] = {
+        {"C.UTF-8", "plain", u"plain"},
+        {"C.UTF-8", "", u""},
+        {"C.UTF-8", "\xF0\x9F\x98\x80", u"\U0001F600"},
+        {"C.UTF-8", "a\xFF" "b", u"a\uFFFD" "b"},
+        {"C.UTF-8", "caf\xC3\xA9", u"caf\u00e9"},
+        {"C.UTF-8", "\xED\xA0\xBD\xED\xB8\x80", std::u16string(6, u'\uFFFD')},  // surrogate halves: no UTF-8
+        {"C.UTF-8", "\xC0\x80", u"\uFFFD\uFFFD"},                              // an overlong NUL
+        {"C.UTF-8", "ab\xC3", u"ab\uFFFD"},                                    // a character cut at the end
+        {"C.UTF-8", "\xF4\x90\x80\x80", std::u16string(4, u'\uFFFD')},          // above U+10FFFF
+        {"C.UTF-8", long_text, std::u16string(4000, u'l') + u"\u00e9"},
+        {"C.UTF-8", longer_than_a_path, std::u16string(5000, u'm') + u"\U0001F600"},
+        {"C", "plain", u"plain"},
+        {"C", "caf\xC3\xA9", u"caf\u00e9"},  // not convertible: the bytes as they are
+        {"C", "caf\xE9", u"caf\uFFFD"},
+        {"en_US.ISO-8859-1", "caf\xE9 \xFF", u"caf\u00e9 \u00ff"},
+        {"en_US.ISO-8859-1", std::string(4095, '\xE9'), std::u16string(4095, u'\u00e9')},
+        {"zh_CN.GB18030", "\xD6\xD0\xCE\xC4", u"\u4e2d\u6587"},
+        {"zh_CN.GB18030", "\x94\x39\xFC\x36", u"\U0001F600"},
+        {"zh_CN.GB18030", "\x81", u"\uFFFD"},  // not convertible: the byte as it is
+    };
+    for (const BackCase &c : cases) {
+        const Locale scoped(c.locale);
+        EXPECT_EQ(c.java, java_of(c.native)) << c.locale << ", " << c.native.size() << " bytes";
+    }
+}
+
+// Only a text longer than PATH_MAX (a mount point) takes heap room; when
+// that cannot be had, the JVM's OutOfMemoryError is raised, never a cut text.
+TEST(JavaText, ATextWithoutRoomRaisesOutOfMemory) {
     const Locale utf8("C.UTF-8");
     JNIEnv *env = jni_env();
-    struct Case {
-        std::string bytes;
-        std::u16string expected;
-    } cases[] = {
-        {"plain", u"plain"},
-        {"\xF0\x9F\x98\x80", u"\U0001F600"},
-        {"a\xFF" "b", u"a\uFFFD" "b"},
-        {"caf\xC3\xA9", u"caf\u00e9"},
-    };
-    for (const Case &c : cases) {
-        jstring s = ventrix::new_java_string(env, c.bytes.c_str());
-        ASSERT_NE(nullptr, s);
-        EXPECT_EQ(c.expected, ventrix_test::utf16_of(env, s));
-        env->DeleteLocalRef(s);
+    const ventrix::Crossing crossing = ventrix::Crossing::of_locale();
+    const std::string long_text = std::string(5000, 'p') + "\xC3\xA9";
+    const ventrix::test_hooks::Allocator previous = ventrix::test_hooks::set_allocator([](std::size_t) -> void * { return nullptr; });
+    {
+        ventrix::JavaText within;
+        within.from_native(std::string(PATH_MAX - 2, 'w').append("\xC3\xA9").c_str(), crossing);
+        jstring string = within.to_java(env);
+        ASSERT_NE(nullptr, string);
+        EXPECT_EQ(static_cast<jsize>(PATH_MAX - 1), env->GetStringLength(string));
+        env->DeleteLocalRef(string);
+
+        ventrix::JavaText beyond;
+        beyond.from_native(long_text.c_str(), crossing);
+        EXPECT_EQ(nullptr, beyond.to_java(env));
     }
+    ventrix::test_hooks::set_allocator(previous);
+    ventrix_test::JavaException raised;
+    ASSERT_TRUE(ventrix_test::take_exception(env, raised));
+    EXPECT_EQ("java.lang.OutOfMemoryError", raised.class_name);
 }
 
 }  // namespace

@@ -1,16 +1,17 @@
 // The link natives called with the JNIEnv of a real JVM: the readlink step
 // through its seam (an interrupted call, a buffer filled to its end) and
 // link texts whose bytes JNI could not take as they are.
-#include "../../src/unix/symlinks.hpp"
 #include "com_kel_io_file_UnixVentrix.h"
+#include "core/test_hooks.hpp"
 #include "jvm.hpp"
-#include "ventrix.h"
 #include "support.hpp"
+#include "ventrix.h"
 
 #include <gtest/gtest.h>
 
 #include <errno.h>
 #include <langinfo.h>
+#include <limits.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -31,14 +32,14 @@ std::size_t read_link_size = 0;
 // Installs a readlink for the length of a test.
 class ReadLinkReplaced {
 public:
-    explicit ReadLinkReplaced(ventrix::ReadLinkCall call) : previous_(ventrix::set_read_link_call(call)) {
+    explicit ReadLinkReplaced(ventrix::test_hooks::ReadLinkCall call) : previous_(ventrix::test_hooks::set_read_link_call(call)) {
         read_link_calls = 0;
         read_link_size = 0;
     }
-    ~ReadLinkReplaced() { ventrix::set_read_link_call(previous_); }
+    ~ReadLinkReplaced() { ventrix::test_hooks::set_read_link_call(previous_); }
 
 private:
-    ventrix::ReadLinkCall previous_;
+    ventrix::test_hooks::ReadLinkCall previous_;
 };
 
 class SymlinkNatives : public ::testing::Test {
@@ -88,9 +89,10 @@ TEST_F(SymlinkNatives, AnInterruptedReadlinkIsReportedAndNotRepeated) {
     EXPECT_EQ(0u, raised.message.rfind("[ERRNO: 004] MSG: System error occured. : ", 0)) << raised.message;
 }
 
-TEST_F(SymlinkNatives, AReadlinkThatFillsTheWholeBufferKeepsItsFirst1023Bytes) {
-    // Fills every byte it is given, as readlink does for a long text, and
-    // leaves no terminator: the native must not write one past the end.
+TEST_F(SymlinkNatives, AReadlinkThatFillsTheWholeBufferIsRefusedNotCut) {
+    // Fills every byte it is given, as readlink does for a text longer than
+    // the buffer, and leaves no terminator: the native must not write one
+    // past the end, nor hand back a part of the text as if it were whole.
     const ReadLinkReplaced filling([](const char *, char *buffer, std::size_t size) -> ssize_t {
         ++read_link_calls;
         read_link_size = size;
@@ -99,29 +101,26 @@ TEST_F(SymlinkNatives, AReadlinkThatFillsTheWholeBufferKeepsItsFirst1023Bytes) {
     });
     std::u16string value;
     JavaException raised;
-    ASSERT_TRUE(read_value("/any/link", value, raised)) << raised.message;
+    ASSERT_FALSE(read_value("/any/link", value, raised));
     EXPECT_EQ(1, read_link_calls);
-    EXPECT_EQ(static_cast<std::size_t>(NATIVE_PATH_SIZE), read_link_size);
-    EXPECT_EQ(std::u16string(1023, u'f'), value);
+    EXPECT_EQ(static_cast<std::size_t>(PATH_MAX + 1), read_link_size);
+    EXPECT_EQ("com.kel.io.file.exception.FileNotFoundException", raised.class_name);
+    EXPECT_EQ(0u, raised.message.rfind("[ERRNO: 036] MSG: ", 0)) << raised.message;
 }
 
-TEST_F(SymlinkNatives, TextsAroundTheBufferSizeFromTheFileSystem) {
+TEST_F(SymlinkNatives, TextsAroundTheBufferSizeFromTheFileSystemComeBackWhole) {
     const TempDir dir;
-    const struct {
-        std::size_t length;
-        std::size_t kept;
-    } cases[] = {{1, 1}, {1022, 1022}, {1023, 1023}, {1024, 1023}, {1500, 1023}, {4095, 1023}};
-    for (const auto &c : cases) {
+    // Linux stores link texts of up to 4095 bytes.
+    for (const std::size_t length : {1, 1022, 1023, 1024, 1500, 4095}) {
         std::string text;
-        while (text.size() < c.length) text += "part" + std::to_string(text.size()) + "/";
-        text.resize(c.length);
-        const std::string link = dir.file("link-" + std::to_string(c.length));
-        ASSERT_EQ(0, symlink(text.c_str(), link.c_str())) << c.length;
+        while (text.size() < length) text += "part" + std::to_string(text.size()) + "/";
+        text.resize(length);
+        const std::string link = dir.file("link-" + std::to_string(length));
+        ASSERT_EQ(0, symlink(text.c_str(), link.c_str())) << length;
         std::u16string value;
         JavaException raised;
-        ASSERT_TRUE(read_value(link, value, raised)) << c.length << ": " << raised.message;
-        const std::string kept = text.substr(0, c.kept);
-        EXPECT_EQ(std::u16string(kept.begin(), kept.end()), value) << c.length;
+        ASSERT_TRUE(read_value(link, value, raised)) << length << ": " << raised.message;
+        EXPECT_EQ(std::u16string(text.begin(), text.end()), value) << length;
     }
 }
 

@@ -59,6 +59,9 @@ bool take_exception(JNIEnv *e, JavaException &out) {
     };
     out.class_name = call(throwable_class, get_name);
     out.message = call(thrown, get_message);
+    e->DeleteLocalRef(class_class);
+    e->DeleteLocalRef(throwable_class);
+    e->DeleteLocalRef(thrown);
     return true;
 }
 
@@ -73,6 +76,18 @@ std::u16string utf16_of(JNIEnv *e, jstring text) {
     return out;
 }
 
+namespace {
+
+// The tests call natives from the JVM's main thread, outside any Java frame,
+// so nothing frees the local references they and the library make: each
+// test runs in a local frame of its own, released when it ends.  Its
+// capacity is what -Xcheck:jni holds a test to.
+class LocalFramePerTest : public ::testing::EmptyTestEventListener {
+    void OnTestStart(const ::testing::TestInfo &) override { env->PushLocalFrame(1024); }
+    void OnTestEnd(const ::testing::TestInfo &) override { env->PopLocalFrame(nullptr); }
+};
+
+}  // namespace
 }  // namespace ventrix_test
 
 int main(int argc, char **argv) {
@@ -91,5 +106,6 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "cannot create the test JVM\n");
         return 2;
     }
+    ::testing::UnitTest::GetInstance()->listeners().Append(new ventrix_test::LocalFramePerTest);
     return RUN_ALL_TESTS();
 }

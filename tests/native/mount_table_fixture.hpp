@@ -1,7 +1,7 @@
 // Points the library's mount list at a crafted table for a test's scope.
 #pragma once
 
-#include "../../src/unix/filesystems.hpp"
+#include "core/test_hooks.hpp"
 #include "support.hpp"
 
 #include <fstream>
@@ -14,14 +14,14 @@ public:
     // A table file holding content.
     explicit CraftedTable(const std::string &content) : path_(dir_.file("mounts")) {
         std::ofstream(path_, std::ios::binary) << content;
-        previous_ = ventrix::set_mount_table(path_.c_str());
+        previous_ = ventrix::test_hooks::set_mount_table(path_.c_str());
     }
     // A table at a path of the caller's, which may not exist.
     struct AtPath {};
     CraftedTable(AtPath, const std::string &path) : path_(path) {
-        previous_ = ventrix::set_mount_table(path_.c_str());
+        previous_ = ventrix::test_hooks::set_mount_table(path_.c_str());
     }
-    ~CraftedTable() { ventrix::set_mount_table(previous_); }
+    ~CraftedTable() { ventrix::test_hooks::set_mount_table(previous_); }
     CraftedTable(const CraftedTable &) = delete;
     CraftedTable &operator=(const CraftedTable &) = delete;
 

@@ -1,12 +1,23 @@
 #include "support.hpp"
+#include <clocale>
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
+#include <vector>
 
 namespace ventrix_test {
 namespace {
@@ -20,7 +31,74 @@ std::string read_all(int fd) {
     return text;
 }
 
+#if defined(__x86_64__) || defined(__aarch64__)
+#define VENTRIX_TEST_SECCOMP 1
+#if defined(__x86_64__)
+constexpr unsigned THIS_ARCH = AUDIT_ARCH_X86_64;
+#else
+constexpr unsigned THIS_ARCH = AUDIT_ARCH_AARCH64;
+#endif
+
+// A filter program: calls of another architecture pass, then the
+// caller's rules run on the system call number, then everything passes.
+class Filter {
+public:
+    Filter() {
+        add(BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, arch)));
+        add(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, THIS_ARCH, 1, 0));
+        add(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
+        load_number();
+    }
+    void load_number() { add(BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, nr))); }
+    void add(sock_filter instruction) { program_.push_back(instruction); }
+    // The call number answers with action; the number stays loaded.
+    void refuse(long number, unsigned action) {
+        add(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<unsigned>(number), 0, 1));
+        add(BPF_STMT(BPF_RET | BPF_K, action));
+    }
+    bool install() {
+        add(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
+        struct sock_fprog fprog = {static_cast<unsigned short>(program_.size()), program_.data()};
+        return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &fprog) == 0;
+    }
+
+private:
+    std::vector<sock_filter> program_;
+};
+#endif
+
 }  // namespace
+
+bool refuse_status_reads_by_path() {
+#if defined(VENTRIX_TEST_SECCOMP)
+    constexpr unsigned FAIL_WITH_EIO = SECCOMP_RET_ERRNO | EIO;
+    Filter filter;
+#if defined(__NR_lstat)
+    filter.refuse(__NR_lstat, FAIL_WITH_EIO);
+    filter.refuse(__NR_stat, FAIL_WITH_EIO);
+#endif
+    filter.refuse(__NR_statx, FAIL_WITH_EIO);
+    // fstat arrives as newfstatat with AT_EMPTY_PATH: only that passes.
+    filter.add(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_newfstatat, 0, 3));
+    filter.add(BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, args[3])));
+    filter.add(BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, AT_EMPTY_PATH, 1, 0));
+    filter.add(BPF_STMT(BPF_RET | BPF_K, FAIL_WITH_EIO));
+    return filter.install();
+#else
+    return false;
+#endif
+}
+
+bool kill_on_system_call(long number) {
+#if defined(VENTRIX_TEST_SECCOMP)
+    Filter filter;
+    filter.refuse(number, SECCOMP_RET_KILL_PROCESS);
+    return filter.install();
+#else
+    (void)number;
+    return false;
+#endif
+}
 
 std::string capture_stdout(const std::function<void()> &body) {
     fflush(stdout);
@@ -58,6 +136,13 @@ std::string in_child_process(const std::function<void()> &body, const std::funct
     close(fd);
     return text;
 }
+
+ScopedLocale::ScopedLocale(const char *name, Missing missing) : saved_(setlocale(LC_ALL, nullptr)) {
+    available_ = setlocale(LC_ALL, name) != nullptr;
+    if (!available_ && missing == Missing::fails) ADD_FAILURE() << "locale " << name << " is missing";
+}
+
+ScopedLocale::~ScopedLocale() { setlocale(LC_ALL, saved_.c_str()); }
 
 TempDir::TempDir() {
     char name[] = "/tmp/ventrix-test-XXXXXX";

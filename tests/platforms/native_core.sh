@@ -46,7 +46,7 @@ GLIBC_ONLY=(
 musl_filter="-$(IFS=:; echo "${GLIBC_ONLY[*]}")"
 
 jdk=${JAVA_HOME:-$(dirname "$(dirname "$(readlink -f "$(command -v javac)")")")}
-FLAGS="-std=c++17 -O1 -Wall -Wextra -Werror -I$gtest/include -I$gtest -I$root/include -I$release/work/jni \
+FLAGS="-std=c++17 -O1 -Wall -Wextra -Werror -I$gtest/include -I$gtest -I$root/include -I$root/src -I$release/work/jni \
 -I$jdk/include -I$jdk/include/linux"
 export FLAGS ZIG="$zig"
 

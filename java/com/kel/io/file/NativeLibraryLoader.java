@@ -1,6 +1,8 @@
 package com.kel.io.file;
 
 import java.io.File;
+import java.nio.file.Files;
+import java.nio.file.Path;
 import java.util.ArrayList;
 import java.util.List;
 
@@ -18,7 +20,24 @@ public final class NativeLibraryLoader {
 
     private static final String LIBRARY_NAME = "ventrix";
 
+    /** The library file loaded, once loaded. */
+    private static Path loaded;
+
     private NativeLibraryLoader() {}
+
+    /** The project's version, from the jar's manifest; "unknown" when run from elsewhere. */
+    public static String version() {
+        String version = NativeLibraryLoader.class.getPackage().getImplementationVersion();
+        return version != null ? version : "unknown";
+    }
+
+    /** The library file that was loaded, loading it first if needed. */
+    public static synchronized Path loadedFile() {
+        if (loaded == null) {
+            load();
+        }
+        return loaded;
+    }
 
     static synchronized void load() {
         List<String> tried = new ArrayList<>();
@@ -27,6 +46,7 @@ public final class NativeLibraryLoader {
             String absolute = new File(file).getAbsolutePath();
             try {
                 System.load(absolute);
+                loaded = Path.of(absolute);
                 return;
             } catch (UnsatisfiedLinkError e) {
                 tried.add(LIBRARY_PROPERTY + "=" + absolute + ": " + e.getMessage());
@@ -34,6 +54,7 @@ public final class NativeLibraryLoader {
         }
         try {
             System.loadLibrary(LIBRARY_NAME);
+            loaded = onLibraryPath();
             return;
         } catch (UnsatisfiedLinkError e) {
             tried.add("System.loadLibrary(\"" + LIBRARY_NAME + "\") on java.library.path="
@@ -43,5 +64,15 @@ public final class NativeLibraryLoader {
                 + " for com.kel.io.file.UnixVentrix. Tried: " + String.join("; ", tried)
                 + ". Set -D" + LIBRARY_PROPERTY + "=/path/to/" + System.mapLibraryName(LIBRARY_NAME)
                 + " or add its directory to java.library.path.");
+    }
+
+    private static Path onLibraryPath() {
+        for (String directory : System.getProperty("java.library.path", "").split(File.pathSeparator)) {
+            Path file = Path.of(directory.isEmpty() ? "." : directory, System.mapLibraryName(LIBRARY_NAME));
+            if (Files.isRegularFile(file)) {
+                return file.toAbsolutePath();
+            }
+        }
+        return Path.of(System.mapLibraryName(LIBRARY_NAME));
     }
 }

@@ -86,10 +86,20 @@ public final class UnixVentrix {
     /**
      * Gives {@code path} to {@code user}, a user name or a decimal user id. Follows a symbolic
      * link: its target gets the new owner.
+     *
+     * <p>A text of ASCII digits only, up to 2147483647, is the id itself and is not looked up;
+     * the empty text counts as such a number and gives the file to user id 0. A longer number is
+     * looked up as a name.
      */
     public static native void setFileOwner(String path, String user) throws IOException;
 
-    /** Gives {@code path} to {@code group}, a group name or a decimal group id; follows links. */
+    /**
+     * Gives {@code path} to {@code group}, a group name or a decimal group id; follows links.
+     *
+     * <p>A text of ASCII digits only, up to 2147483647, is the id itself and is not looked up;
+     * the empty text counts as such a number and gives the file to group id 0. A longer number is
+     * looked up as a name.
+     */
     public static native void setFileGroup(String path, String group) throws IOException;
 
     // ---- Symbolic links -----------------------------------------------------------------------

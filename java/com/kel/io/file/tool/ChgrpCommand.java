@@ -1,25 +1,46 @@
 package com.kel.io.file.tool;
 
-import com.kel.io.file.UnixVentrix;
 import java.io.PrintStream;
+import java.util.List;
 
 /**
- * {@code ventrix chgrp GROUP PATH...}: gives each path to a group, named or given as a decimal
- * id. A symbolic link is followed: its target changes, its owner kept, as with chgrp(1).
+ * {@code ventrix chgrp [-Rcv] GROUP PATH...}: gives each path to a group, named or given as a
+ * decimal id, checked before any file changes. A symbolic link is followed: its target changes,
+ * as with chgrp(1).
  */
-final class ChgrpCommand implements Command {
+final class ChgrpCommand extends Command {
 
     @Override
-    public String usage() {
-        return "chgrp GROUP PATH...";
+    String name() {
+        return "chgrp";
     }
 
     @Override
-    public int run(String[] args, PrintStream out, PrintStream err) {
-        // An empty group would be taken as id 0 by the library.
-        if (args.length < 2 || args[0].isEmpty()) {
-            return usageError(err);
+    String usage() {
+        return "chgrp [-Rcv] GROUP PATH...";
+    }
+
+    @Override
+    String help() {
+        return "Gives each PATH to GROUP (a name or a decimal id). A symbolic link's target changes.\n"
+                + Ownership.OPTIONS_HELP;
+    }
+
+    @Override
+    List<Options.Spec> options() {
+        return Ownership.options();
+    }
+
+    @Override
+    int run(Options options, PrintStream out, PrintStream err) throws Options.UsageException {
+        requireOperands(options, 2);
+        String group = options.operands.get(0);
+        if (!group.isEmpty() && !Ownership.groupExists(group)) {
+            err.println("ventrix: invalid group: " + ChmodCommand.quote(group));
+            return FAILED;
         }
-        return forEachPath(args, 1, err, path -> UnixVentrix.setFileGroup(ChownCommand.target(path), args[0]));
+        // An empty group leaves the group as it is (the library would read "" as id 0).
+        return Ownership.change(options.operands.subList(1, options.operands.size()),
+                null, group.isEmpty() ? null : group, options, true, out, err);
     }
 }

@@ -2,19 +2,73 @@ package com.kel.io.file.tool;
 
 import java.io.IOException;
 import java.io.PrintStream;
+import java.util.ArrayList;
+import java.util.List;
 
-/** One subcommand of the {@code ventrix} command. */
-interface Command {
+/**
+ * One subcommand of the {@code ventrix} command: its options, its help, and its work. Exit
+ * statuses: 0 when everything succeeded, 1 when an operand failed, 2 on a usage error.
+ */
+abstract class Command {
 
-    /** The usage line, without the leading "ventrix ". */
-    String usage();
+    static final int OK = 0;
+    static final int FAILED = 1;
+    static final int USAGE = 2;
 
-    /**
-     * Runs the command on its arguments (the subcommand's name removed).
-     *
-     * @return the exit status: 0 on success, 1 when an operand failed, 2 on a usage error
-     */
-    int run(String[] args, PrintStream out, PrintStream err);
+    /** The subcommand's name, {@code chmod}. */
+    abstract String name();
+
+    /** The usage line after "ventrix ", {@code chmod [-Rv] MODE PATH...}. */
+    abstract String usage();
+
+    /** What --help prints after the usage line: what the command does and its options. */
+    abstract String help();
+
+    /** The options the subcommand knows besides --help. */
+    List<Options.Spec> options() {
+        return List.of();
+    }
+
+    /** Whether an argument that starts with '-' is an operand all the same. */
+    boolean operandLike(String arg) {
+        return false;
+    }
+
+    /** Does the work; usage errors are raised as {@link Options.UsageException}. */
+    abstract int run(Options options, PrintStream out, PrintStream err) throws Options.UsageException;
+
+    /** Runs the command on its arguments (the subcommand's name removed). */
+    final int main(String[] args, PrintStream out, PrintStream err) {
+        try {
+            List<Options.Spec> specs = new ArrayList<>(options());
+            specs.add(Options.flag('\0', "help"));
+            Options options = Options.parse(args, specs, this::operandLike);
+            if (options.has("help")) {
+                out.println("usage: ventrix " + usage());
+                out.print(help());
+                return OK;
+            }
+            return run(options, out, err);
+        } catch (Options.UsageException e) {
+            err.println("ventrix " + name() + ": " + e.getMessage());
+            err.println("usage: ventrix " + usage());
+            err.println("Try 'ventrix " + name() + " --help' for more information.");
+            return USAGE;
+        }
+    }
+
+    /** Prints {@code ventrix: PATH: what went wrong} for a failed operand. */
+    static void report(PrintStream err, String path, IOException e) {
+        err.println("ventrix: " + path + ": " + Failure.describe(e));
+    }
+
+    /** Fails with "missing operand" when fewer than {@code least} operands are given. */
+    static void requireOperands(Options options, int least) throws Options.UsageException {
+        if (options.operands.size() < least) {
+            throw new Options.UsageException(options.operands.isEmpty()
+                    ? "missing operand" : "missing operand after '" + options.operands.get(options.operands.size() - 1) + "'");
+        }
+    }
 
     /** The work done for one path operand. */
     @FunctionalInterface
@@ -22,27 +76,15 @@ interface Command {
         void run(String path) throws IOException;
     }
 
-    /** Prints the usage line and answers the exit status of a usage error. */
-    default int usageError(PrintStream err) {
-        err.println("usage: ventrix " + usage());
-        return 2;
-    }
-
-    /**
-     * Runs action on each of {@code args[first..]}, reporting a failure as
-     * "ventrix NAME: PATH: message" and going on with the next path.
-     *
-     * @return 0 when every path succeeded, else 1
-     */
-    default int forEachPath(String[] args, int first, PrintStream err, PathAction action) {
-        String name = usage().split(" ", 2)[0];
-        int status = 0;
-        for (int i = first; i < args.length; i++) {
+    /** Runs action on each path, reporting each failure and going on; 0 when all succeeded, else 1. */
+    static int forEachPath(List<String> paths, PrintStream err, PathAction action) {
+        int status = OK;
+        for (String path : paths) {
             try {
-                action.run(args[i]);
+                action.run(path);
             } catch (IOException e) {
-                err.println("ventrix " + name + ": " + args[i] + ": " + e.getMessage());
-                status = 1;
+                report(err, path, e);
+                status = FAILED;
             }
         }
         return status;

@@ -4,37 +4,90 @@ import com.kel.io.file.UnixVentrix;
 import com.kel.io.file.exception.FileNotFoundException;
 import java.io.IOException;
 import java.io.PrintStream;
+import java.nio.file.Files;
+import java.nio.file.InvalidPathException;
+import java.nio.file.Path;
+import java.util.List;
 
 /**
- * {@code ventrix ln -s TARGET LINK}: makes LINK a symbolic link holding the text TARGET, which is
- * stored as given and need not exist. Like ln(1), and unlike {@link UnixVentrix#createSymLink},
- * it fails when something already stands at LINK, since it would otherwise report success for a
- * link it did not make.
+ * {@code ventrix ln -s [-f] TARGET [LINK]} and {@code ventrix ln -s [-f] TARGET... DIR}: makes
+ * symbolic links holding each TARGET as given (it need not exist): at LINK, or inside DIR (or the
+ * current directory) under TARGET's last name, as ln(1) does. Something already at the link's
+ * place is an error, or with {@code -f} removed first (never a directory). Only symbolic links:
+ * the library makes no hard links, so {@code -s} is required.
  */
-final class LinkCommand implements Command {
+final class LinkCommand extends Command {
 
     @Override
-    public String usage() {
-        return "ln -s TARGET LINK";
+    String name() {
+        return "ln";
     }
 
     @Override
-    public int run(String[] args, PrintStream out, PrintStream err) {
-        if (args.length != 3 || !args[0].equals("-s")) {
-            return usageError(err);
+    String usage() {
+        return "ln -s [-fv] TARGET [LINK] | ln -s [-fv] TARGET... DIR";
+    }
+
+    @Override
+    String help() {
+        return "Makes symbolic links holding each TARGET: at LINK, or in DIR (or the current directory) under\n"
+                + "TARGET's last name. Hard links are not made: -s is required.\n"
+                + "  -s, --symbolic  make symbolic links\n"
+                + "  -f, --force     remove what stands at a link's place first (never a directory)\n"
+                + "  -v, --verbose   print the name of each link made\n";
+    }
+
+    @Override
+    List<Options.Spec> options() {
+        return List.of(Options.flag('s', "symbolic"), Options.flag('f', "force"), Options.flag('v', "verbose"));
+    }
+
+    @Override
+    int run(Options options, PrintStream out, PrintStream err) throws Options.UsageException {
+        if (!options.has("symbolic")) {
+            throw new Options.UsageException("only symbolic links are made: give -s");
         }
-        String target = args[1];
-        String link = args[2];
+        requireOperands(options, 1);
+        List<String> operands = options.operands;
+        if (operands.size() == 1) {
+            // ln -s TARGET: a link of TARGET's last name in the current directory.
+            return make(operands.get(0), "./" + lastName(operands.get(0)), options, out, err);
+        }
+        String last = operands.get(operands.size() - 1);
+        if (operands.size() == 2 && !isDirectory(last)) {
+            return make(operands.get(0), last, options, out, err);
+        }
+        if (!isDirectory(last)) {
+            err.println("ventrix: target " + ChmodCommand.quote(last) + " is not a directory");
+            return FAILED;
+        }
+        String directory = last.endsWith("/") ? last : last + "/";
+        int status = OK;
+        for (String target : operands.subList(0, operands.size() - 1)) {
+            status |= make(target, directory + lastName(target), options, out, err);
+        }
+        return status;
+    }
+
+    private static int make(String target, String link, Options options, PrintStream out, PrintStream err) {
         try {
             if (exists(link)) {
-                err.println("ventrix ln: " + link + ": already exists");
-                return 1;
+                if (!options.has("force")) {
+                    throw new Failure.Error(17); // EEXIST
+                }
+                if (Modes.isDirectory(link)) {
+                    throw new Failure.Error("cannot overwrite directory");
+                }
+                UnixVentrix.symlinkDelete(link);
             }
             UnixVentrix.createSymLink(link, target);
-            return 0;
+            if (options.has("verbose")) {
+                out.println(ChmodCommand.quote(link) + " -> " + ChmodCommand.quote(target));
+            }
+            return OK;
         } catch (IOException e) {
-            err.println("ventrix ln: " + link + ": " + e.getMessage());
-            return 1;
+            report(err, link, e);
+            return FAILED;
         }
     }
 
@@ -46,5 +99,24 @@ final class LinkCommand implements Command {
         } catch (FileNotFoundException e) {
             return false;
         }
+    }
+
+    /** Whether path is a directory or a link to one, as ln(1) asks. */
+    private static boolean isDirectory(String path) {
+        try {
+            return Files.isDirectory(Path.of(path));
+        } catch (InvalidPathException e) {
+            return false;
+        }
+    }
+
+    /** The last name of a path, trailing slashes left out: {@code b} for {@code /a/b/}. */
+    static String lastName(String path) {
+        String trimmed = path;
+        while (trimmed.length() > 1 && trimmed.endsWith("/")) {
+            trimmed = trimmed.substring(0, trimmed.length() - 1);
+        }
+        int slash = trimmed.lastIndexOf('/');
+        return slash >= 0 && trimmed.length() > 1 ? trimmed.substring(slash + 1) : trimmed;
     }
 }

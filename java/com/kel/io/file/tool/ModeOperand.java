@@ -4,38 +4,46 @@ import java.util.ArrayList;
 import java.util.List;
 
 /**
- * The mode operand of {@code chmod}: an octal number of at most {@code 7777}, or symbolic
- * clauses separated by commas, each {@code [ugoa]*} followed by one or more actions
- * {@code [-+=]} with permissions {@code [rwxXst]*} or a class to copy, {@code u}, {@code g} or
- * {@code o}: {@code u+x,g-w,o=r}, {@code u+s}, {@code +t}, {@code a=rx}, {@code g=u}.
+ * The mode operand of {@code chmod}, read and applied as GNU chmod does: an octal number of at
+ * most {@code 7777}, or comma-separated clauses {@code [ugoa]*([-+=]([rwxXst]*|[ugo]))+}, or
+ * {@code [-+=]OCTAL} ({@code =755}, {@code +644}, {@code -6000}).
  *
- * <p>As in {@code chmod}: {@code X} is execute where the file is a directory or already has an
- * execute bit; {@code s} is set-user-ID for {@code u} and set-group-ID for {@code g};
- * {@code t} is the sticky bit, reached by {@code o} or {@code a}; {@code =} clears the classes
- * named, their special bits included, before setting; and a clause that names no class acts on
- * all of them except the bits that the umask holds.
+ * <ul>
+ *   <li>{@code X} is execute where the file is a directory or already has an execute bit;
+ *       {@code s} is set-user-ID with {@code u} and set-group-ID with {@code g}; {@code t} the
+ *       sticky bit with {@code o} or {@code a}; {@code u}, {@code g}, {@code o} after the operator
+ *       copy that class's bits as they stand.</li>
+ *   <li>A clause that names no class acts on every class except the bits the umask holds.</li>
+ *   <li>A directory keeps its set-user-ID and set-group-ID bits unless the operand names them:
+ *       {@code 755}, {@code =r}, {@code g=rx} keep them; {@code 00755} (five digits or more),
+ *       {@code =755}, {@code -6000}, {@code g-s}, {@code u=rwxs} do not.</li>
+ * </ul>
  */
 final class ModeOperand {
 
-    private static final int ALL = 07777;
+    static final int ALL = 07777;
+    private static final int SET_IDS = Modes.SET_UID | Modes.SET_GID;
     private static final int READ = 0444;
     private static final int WRITE = 0222;
     private static final int EXECUTE = 0111;
 
-    /** One action: the classes named (0 when none), the operator and what it sets. */
-    private static final class Action {
-        final int who;
-        final char op;
-        final int bits;
-        final boolean executeIfAny;
-        final char copyFrom;
+    /** How an action's value is taken. */
+    private enum Kind { ORDINARY, COPY_EXISTING, EXECUTE_IF_ANY }
 
-        Action(int who, char op, int bits, boolean executeIfAny, char copyFrom) {
-            this.who = who;
+    /** One action: operator, the classes it affects (0: none named), its value and the bits it mentions. */
+    private static final class Action {
+        final char op;
+        final Kind kind;
+        final int affected;
+        final int value;
+        final int mentioned;
+
+        Action(char op, Kind kind, int affected, int value, int mentioned) {
             this.op = op;
-            this.bits = bits;
-            this.executeIfAny = executeIfAny;
-            this.copyFrom = copyFrom;
+            this.kind = kind;
+            this.affected = affected;
+            this.value = value;
+            this.mentioned = mentioned;
         }
     }
 
@@ -45,57 +53,94 @@ final class ModeOperand {
         this.actions = actions;
     }
 
-    /** Parses a mode operand; an IllegalArgumentException names what is wrong. */
+    /** Parses a mode operand; an IllegalArgumentException when it is not one. */
     static ModeOperand parse(String text) {
-        if (!text.isEmpty() && text.chars().allMatch(c -> c >= '0' && c <= '7')) {
-            int value = 0;
-            for (int i = 0; i < text.length(); i++) {
-                value = value * 8 + (text.charAt(i) - '0');
-                if (value > ALL) {
-                    throw new IllegalArgumentException("octal mode above 7777: " + text);
-                }
+        if (!text.isEmpty() && isOctalDigit(text.charAt(0))) {
+            int[] end = {0};
+            int mode = octal(text, 0, end);
+            if (end[0] != text.length()) {
+                throw invalid(text);
             }
-            return new ModeOperand(List.of(new Action(ALL, '=', value, false, '\0')));
+            // Under five digits a directory's set-ID bits stay unless the number sets them.
+            int mentioned = end[0] < 5 ? (mode & SET_IDS) | Modes.STICKY | 0777 : ALL;
+            return new ModeOperand(List.of(new Action('=', Kind.ORDINARY, ALL, mode, mentioned)));
         }
         List<Action> actions = new ArrayList<>();
-        for (String clause : text.split(",", -1)) {
-            parseClause(clause, text, actions);
+        int at = 0;
+        while (true) {
+            int affected = 0;
+            for (; at < text.length() && "ugoa".indexOf(text.charAt(at)) >= 0; at++) {
+                affected |= classBits(text.charAt(at));
+            }
+            if (at == text.length() || "+-=".indexOf(text.charAt(at)) < 0) {
+                throw invalid(text);
+            }
+            while (at < text.length() && "+-=".indexOf(text.charAt(at)) >= 0) {
+                char op = text.charAt(at++);
+                Kind kind = Kind.COPY_EXISTING;
+                int value = 0;
+                int mentioned = 0;
+                int actionAffected = affected;
+                char next = at < text.length() ? text.charAt(at) : '\0';
+                if (isOctalDigit(next)) {
+                    int[] end = {0};
+                    value = octal(text, at, end);
+                    at = end[0];
+                    if (affected != 0 || (at < text.length() && text.charAt(at) != ',')) {
+                        throw invalid(text);
+                    }
+                    actionAffected = mentioned = ALL;
+                    kind = Kind.ORDINARY;
+                } else if (next == 'u' || next == 'g' || next == 'o') {
+                    value = next == 'u' ? 0700 : next == 'g' ? 0070 : 0007;
+                    at++;
+                } else {
+                    kind = Kind.ORDINARY;
+                    for (; at < text.length() && "rwxXst".indexOf(text.charAt(at)) >= 0; at++) {
+                        switch (text.charAt(at)) {
+                            case 'r': value |= READ; break;
+                            case 'w': value |= WRITE; break;
+                            case 'x': value |= EXECUTE; break;
+                            case 'X': kind = Kind.EXECUTE_IF_ANY; break;
+                            case 's': value |= SET_IDS; break;
+                            default: value |= Modes.STICKY; break;
+                        }
+                    }
+                }
+                if (mentioned == 0) {
+                    mentioned = actionAffected != 0 ? actionAffected & value : value;
+                }
+                actions.add(new Action(op, kind, actionAffected, value, mentioned));
+            }
+            if (at == text.length()) {
+                return new ModeOperand(actions);
+            }
+            if (text.charAt(at++) != ',') {
+                throw invalid(text);
+            }
         }
-        return new ModeOperand(actions);
     }
 
-    private static void parseClause(String clause, String text, List<Action> actions) {
-        int at = 0;
-        int who = 0;
-        while (at < clause.length() && "ugoa".indexOf(clause.charAt(at)) >= 0) {
-            who |= classBits(clause.charAt(at++));
-        }
-        if (at == clause.length()) {
-            throw new IllegalArgumentException("invalid mode: " + text);
-        }
-        while (at < clause.length()) {
-            char op = clause.charAt(at++);
-            if ("+-=".indexOf(op) < 0) {
-                throw new IllegalArgumentException("invalid mode: " + text);
+    private static boolean isOctalDigit(char c) {
+        return c >= '0' && c <= '7';
+    }
+
+    /** The octal number at text[from..], its end stored in end[0]; invalid above 7777. */
+    private static int octal(String text, int from, int[] end) {
+        int value = 0;
+        int at = from;
+        for (; at < text.length() && isOctalDigit(text.charAt(at)); at++) {
+            value = value * 8 + (text.charAt(at) - '0');
+            if (value > ALL) {
+                throw invalid(text);
             }
-            if (at < clause.length() && "ugo".indexOf(clause.charAt(at)) >= 0) {
-                actions.add(new Action(who, op, 0, false, clause.charAt(at++)));
-                continue;
-            }
-            int bits = 0;
-            boolean executeIfAny = false;
-            for (; at < clause.length() && "rwxXst".indexOf(clause.charAt(at)) >= 0; at++) {
-                switch (clause.charAt(at)) {
-                    case 'r': bits |= READ; break;
-                    case 'w': bits |= WRITE; break;
-                    case 'x': bits |= EXECUTE; break;
-                    case 'X': executeIfAny = true; break;
-                    case 's': bits |= Modes.SET_UID | Modes.SET_GID; break;
-                    default: bits |= Modes.STICKY; break;
-                }
-            }
-            actions.add(new Action(who, op, bits, executeIfAny, '\0'));
         }
+        end[0] = at;
+        return value;
+    }
+
+    private static IllegalArgumentException invalid(String text) {
+        return new IllegalArgumentException("invalid mode: '" + text + "'");
     }
 
     private static int classBits(char who) {
@@ -107,40 +152,43 @@ final class ModeOperand {
         }
     }
 
-    /** Whether the result depends on the file being a directory ({@code X}). */
-    boolean needsDirectory() {
-        return actions.stream().anyMatch(a -> a.executeIfAny);
-    }
-
-    /** Whether the result depends on the umask (a clause that names no class). */
+    /** Whether some clause names no class, so that the result depends on the umask. */
     boolean needsUmask() {
-        return actions.stream().anyMatch(a -> a.who == 0);
+        for (Action action : actions) {
+            if (action.affected == 0) {
+                return true;
+            }
+        }
+        return false;
     }
 
-    /** The mode that the operand makes of {@code mode}. */
+    /** The mode the operand makes of {@code mode} for a file that is or is not a directory. */
     int apply(int mode, boolean directory, int umask) {
+        int result = mode & ALL;
         for (Action action : actions) {
-            int value = action.bits;
-            if (action.copyFrom != '\0') {
-                int shift = action.copyFrom == 'u' ? 6 : action.copyFrom == 'g' ? 3 : 0;
-                value = ((mode >> shift) & 7) * 0111;
-            }
-            if (action.executeIfAny && (directory || (mode & EXECUTE) != 0)) {
+            int omitted = (directory ? SET_IDS : 0) & ~action.mentioned;
+            int value = action.value;
+            if (action.kind == Kind.COPY_EXISTING) {
+                value &= result;
+                value |= ((value & READ) != 0 ? READ : 0) | ((value & WRITE) != 0 ? WRITE : 0)
+                        | ((value & EXECUTE) != 0 ? EXECUTE : 0);
+            } else if (action.kind == Kind.EXECUTE_IF_ANY && (directory || (result & EXECUTE) != 0)) {
                 value |= EXECUTE;
             }
-            value &= action.who != 0 ? action.who : ~umask & ALL;
+            value &= (action.affected != 0 ? action.affected : ~umask & ALL) & ~omitted;
             switch (action.op) {
                 case '=':
-                    mode = (mode & (action.who != 0 ? ~action.who : 0)) | value;
+                    int preserved = (action.affected != 0 ? ~action.affected : 0) | omitted;
+                    result = (result & preserved) | value;
                     break;
                 case '+':
-                    mode |= value;
+                    result |= value;
                     break;
                 default:
-                    mode &= ~value;
+                    result &= ~value;
                     break;
             }
         }
-        return mode & ALL;
+        return result & ALL;
     }
 }

@@ -2,6 +2,11 @@ package com.kel.io.file.tool;
 
 import com.kel.io.file.UnixVentrix;
 import java.io.IOException;
+import java.nio.file.Files;
+import java.nio.file.InvalidPathException;
+import java.nio.file.LinkOption;
+import java.nio.file.Path;
+import java.nio.file.attribute.BasicFileAttributes;
 
 /** Text forms of modes, and a file's whole mode read and written through the library. */
 final class Modes {
@@ -38,9 +43,52 @@ final class Modes {
         }
     }
 
+    /**
+     * The letter {@code ls -l} shows for the type of path (a link's own): {@code -} regular,
+     * {@code d} directory, {@code l} link, {@code c} and {@code b} devices, {@code p} FIFO,
+     * {@code s} socket, {@code ?} when unknown. The library answers only whether a path is a
+     * link, so the type comes from the JDK: the {@code unix} attribute view's {@code mode} where
+     * the JDK has it, else its basic attributes (which cannot tell devices, FIFOs and sockets apart).
+     */
+    static char typeLetter(String path) throws IOException {
+        Path file;
+        try {
+            file = Path.of(path);
+        } catch (InvalidPathException e) {
+            return '?';
+        }
+        try {
+            int mode = (Integer) Files.getAttribute(file, "unix:mode", LinkOption.NOFOLLOW_LINKS);
+            switch (mode & 0170000) {
+                case 0100000: return '-';
+                case 0040000: return 'd';
+                case 0120000: return 'l';
+                case 0020000: return 'c';
+                case 0060000: return 'b';
+                case 0010000: return 'p';
+                case 0140000: return 's';
+                default: return '?';
+            }
+        } catch (UnsupportedOperationException | IllegalArgumentException e) {
+            BasicFileAttributes basic = Files.readAttributes(file, BasicFileAttributes.class, LinkOption.NOFOLLOW_LINKS);
+            return basic.isRegularFile() ? '-' : basic.isDirectory() ? 'd' : basic.isSymbolicLink() ? 'l' : '?';
+        }
+    }
+
+    /** Whether path (not followed) is a directory, as the JDK sees it; false when it cannot tell. */
+    static boolean isDirectory(String path) {
+        try {
+            return Files.isDirectory(Path.of(path), LinkOption.NOFOLLOW_LINKS);
+        } catch (InvalidPathException e) {
+            return false;
+        }
+    }
+
     /** The twelve mode bits as four octal digits, for example {@code 4755} or {@code 0640}. */
     static String octal(int mode) {
-        return String.format("%04o", mode & 07777);
+        // Not String.format: its parser alone costs a short run of the command about 10 ms.
+        String digits = Integer.toOctalString(mode & 07777);
+        return "0000".substring(digits.length()) + digits;
     }
 
     /** The permission and special bits of path (a link's own), through the library. */

@@ -1,21 +1,142 @@
 package com.kel.io.file.tool;
 
 import com.kel.io.file.UnixVentrix;
+import com.kel.io.file.exception.UnixIOException;
+import java.io.IOException;
 import java.io.PrintStream;
+import java.nio.file.Path;
+import java.util.ArrayDeque;
+import java.util.ArrayList;
+import java.util.Arrays;
+import java.util.Deque;
+import java.util.HashSet;
+import java.util.List;
+import java.util.Set;
 
-/** {@code ventrix readlink PATH...}: the text stored in each symbolic link, one per line, unresolved. */
-final class ReadLinkCommand implements Command {
+/**
+ * {@code ventrix readlink [-f|-e|-m] [-nv] PATH...}: the text each symbolic link holds,
+ * unresolved; or with {@code -f}, {@code -e}, {@code -m} the path with every link, {@code .} and
+ * {@code ..} resolved, as readlink(1) gives it. Like readlink(1), silent on failure (status 1)
+ * unless {@code -v} is given.
+ */
+final class ReadLinkCommand extends Command {
+
+    private static final int ENOENT = 2;
+    private static final int ENOTDIR = 20;
+    private static final int ELOOP = 40;
+    private static final int MAX_LINKS = 40;
+
+    /** How much of a path must exist for it to be resolved. */
+    enum Need { ALL, ALL_BUT_LAST, NOTHING }
 
     @Override
-    public String usage() {
-        return "readlink PATH...";
+    String name() {
+        return "readlink";
     }
 
     @Override
-    public int run(String[] args, PrintStream out, PrintStream err) {
-        if (args.length == 0) {
-            return usageError(err);
+    String usage() {
+        return "readlink [-f|-e|-m] [-nv] PATH...";
+    }
+
+    @Override
+    String help() {
+        return "Prints the text each symbolic link PATH holds.\n"
+                + "  -f, --canonicalize           resolve every link; all but the last part must exist\n"
+                + "  -e, --canonicalize-existing  resolve every link; every part must exist\n"
+                + "  -m, --canonicalize-missing   resolve every link; no part need exist\n"
+                + "  -n, --no-newline             no newline after the (single) result\n"
+                + "  -v, --verbose                report failures\n";
+    }
+
+    @Override
+    List<Options.Spec> options() {
+        return List.of(Options.flag('f', "canonicalize"), Options.flag('e', "canonicalize-existing"),
+                Options.flag('m', "canonicalize-missing"), Options.flag('n', "no-newline"), Options.flag('v', "verbose"));
+    }
+
+    @Override
+    int run(Options options, PrintStream out, PrintStream err) throws Options.UsageException {
+        requireOperands(options, 1);
+        Need need = options.has("canonicalize-existing") ? Need.ALL
+                : options.has("canonicalize") ? Need.ALL_BUT_LAST
+                : options.has("canonicalize-missing") ? Need.NOTHING : null;
+        boolean newline = !options.has("no-newline");
+        if (!newline && options.operands.size() > 1) {
+            err.println("ventrix: ignoring --no-newline with multiple arguments");
+            newline = true;
         }
-        return forEachPath(args, 0, err, path -> out.println(UnixVentrix.getSymLinkValue(path)));
+        int status = OK;
+        for (String path : options.operands) {
+            try {
+                String result = need == null ? UnixVentrix.getSymLinkValue(path) : canonical(path, need);
+                out.print(newline ? result + "\n" : result);
+            } catch (IOException e) {
+                if (options.has("verbose")) {
+                    report(err, path, e);
+                }
+                status = FAILED;
+            }
+        }
+        return status;
+    }
+
+    /** The absolute path of name with every link, "." and ".." resolved, through the library. */
+    static String canonical(String name, Need need) throws IOException {
+        if (name.isEmpty()) {
+            throw new Failure.Error(ENOENT);
+        }
+        String start = name.startsWith("/") ? name : Path.of("").toAbsolutePath() + "/" + name;
+        Deque<String> pending = new ArrayDeque<>(Arrays.asList(start.split("/", -1)));
+        List<String> resolved = new ArrayList<>();
+        Set<String> followed = new HashSet<>();
+        int links = 0;
+        while (!pending.isEmpty()) {
+            String part = pending.pop();
+            if (part.isEmpty() || part.equals(".")) {
+                continue;
+            }
+            if (part.equals("..")) {
+                if (!resolved.isEmpty()) {
+                    resolved.remove(resolved.size() - 1);
+                }
+                continue;
+            }
+            String candidate = joined(resolved) + "/" + part;
+            boolean last = pending.stream().allMatch(String::isEmpty);
+            boolean link;
+            try {
+                link = UnixVentrix.isSymLink(candidate) == 1;
+            } catch (UnixIOException e) {
+                boolean missing = e.getErrno() == ENOENT || (need == Need.NOTHING && e.getErrno() == ENOTDIR);
+                if (missing && (need == Need.NOTHING || (need == Need.ALL_BUT_LAST && last))) {
+                    resolved.add(part);
+                    continue;
+                }
+                throw e;
+            }
+            // A link met a second time is a loop: an error, or with -m a name like any other.
+            boolean loop = link && (!followed.add(candidate) || ++links > MAX_LINKS);
+            if (loop && need != Need.NOTHING) {
+                throw new Failure.Error(ELOOP);
+            }
+            if (!link || loop) {
+                resolved.add(part);
+                continue;
+            }
+            String target = UnixVentrix.getSymLinkValue(candidate);
+            List<String> parts = Arrays.asList(target.split("/", -1));
+            for (int i = parts.size() - 1; i >= 0; i--) {
+                pending.push(parts.get(i));
+            }
+            if (target.startsWith("/")) {
+                resolved.clear();
+            }
+        }
+        return resolved.isEmpty() ? "/" : joined(resolved);
+    }
+
+    private static String joined(List<String> parts) {
+        return parts.isEmpty() ? "" : "/" + String.join("/", parts);
     }
 }

@@ -1,5 +1,6 @@
 package com.kel.io.file.tool;
 
+import com.kel.io.file.NativeLibraryLoader;
 import java.io.PrintStream;
 import java.util.Arrays;
 import java.util.LinkedHashMap;
@@ -11,14 +12,10 @@ public final class Ventrix {
     private static final Map<String, Command> COMMANDS = new LinkedHashMap<>();
 
     static {
-        COMMANDS.put("stat", new StatCommand());
-        COMMANDS.put("chmod", new ChmodCommand());
-        COMMANDS.put("chown", new ChownCommand());
-        COMMANDS.put("chgrp", new ChgrpCommand());
-        COMMANDS.put("ln", new LinkCommand());
-        COMMANDS.put("readlink", new ReadLinkCommand());
-        COMMANDS.put("rm", new RemoveCommand());
-        COMMANDS.put("df", new DfCommand());
+        for (Command command : new Command[] {new StatCommand(), new ChmodCommand(), new ChownCommand(),
+            new ChgrpCommand(), new LinkCommand(), new ReadLinkCommand(), new RemoveCommand(), new DfCommand()}) {
+            COMMANDS.put(command.name(), command);
+        }
     }
 
     private Ventrix() {}
@@ -28,25 +25,60 @@ public final class Ventrix {
     }
 
     static int run(String[] args, PrintStream out, PrintStream err) {
-        if (args.length == 0 || args[0].equals("-h") || args[0].equals("--help")) {
-            printUsage(args.length == 0 ? err : out);
-            return args.length == 0 ? 2 : 0;
+        try {
+            return dispatch(args, out, err);
+        } catch (LinkageError e) {
+            // The library could not be loaded (UnixVentrix's initializer failed, or failed before).
+            err.println("ventrix: cannot load the native library: " + loadFailure(e));
+            return Command.USAGE;
+        } finally {
+            out.flush();
+        }
+    }
+
+    private static int dispatch(String[] args, PrintStream out, PrintStream err) {
+        if (args.length == 0) {
+            printUsage(err);
+            return Command.USAGE;
+        }
+        if (args[0].equals("-h") || args[0].equals("--help")) {
+            printUsage(out);
+            return Command.OK;
+        }
+        if (args[0].equals("--version")) {
+            out.println("ventrix " + NativeLibraryLoader.version());
+            out.println("library: " + NativeLibraryLoader.loadedFile());
+            return Command.OK;
         }
         Command command = COMMANDS.get(args[0]);
         if (command == null) {
             err.println("ventrix: unknown command '" + args[0] + "'");
             printUsage(err);
-            return 2;
+            return Command.USAGE;
         }
-        int status = command.run(Arrays.copyOfRange(args, 1, args.length), out, err);
-        out.flush();
-        return status;
+        return command.main(Arrays.copyOfRange(args, 1, args.length), out, err);
+    }
+
+    /** The reason a load failed, in one line: the innermost message found. */
+    static String loadFailure(Throwable failure) {
+        String reason = failure.toString();
+        for (Throwable t = failure; t != null; t = t.getCause()) {
+            if (t.getMessage() != null) {
+                reason = t.getMessage();
+            }
+            if (t instanceof UnsatisfiedLinkError) {
+                break;
+            }
+        }
+        return reason.replace('\n', ' ');
     }
 
     private static void printUsage(PrintStream stream) {
-        stream.println("usage:");
+        stream.println("usage: ventrix COMMAND [OPTION]... [ARGUMENT]...");
         for (Command command : COMMANDS.values()) {
             stream.println("  ventrix " + command.usage());
         }
+        stream.println("  ventrix --version");
+        stream.println("Options may come anywhere; '--' ends them. 'ventrix COMMAND --help' describes a command.");
     }
 }

@@ -4,17 +4,18 @@ import static com.kel.io.file.testing.Fixtures.shellQuoted;
 import static org.junit.jupiter.api.Assertions.assertArrayEquals;
 import static org.junit.jupiter.api.Assertions.assertEquals;
 import static org.junit.jupiter.api.Assertions.assertNotNull;
-import static org.junit.jupiter.api.Assertions.assertThrows;
 import static org.junit.jupiter.api.Assertions.assertTrue;
 import static org.junit.jupiter.api.Assumptions.assumeTrue;
 
 import com.kel.io.file.exception.AccessDeniedException;
-import com.kel.io.file.exception.ExtendedIOException;
-import com.kel.io.file.exception.FileNotFoundException;
-import com.kel.io.file.exception.UnixIOException;
 import com.kel.io.file.testing.ChildJvm;
 import com.kel.io.file.testing.ChildJvm.Outcome;
+import com.kel.io.file.testing.Errno;
+import com.kel.io.file.testing.Failure;
+import com.kel.io.file.testing.FailureTable;
 import com.kel.io.file.testing.Fixtures;
+import com.kel.io.file.testing.Messages;
+import com.kel.io.file.testing.Privileges;
 import java.io.ByteArrayOutputStream;
 import java.io.IOException;
 import java.nio.charset.StandardCharsets;
@@ -29,21 +30,11 @@ import java.util.concurrent.ExecutorService;
 import java.util.concurrent.Executors;
 import java.util.concurrent.Future;
 import org.junit.jupiter.api.Test;
-import org.junit.jupiter.api.function.Executable;
 import org.junit.jupiter.api.io.TempDir;
 
 class FileSystemsTest {
 
-    private static final String NOT_FOUND =
-            "MSG: The path does not exist on the system or the path was too long. : "
-                    + "The file referenced by this object does not appear to reside on disk.";
-    private static final String UNEXPECTED =
-            "MSG: An unexpected OS error occurred while performing the operation.  Please refer to the system "
-                    + "errno table for specifics. : An unknown File IO error has occurred.  Please consult up "
-                    + "the ERRNO value for your OS.";
-    private static final String DENIED =
-            "MSG: Could not access denoted path for space determination.  Permission denied. : "
-                    + "The current user does not have sufficient authority to perform the requested operation.";
+    private static final Failure DENIED = Failure.of(AccessDeniedException.class, Errno.EACCES, Messages.SPACE_DENIED);
 
     @TempDir Path dir;
 
@@ -173,6 +164,7 @@ class FileSystemsTest {
     @Test
     void freeSpaceIsTheFreeBlocksForRootAndTheAvailableBlocksForOthers() throws Exception {
         assumeTrue(Files.exists(Paths.get("/dev/loop-control")), "no loop devices to mount an image with");
+        Privileges.assumeRoot("a loop device mounted in a private mount namespace");
         Path image = dir.resolve("reserved.img");
         Path mountPoint = Files.createDirectories(dir.resolve("fill"));
         Fixtures.openToAll(dir);
@@ -205,13 +197,6 @@ class FileSystemsTest {
         assertEquals(0, UnixVentrix.getFileSystemSize(null));
     }
 
-    private static void assertRaises(Class<? extends UnixIOException> type, int errno, String text,
-            Executable call) {
-        UnixIOException e = assertThrows(type, call);
-        assertEquals(errno, e.getErrno());
-        assertEquals(String.format("[ERRNO: %03d] %s", errno, text), e.getMessage());
-    }
-
     @Test
     void failedQueriesRaiseTheExceptionOfTheirKind() throws Exception {
         Path file = Fixtures.file(dir, "file", 0644);
@@ -222,18 +207,17 @@ class FileSystemsTest {
             deep = Files.createDirectory(deep.resolve("d".repeat(200)));
         }
         Object[][] cases = {
-            {dir.resolve("missing").toString(), FileNotFoundException.class, 2, NOT_FOUND},
-            {file.resolve("below").toString(), FileNotFoundException.class, 20, NOT_FOUND},
-            {dir.resolve("n".repeat(300)).toString(), FileNotFoundException.class, 36, NOT_FOUND},
-            {deep.toString(), FileNotFoundException.class, 36, NOT_FOUND},
-            {dir.resolve("loop").toString(), ExtendedIOException.class, 40, UNEXPECTED},
+            {dir.resolve("missing").toString(), Errno.ENOENT},
+            {file.resolve("below").toString(), Errno.ENOTDIR},
+            {dir.resolve("n".repeat(300)).toString(), Errno.ENAMETOOLONG},
+            {deep.toString(), Errno.ENAMETOOLONG},
+            {dir.resolve("loop").toString(), Errno.ELOOP},
         };
         for (Object[] c : cases) {
             String path = (String) c[0];
-            @SuppressWarnings("unchecked")
-            Class<? extends UnixIOException> type = (Class<? extends UnixIOException>) c[1];
-            assertRaises(type, (Integer) c[2], (String) c[3], () -> UnixVentrix.getFreeSpace(path));
-            assertRaises(type, (Integer) c[2], (String) c[3], () -> UnixVentrix.getFileSystemSize(path));
+            Failure failure = FailureTable.SPACE.of((Integer) c[1]);
+            failure.assertRaisedBy(() -> UnixVentrix.getFreeSpace(path), path);
+            failure.assertRaisedBy(() -> UnixVentrix.getFileSystemSize(path), path);
         }
     }
 
@@ -244,9 +228,7 @@ class FileSystemsTest {
         List<Outcome> outcomes = ChildJvm.create().asNobody()
                 .probe("getFreeSpace", inner.toString(), ";", "getFileSystemSize", inner.toString()).outcomes();
         for (Outcome outcome : outcomes) {
-            assertEquals(AccessDeniedException.class.getName(), outcome.exceptionClass, outcome.toString());
-            assertEquals(13, outcome.errno);
-            assertEquals("[ERRNO: 013] " + DENIED, outcome.message);
+            DENIED.assertOutcome(outcome);
         }
     }
 

@@ -1,10 +1,14 @@
 package com.kel.io.file;
 
+import static com.kel.io.file.testing.Errno.ENAMETOOLONG;
+import static com.kel.io.file.testing.Errno.ENOENT;
+import static com.kel.io.file.testing.Errno.ENOTDIR;
+import static com.kel.io.file.testing.Errno.EPERM;
+import static com.kel.io.file.testing.Errno.EROFS;
 import static org.junit.jupiter.api.Assertions.assertAll;
 import static org.junit.jupiter.api.Assertions.assertEquals;
 import static org.junit.jupiter.api.Assertions.assertFalse;
 import static org.junit.jupiter.api.Assertions.assertNull;
-import static org.junit.jupiter.api.Assertions.assertThrows;
 import static org.junit.jupiter.api.Assertions.assertTrue;
 import static org.junit.jupiter.params.provider.Arguments.arguments;
 
@@ -13,7 +17,9 @@ import com.kel.io.file.exception.FileNotFoundException;
 import com.kel.io.file.testing.Call;
 import com.kel.io.file.testing.ChildJvm;
 import com.kel.io.file.testing.ChildJvm.Outcome;
+import com.kel.io.file.testing.Failure;
 import com.kel.io.file.testing.Fixtures;
+import com.kel.io.file.testing.Messages;
 import java.nio.file.Files;
 import java.nio.file.Path;
 import java.util.ArrayList;
@@ -28,19 +34,6 @@ import org.junit.jupiter.params.provider.MethodSource;
 
 /** The permission changes and the special mode bits, through the Java class on real files. */
 class ModeChangesTest {
-
-    private static final String NULL_MESSAGE = "[ERRNO: 000] MSG: filename passed in was NULL. : "
-            + "An unknown File IO error has occurred.  Please consult up the ERRNO value for your OS.";
-    private static final String NOT_FOUND = "MSG: File does not exist on system or the file name was too long. : "
-            + "The file referenced by this object does not appear to reside on disk.";
-    private static final String UNKNOWN = "MSG: Unknown system error occured. : "
-            + "An unknown File IO error has occurred.  Please consult up the ERRNO value for your OS.";
-
-    private static final int EPERM = 1;
-    private static final int ENOENT = 2;
-    private static final int ENOTDIR = 20;
-    private static final int EROFS = 30;
-    private static final int ENAMETOOLONG = 36;
 
     /** Every native that changes a mode, each with an argument that would change 0644. */
     private static final List<Call> CHANGES = List.of(
@@ -167,9 +160,8 @@ class ModeChangesTest {
         List<Call> calls = new ArrayList<>(CHANGES);
         calls.addAll(BIT_QUERIES);
         for (Call call : calls) {
-            FileNotFoundException e = assertThrows(FileNotFoundException.class, () -> call.on(path), call::toString);
-            assertEquals(errno, e.getErrno(), call::toString);
-            assertEquals(String.format("[ERRNO: %03d] %s", errno, NOT_FOUND), e.getMessage(), call::toString);
+            Failure.of(FileNotFoundException.class, errno, Messages.NOT_FOUND).assertRaisedBy(() -> call.on(path),
+                    call.toString());
         }
         assertEquals("644", Integer.toOctalString(Fixtures.mode(dir.resolve("file"))));
     }
@@ -179,9 +171,7 @@ class ModeChangesTest {
         List<Call> calls = new ArrayList<>(CHANGES);
         calls.addAll(BIT_QUERIES);
         for (Call call : calls) {
-            ExtendedIOException e = assertThrows(ExtendedIOException.class, () -> call.on(null), call::toString);
-            assertEquals(0, e.getErrno(), call::toString);
-            assertEquals(NULL_MESSAGE, e.getMessage(), call::toString);
+            Failure.nullArgument(Messages.NULL_PATH).assertRaisedBy(() -> call.on(null), call.toString());
         }
     }
 
@@ -227,10 +217,7 @@ class ModeChangesTest {
         List<Outcome> outcomes = ChildJvm.create().asNobody()
                 .probe(Call.steps(calls, Collections.nCopies(calls.size(), file.toString()))).outcomes();
         for (int i = 0; i < CHANGES.size(); i++) {
-            Outcome outcome = outcomes.get(i);
-            assertEquals(ExtendedIOException.class.getName(), outcome.exceptionClass, outcome::toString);
-            assertEquals(EPERM, outcome.errno, outcome::toString);
-            assertEquals("[ERRNO: 001] " + UNKNOWN, outcome.message);
+            Failure.of(ExtendedIOException.class, EPERM, Messages.UNKNOWN).assertOutcome(outcomes.get(i));
         }
         // Reading the special bits needs no permission on the file.
         assertEquals(List.of("1", "0", "0"),
@@ -253,10 +240,7 @@ class ModeChangesTest {
                 .inReadOnlyTmpfs(mount, "touch \"$D/file\" && chmod 644 \"$D/file\" && ln -s file \"$D/link\"")
                 .probe(Call.steps(calls, paths)).outcomes();
         for (int i = 0; i < CHANGES.size(); i++) {
-            Outcome outcome = outcomes.get(i);
-            assertEquals(ExtendedIOException.class.getName(), outcome.exceptionClass, outcome::toString);
-            assertEquals(EROFS, outcome.errno, outcome::toString);
-            assertEquals("[ERRNO: 030] " + UNKNOWN, outcome.message);
+            Failure.of(ExtendedIOException.class, EROFS, Messages.UNKNOWN).assertOutcome(outcomes.get(i));
         }
         // A link is left alone before the file system is asked.
         for (int i = CHANGES.size(); i < 2 * CHANGES.size(); i++) {

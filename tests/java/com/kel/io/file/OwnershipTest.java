@@ -1,21 +1,36 @@
 package com.kel.io.file;
 
+import static com.kel.io.file.testing.Errno.EACCES;
+import static com.kel.io.file.testing.Errno.ENAMETOOLONG;
+import static com.kel.io.file.testing.Errno.ENOENT;
+import static com.kel.io.file.testing.Errno.EPERM;
+import static com.kel.io.file.testing.Errno.EROFS;
+import static com.kel.io.file.testing.Messages.BAD_GID;
+import static com.kel.io.file.testing.Messages.BAD_UID;
+import static com.kel.io.file.testing.Messages.CHOWN_DENIED;
+import static com.kel.io.file.testing.Messages.NOT_FOUND;
+import static com.kel.io.file.testing.Messages.NO_SUCH_USER;
+import static com.kel.io.file.testing.Messages.NULL_GROUP;
+import static com.kel.io.file.testing.Messages.NULL_PATH;
+import static com.kel.io.file.testing.Messages.NULL_USER;
+import static com.kel.io.file.testing.Messages.QUERY_DENIED;
 import static org.junit.jupiter.api.Assertions.assertAll;
 import static org.junit.jupiter.api.Assertions.assertEquals;
 import static org.junit.jupiter.api.Assertions.assertFalse;
-import static org.junit.jupiter.api.Assertions.assertThrows;
 import static org.junit.jupiter.api.Assertions.assertTrue;
 import static org.junit.jupiter.api.Assumptions.assumeTrue;
 
 import com.kel.io.file.exception.AccessDeniedException;
-import com.kel.io.file.exception.ExtendedIOException;
 import com.kel.io.file.exception.FileNotFoundException;
 import com.kel.io.file.exception.InvalidGroupException;
 import com.kel.io.file.exception.InvalidUserException;
-import com.kel.io.file.exception.UnixIOException;
+import com.kel.io.file.testing.Call;
 import com.kel.io.file.testing.ChildJvm;
 import com.kel.io.file.testing.ChildJvm.Outcome;
+import com.kel.io.file.testing.Failure;
+import com.kel.io.file.testing.FailureRow;
 import com.kel.io.file.testing.Fixtures;
+import com.kel.io.file.testing.Privileges;
 import java.io.IOException;
 import java.nio.charset.StandardCharsets;
 import java.nio.file.Files;
@@ -28,6 +43,7 @@ import java.util.concurrent.ExecutorService;
 import java.util.concurrent.Executors;
 import java.util.concurrent.Future;
 import java.util.stream.Stream;
+import org.junit.jupiter.api.BeforeEach;
 import org.junit.jupiter.api.Test;
 import org.junit.jupiter.api.function.Executable;
 import org.junit.jupiter.api.io.TempDir;
@@ -35,37 +51,62 @@ import org.junit.jupiter.params.ParameterizedTest;
 import org.junit.jupiter.params.provider.Arguments;
 import org.junit.jupiter.params.provider.MethodSource;
 
+/** Owner and group, read and changed through the Java class on real files; as tables across the two sides. */
 class OwnershipTest {
 
-    private static final int EPERM = 1;
-    private static final int ENOENT = 2;
-    private static final int EACCES = 13;
-    private static final int EROFS = 30;
-    private static final int ENAMETOOLONG = 36;
+    /** The two sides of ownership: every method, text and id that differs between owner and group. */
+    enum Side {
+        OWNER("getFileOwner", "setFileOwner", "%U", "%u", InvalidUserException.class, NO_SUCH_USER, BAD_UID),
+        GROUP("getFileGroup", "setFileGroup", "%G", "%g", InvalidGroupException.class, BAD_GID, BAD_GID);
 
-    private static final String ACCESS_DENIED = "The current user does not have sufficient authority to perform the "
-            + "requested operation.";
-    private static final String NOT_FOUND = "The file referenced by this object does not appear to reside on disk.";
-    private static final String EXTENDED_IO = "An unknown File IO error has occurred.  Please consult up the ERRNO "
-            + "value for your OS.";
-    private static final String INVALID_USER = "A file was attempted to be assigned to an invalid user.";
-    private static final String INVALID_GROUP = "A file was attempted to be assigned to an invalid group.";
+        final String query;
+        final String change;
+        final String nameFormat;
+        final String idFormat;
+        final Class<? extends Throwable> invalid;
+        final String unknownName;
+        final String outOfRange;
 
-    private static final String NO_SUCH_USER =
-            "The username passed down does not appear to exist on the system.  Cannot re-assign.";
-    private static final String BAD_UID = "Problems retrieving UID information.  The string was an invalid UID, "
-            + "and it couldn't be mapped to a username either.";
-    private static final String BAD_GID = "Problems retrieving GID information.  The string was an invalid GID, "
-            + "and it couldn't be mapped to a groupname, either.";
-    private static final String NO_FILE = "File does not exist on system or the file name was too long.";
-    private static final String CANNOT_CHOWN = "Could not change ownership of file.  Permission denied.";
-    private static final String CANNOT_STAT = "Could not query file for information.  Permission denied.";
+        Side(String query, String change, String nameFormat, String idFormat, Class<? extends Throwable> invalid,
+                String unknownName, String outOfRange) {
+            this.query = query;
+            this.change = change;
+            this.nameFormat = nameFormat;
+            this.idFormat = idFormat;
+            this.invalid = invalid;
+            this.unknownName = unknownName;
+            this.outOfRange = outOfRange;
+        }
+
+        Object query(Path path) throws IOException {
+            return Call.of(query).on(path.toString());
+        }
+
+        void change(Path path, String text) throws IOException {
+            Call.of(change, text).on(path.toString());
+        }
+
+        /** The "uid:gid" a file of ids has once this side's id is id. */
+        String withId(String ids, long id) {
+            String[] both = ids.split(":");
+            return this == OWNER ? id + ":" + both[1] : both[0] + ":" + id;
+        }
+
+        Failure refused(String message) {
+            return Failure.of(invalid, 0, message);
+        }
+    }
 
     /** Ids that these machines' databases have no entry for. */
     private static final long NAMELESS_UID = 4242;
     private static final long NAMELESS_GID = 4243;
 
     @TempDir Path dir;
+
+    @BeforeEach
+    void filesOfOtherOwnersNeedRoot() {
+        Privileges.assumeRoot("files given to other owners");
+    }
 
     // ---- Queries --------------------------------------------------------------------------------
 
@@ -75,12 +116,13 @@ class OwnershipTest {
         List<Executable> checks = new ArrayList<>();
         for (String ids : owners) {
             Path file = owned(ids);
-            checks.add(() -> assertEquals(stat(file, "%U"), UnixVentrix.getFileOwner(file.toString()), ids));
-            checks.add(() -> assertEquals(stat(file, "%G"), UnixVentrix.getFileGroup(file.toString()), ids));
+            for (Side side : Side.values()) {
+                checks.add(() -> assertEquals(stat(file, side.nameFormat), side.query(file), side + " " + ids));
+            }
         }
         assertAll(checks);
-        assertEquals("daemon", UnixVentrix.getFileOwner(owned("1:8").toString()));
-        assertEquals("mail", UnixVentrix.getFileGroup(owned("1:8").toString()));
+        assertEquals("daemon", Side.OWNER.query(owned("1:8")));
+        assertEquals("mail", Side.GROUP.query(owned("1:8")));
     }
 
     @Test
@@ -90,11 +132,17 @@ class OwnershipTest {
         assumeNameless("passwd", 4294967294L);
         assumeNameless("group", 2147483648L);
         Path file = owned(NAMELESS_UID + ":" + NAMELESS_GID);
-        assertEquals("4242", UnixVentrix.getFileOwner(file.toString()));
-        assertEquals("4243", UnixVentrix.getFileGroup(file.toString()));
         Path high = owned("4294967294:2147483648");
-        assertEquals("-2", UnixVentrix.getFileOwner(high.toString()));
-        assertEquals("-2147483648", UnixVentrix.getFileGroup(high.toString()));
+        Object[][] cases = {
+            {Side.OWNER, file, "4242"},
+            {Side.GROUP, file, "4243"},
+            {Side.OWNER, high, "-2"},
+            {Side.GROUP, high, "-2147483648"},
+        };
+        for (Object[] c : cases) {
+            Side side = (Side) c[0];
+            assertEquals(c[2], side.query((Path) c[1]), side + " of " + c[1]);
+        }
     }
 
     @Test
@@ -104,46 +152,55 @@ class OwnershipTest {
         Path dangling = Files.createSymbolicLink(dir.resolve("dangling"), dir.resolve("nowhere"));
         chown(link, "1:8");
         chown(dangling, "7:7");
-        assertEquals("daemon", UnixVentrix.getFileOwner(link.toString()));
-        assertEquals("mail", UnixVentrix.getFileGroup(link.toString()));
-        assertEquals("lp", UnixVentrix.getFileOwner(dangling.toString()));
-        assertEquals("lp", UnixVentrix.getFileGroup(dangling.toString()));
+        Object[][] cases = {
+            {Side.OWNER, link, "daemon"},
+            {Side.GROUP, link, "mail"},
+            {Side.OWNER, dangling, "lp"},
+            {Side.GROUP, dangling, "lp"},
+        };
+        for (Object[] c : cases) {
+            Side side = (Side) c[0];
+            assertEquals(c[2], side.query((Path) c[1]), side + " of " + c[1]);
+        }
     }
 
-    @Test
-    void aQueryOfAMissingOrOverlongPathRaisesFileNotFound() {
-        String missing = dir.resolve("missing").toString();
-        String overlong = dir.resolve("x".repeat(1100)).toString();
-        assertAll(
-                () -> assertRaises(FileNotFoundException.class, ENOENT, NO_FILE, NOT_FOUND,
-                        () -> UnixVentrix.getFileOwner(missing)),
-                () -> assertRaises(FileNotFoundException.class, ENOENT, NO_FILE, NOT_FOUND,
-                        () -> UnixVentrix.getFileGroup(missing)),
-                () -> assertRaises(FileNotFoundException.class, ENAMETOOLONG, NO_FILE, NOT_FOUND,
-                        () -> UnixVentrix.getFileOwner(overlong)),
-                () -> assertRaises(FileNotFoundException.class, ENAMETOOLONG, NO_FILE, NOT_FOUND,
-                        () -> UnixVentrix.setFileGroup(overlong, "0")));
+    // ---- Failures of the four, as one table -------------------------------------------------------
+
+    private static Failure notFound(int errno) {
+        return Failure.of(FileNotFoundException.class, errno, NOT_FOUND);
     }
 
-    @Test
-    void nullArgumentsRaiseExtendedIoErrorWithErrnoZero() throws Exception {
-        String file = owned("0:0").toString();
-        String nullPath = "filename passed in was NULL.";
-        String nullUser = "filename or username passed in was NULL.";
-        String nullGroup = "filename or groupname passed in was NULL.";
-        assertAll(
-                () -> assertRaises(ExtendedIOException.class, 0, nullPath, EXTENDED_IO,
-                        () -> UnixVentrix.getFileOwner(null)),
-                () -> assertRaises(ExtendedIOException.class, 0, nullPath, EXTENDED_IO,
-                        () -> UnixVentrix.getFileGroup(null)),
-                () -> assertRaises(ExtendedIOException.class, 0, nullUser, EXTENDED_IO,
-                        () -> UnixVentrix.setFileOwner(null, "root")),
-                () -> assertRaises(ExtendedIOException.class, 0, nullUser, EXTENDED_IO,
-                        () -> UnixVentrix.setFileOwner(file, null)),
-                () -> assertRaises(ExtendedIOException.class, 0, nullGroup, EXTENDED_IO,
-                        () -> UnixVentrix.setFileGroup(null, "root")),
-                () -> assertRaises(ExtendedIOException.class, 0, nullGroup, EXTENDED_IO,
-                        () -> UnixVentrix.setFileGroup(file, null)));
+    /** Rows on the fixtures "file" and "dangling" (a link to nothing); nothing may change. */
+    static Stream<FailureRow> failures() {
+        String overlong = "x".repeat(1100);
+        return Stream.of(
+                FailureRow.of(Call.of("getFileOwner"), "missing", notFound(ENOENT)),
+                FailureRow.of(Call.of("getFileGroup"), "missing", notFound(ENOENT)),
+                FailureRow.of(Call.of("getFileOwner"), overlong, notFound(ENAMETOOLONG)),
+                FailureRow.of(Call.of("getFileGroup"), overlong, notFound(ENAMETOOLONG)),
+                FailureRow.of(Call.of("setFileOwner", "0"), overlong, notFound(ENAMETOOLONG)),
+                FailureRow.of(Call.of("setFileGroup", "0"), overlong, notFound(ENAMETOOLONG)),
+                // A missing file is reported before an unknown name.
+                FailureRow.of(Call.of("setFileOwner", "no-such-user-here"), "missing", notFound(ENOENT)),
+                FailureRow.of(Call.of("setFileGroup", "2147483648"), "missing", notFound(ENOENT)),
+                // chown follows a link: one to nothing names no file.
+                FailureRow.of(Call.of("setFileOwner", "0"), "dangling", notFound(ENOENT)),
+                FailureRow.of(Call.of("setFileGroup", "0"), "dangling", notFound(ENOENT)),
+
+                FailureRow.of(Call.of("getFileOwner"), null, Failure.nullArgument(NULL_PATH)),
+                FailureRow.of(Call.of("getFileGroup"), null, Failure.nullArgument(NULL_PATH)),
+                FailureRow.of(Call.of("setFileOwner", "root"), null, Failure.nullArgument(NULL_USER)),
+                FailureRow.of(Call.of("setFileOwner", (Object) null), "file", Failure.nullArgument(NULL_USER)),
+                FailureRow.of(Call.of("setFileGroup", "root"), null, Failure.nullArgument(NULL_GROUP)),
+                FailureRow.of(Call.of("setFileGroup", (Object) null), "file", Failure.nullArgument(NULL_GROUP)));
+    }
+
+    @ParameterizedTest(name = "{0}")
+    @MethodSource("failures")
+    void aFailureRaisesItsRowAndChangesNothing(FailureRow row) throws Exception {
+        chown(Fixtures.file(dir, "file", 0644), "1:8");
+        Files.createSymbolicLink(dir.resolve("dangling"), dir.resolve("nowhere"));
+        row.assertInThisJvm(dir);
     }
 
     @Test
@@ -184,73 +241,73 @@ class OwnershipTest {
 
     // ---- Changes --------------------------------------------------------------------------------
 
+    // ---- Changes --------------------------------------------------------------------------------
+
     @Test
     void namesAreLookedUpAndTheOtherIdIsKept() throws Exception {
         Path file = owned("0:0");
-        UnixVentrix.setFileOwner(file.toString(), "daemon");
+        Side.OWNER.change(file, "daemon");
         assertEquals("1:0", ids(file));
-        UnixVentrix.setFileGroup(file.toString(), "mail");
+        Side.GROUP.change(file, "mail");
         assertEquals("1:8", ids(file));
         // A change to the ids the file already has still succeeds.
-        UnixVentrix.setFileOwner(file.toString(), "daemon");
+        Side.OWNER.change(file, "daemon");
         assertEquals("1:8", ids(file));
     }
 
     static Stream<Arguments> idTexts() {
-        return Stream.of(
-                Arguments.of("0", 0L),
-                Arguments.of("007", 7L),
-                Arguments.of("", 0L),
-                Arguments.of("2147483647", 2147483647L),
-                Arguments.of(NAMELESS_UID + "", NAMELESS_UID),
-                Arguments.of("0".repeat(1022) + "7", 7L));
+        List<Arguments> rows = new ArrayList<>();
+        Object[][] texts = {
+            {"0", 0L}, {"007", 7L}, {"", 0L}, {"2147483647", 2147483647L}, {NAMELESS_UID + "", NAMELESS_UID},
+            {"0".repeat(1022) + "7", 7L},
+        };
+        for (Object[] text : texts) {
+            for (Side side : Side.values()) {
+                rows.add(Arguments.of(side, text[0], text[1]));
+            }
+        }
+        return rows.stream();
     }
 
-    @ParameterizedTest
+    @ParameterizedTest(name = "{0} {1}")
     @MethodSource("idTexts")
-    void digitsOnlyAreTakenAsTheIdWithoutLookup(String text, long id) throws Exception {
+    void digitsOnlyAreTakenAsTheIdWithoutLookup(Side side, String text, long id) throws Exception {
         Path file = owned("1:8");
-        UnixVentrix.setFileOwner(file.toString(), text);
-        assertEquals(id + ":8", ids(file));
-        chown(file, "1:8");
-        UnixVentrix.setFileGroup(file.toString(), text);
-        assertEquals("1:" + id, ids(file));
+        side.change(file, text);
+        assertEquals(side.withId("1:8", id), ids(file));
     }
 
     static Stream<Arguments> refusedTexts() {
-        return Stream.of(
-                Arguments.of("2147483648", BAD_UID, BAD_GID),
-                Arguments.of("99999999999999999999999", BAD_UID, BAD_GID),
-                Arguments.of("-2", NO_SUCH_USER, BAD_GID),
-                Arguments.of("+5", NO_SUCH_USER, BAD_GID),
-                Arguments.of(" 5", NO_SUCH_USER, BAD_GID),
-                Arguments.of("5 ", NO_SUCH_USER, BAD_GID),
-                Arguments.of("no-such-name-here", NO_SUCH_USER, BAD_GID),
-                Arguments.of("\u0663", NO_SUCH_USER, BAD_GID), // a digit, but not an ASCII one
-                // Longer than 1023 bytes: refused whole, never cut to the id its first digits give.
-                Arguments.of("0".repeat(1023) + "7", NO_SUCH_USER, BAD_GID),
-                Arguments.of("\u00e9".repeat(512), NO_SUCH_USER, BAD_GID));
+        List<Arguments> rows = new ArrayList<>();
+        String[] outOfRange = {
+            "2147483648", "99999999999999999999999",
+            // Longer than 1023 bytes, digits only: a number out of range, never cut to the id
+            // its first digits give.
+            "0".repeat(1023) + "7",
+        };
+        String[] names = {
+            "-2", "+5", " 5", "5 ", "no-such-name-here",
+            "\u0663", // a digit, but not an ASCII one
+            // Longer than 1023 bytes: refused whole.
+            "\u00e9".repeat(512),
+        };
+        for (Side side : Side.values()) {
+            for (String text : outOfRange) {
+                rows.add(Arguments.of(side, text, side.refused(side.outOfRange)));
+            }
+            for (String text : names) {
+                rows.add(Arguments.of(side, text, side.refused(side.unknownName)));
+            }
+        }
+        return rows.stream();
     }
 
-    @ParameterizedTest
+    @ParameterizedTest(name = "{0} {1}: {2}")
     @MethodSource("refusedTexts")
-    void otherTextsAreNamesAndUnknownOnesAreRefused(String text, String userMessage, String groupMessage)
-            throws Exception {
+    void otherTextsAreNamesAndUnknownOnesAreRefused(Side side, String text, Failure refusal) throws Exception {
         Path file = owned("1:8");
-        assertRaises(InvalidUserException.class, 0, userMessage, INVALID_USER,
-                () -> UnixVentrix.setFileOwner(file.toString(), text));
-        assertRaises(InvalidGroupException.class, 0, groupMessage, INVALID_GROUP,
-                () -> UnixVentrix.setFileGroup(file.toString(), text));
+        refusal.assertRaisedWithoutChange(dir, () -> side.change(file, text), side + " " + text);
         assertEquals("1:8", ids(file));
-    }
-
-    @Test
-    void aMissingFileIsReportedBeforeAnUnknownName() {
-        String missing = dir.resolve("missing").toString();
-        assertRaises(FileNotFoundException.class, ENOENT, NO_FILE, NOT_FOUND,
-                () -> UnixVentrix.setFileOwner(missing, "no-such-user-here"));
-        assertRaises(FileNotFoundException.class, ENOENT, NO_FILE, NOT_FOUND,
-                () -> UnixVentrix.setFileGroup(missing, "2147483648"));
     }
 
     @Test
@@ -258,18 +315,14 @@ class OwnershipTest {
         Path target = owned("0:0");
         Path link = Files.createSymbolicLink(dir.resolve("link"), target);
         chown(link, "7:8");
-        UnixVentrix.setFileOwner(link.toString(), "daemon");
+        Side.OWNER.change(link, "daemon");
         assertEquals("1:8", ids(target));
         assertEquals("7:8", ids(link));
 
         chown(target, "0:0");
-        UnixVentrix.setFileGroup(link.toString(), "12");
+        Side.GROUP.change(link, "12");
         assertEquals("7:12", ids(target));
         assertEquals("7:8", ids(link));
-
-        Path dangling = Files.createSymbolicLink(dir.resolve("dangling"), dir.resolve("nowhere"));
-        assertRaises(FileNotFoundException.class, ENOENT, NO_FILE, NOT_FOUND,
-                () -> UnixVentrix.setFileOwner(dangling.toString(), "0"));
     }
 
     @Test
@@ -285,11 +338,11 @@ class OwnershipTest {
                 "getFileOwner", hidden.toString(), ";",
                 "setFileOwner", hidden.toString(), "nobody").outcomes();
         assertEquals(5, outcomes.size(), outcomes::toString);
-        assertThrew(outcomes.get(0), AccessDeniedException.class, EPERM, CANNOT_CHOWN, ACCESS_DENIED);
-        assertThrew(outcomes.get(1), AccessDeniedException.class, EPERM, CANNOT_CHOWN, ACCESS_DENIED);
+        Failure.of(AccessDeniedException.class, EPERM, CHOWN_DENIED).assertOutcome(outcomes.get(0));
+        Failure.of(AccessDeniedException.class, EPERM, CHOWN_DENIED).assertOutcome(outcomes.get(1));
         assertReturned(outcomes.get(2));
-        assertThrew(outcomes.get(3), AccessDeniedException.class, EACCES, CANNOT_STAT, ACCESS_DENIED);
-        assertThrew(outcomes.get(4), AccessDeniedException.class, EACCES, CANNOT_STAT, ACCESS_DENIED);
+        Failure.of(AccessDeniedException.class, EACCES, QUERY_DENIED).assertOutcome(outcomes.get(3));
+        Failure.of(AccessDeniedException.class, EACCES, QUERY_DENIED).assertOutcome(outcomes.get(4));
         assertEquals(ChildJvm.NOBODY + ":" + ChildJvm.NOBODY, ids(own));
     }
 
@@ -302,8 +355,8 @@ class OwnershipTest {
                 "setFileGroup", file, "daemon", ";",
                 "getFileOwner", file).outcomes();
         assertEquals(3, outcomes.size(), outcomes::toString);
-        assertThrew(outcomes.get(0), AccessDeniedException.class, EROFS, CANNOT_CHOWN, ACCESS_DENIED);
-        assertThrew(outcomes.get(1), AccessDeniedException.class, EROFS, CANNOT_CHOWN, ACCESS_DENIED);
+        Failure.of(AccessDeniedException.class, EROFS, CHOWN_DENIED).assertOutcome(outcomes.get(0));
+        Failure.of(AccessDeniedException.class, EROFS, CHOWN_DENIED).assertOutcome(outcomes.get(1));
         assertEquals("root", outcomes.get(2).value);
     }
 
@@ -315,12 +368,13 @@ class OwnershipTest {
     @Test
     void craftedDatabasesShowWhatCountsAsANameAndWhatDoesNot() throws Exception {
         StringBuilder members = new StringBuilder();
-        for (int i = 0; i < 3000; i++) {
-            members.append(i == 0 ? "" : ",").append(String.format("member%04d", i));
+        // Over 1 MiB, more than a lookup is ever given room for.
+        for (int i = 0; i < 100000; i++) {
+            members.append(i == 0 ? "" : ",").append(String.format("member%05d", i));
         }
         Path group = dir.resolve("group");
         // The large records come last: the C library's file lookups give up on the first line
-        // that does not fit the buffer, whatever they look for.
+        // that does not fit the largest buffer, whatever they look for.
         Files.write(group, ("root:x:0:\n"
                 + "small:x:4242:\n"
                 + "gr\u00fcppe:x:4244:\n"
@@ -334,7 +388,7 @@ class OwnershipTest {
         Files.write(passwd, ("root:x:0:0:root:/root:/bin/sh\n"
                 + "007:x:4345:4345::/:/bin/sh\n"
                 + "2147483648:x:4346:4346::/:/bin/sh\n"
-                + "huge:x:4343:4343:" + "g".repeat(20000) + ":/:/bin/sh\n").getBytes(StandardCharsets.UTF_8));
+                + "huge:x:4343:4343:" + "g".repeat(1100000) + ":/:/bin/sh\n").getBytes(StandardCharsets.UTF_8));
 
         Path big = owned("4343:4243");
         Path small = owned("0:4242");
@@ -368,8 +422,8 @@ class OwnershipTest {
         assertEquals("small", outcomes.get(2).value);
         assertEquals("gr\u00fcppe", outcomes.get(3).value);
         assertEquals("gr\ufffdp", outcomes.get(4).value, "a byte that is not UTF-8 comes back as U+FFFD");
-        assertThrew(outcomes.get(5), InvalidGroupException.class, 0, BAD_GID, INVALID_GROUP);
-        assertThrew(outcomes.get(6), InvalidUserException.class, 0, NO_SUCH_USER, INVALID_USER);
+        Failure.of(InvalidGroupException.class, 0, BAD_GID).assertOutcome(outcomes.get(5));
+        Failure.of(InvalidUserException.class, 0, NO_SUCH_USER).assertOutcome(outcomes.get(6));
         for (int i = 7; i < 12; i++) {
             assertReturned(outcomes.get(i));
         }
@@ -442,24 +496,6 @@ class OwnershipTest {
         Process process = new ProcessBuilder("getent", database, Long.toString(id)).start();
         process.getInputStream().readAllBytes();
         assumeTrue(process.waitFor() == 2, database + " has an entry for " + id);
-    }
-
-    private static String message(int errno, String own, String standard) {
-        return String.format("[ERRNO: %03d] MSG: %s : %s", errno, own, standard);
-    }
-
-    private static void assertRaises(Class<? extends UnixIOException> type, int errno, String own, String standard,
-            Executable call) {
-        UnixIOException e = assertThrows(type, call);
-        assertEquals(errno, e.getErrno());
-        assertEquals(message(errno, own, standard), e.getMessage());
-    }
-
-    private static void assertThrew(Outcome outcome, Class<?> type, int errno, String own, String standard) {
-        assertTrue(outcome.threw(), outcome::toString);
-        assertEquals(type.getName(), outcome.exceptionClass);
-        assertEquals(errno, outcome.errno);
-        assertEquals(message(errno, own, standard), outcome.message);
     }
 
     private static void assertReturned(Outcome outcome) {

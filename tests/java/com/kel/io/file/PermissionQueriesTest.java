@@ -1,7 +1,6 @@
 package com.kel.io.file;
 
 import static org.junit.jupiter.api.Assertions.assertEquals;
-import static org.junit.jupiter.api.Assertions.assertThrows;
 
 import com.kel.io.file.exception.AccessDeniedException;
 import com.kel.io.file.exception.ExtendedIOException;
@@ -9,7 +8,10 @@ import com.kel.io.file.exception.FileNotFoundException;
 import com.kel.io.file.exception.UnixIOException;
 import com.kel.io.file.testing.ChildJvm;
 import com.kel.io.file.testing.ChildJvm.Outcome;
+import com.kel.io.file.testing.Errno;
+import com.kel.io.file.testing.Failure;
 import com.kel.io.file.testing.Fixtures;
+import com.kel.io.file.testing.Messages;
 import java.nio.file.Files;
 import java.nio.file.Path;
 import java.util.List;
@@ -20,9 +22,6 @@ import org.junit.jupiter.params.ParameterizedTest;
 import org.junit.jupiter.params.provider.CsvSource;
 
 class PermissionQueriesTest {
-
-    static final String NOT_FOUND = "File does not exist on system or the file name was too long.";
-    static final String NOT_FOUND_STANDARD = "The file referenced by this object does not appear to reside on disk.";
 
     @TempDir Path dir;
 
@@ -69,10 +68,7 @@ class PermissionQueriesTest {
                 () -> UnixVentrix.getGroupPermissions(null),
                 () -> UnixVentrix.getWorldPermissions(null));
         for (Executable call : calls) {
-            ExtendedIOException e = assertThrows(ExtendedIOException.class, call);
-            assertEquals("[ERRNO: 000] MSG: filename passed in was NULL. : An unknown File IO error has occurred."
-                    + "  Please consult up the ERRNO value for your OS.", e.getMessage());
-            assertEquals(0, e.getErrno());
+            Failure.nullArgument(Messages.NULL_PATH).assertRaisedBy(call);
         }
     }
 
@@ -80,29 +76,22 @@ class PermissionQueriesTest {
     void missingPathsRaiseFileNotFoundWithTheirErrno() throws Exception {
         Path file = Fixtures.file(dir, "file", 0644);
         Object[][] cases = {
-            {dir.resolve("missing"), 2},                 // ENOENT
-            {file.resolve("below"), 20},                 // ENOTDIR
-            {dir.resolve("n".repeat(300)), 36},          // ENAMETOOLONG from the system
+            {dir.resolve("missing"), Errno.ENOENT},
+            {file.resolve("below"), Errno.ENOTDIR},
+            {dir.resolve("n".repeat(300)), Errno.ENAMETOOLONG},          // from the system
         };
         for (Object[] c : cases) {
             String path = c[0].toString();
-            FileNotFoundException e =
-                    assertThrows(FileNotFoundException.class, () -> UnixVentrix.getGroupPermissions(path));
-            int errno = (Integer) c[1];
-            assertEquals(errno, e.getErrno(), path);
-            assertEquals(String.format("[ERRNO: %03d] MSG: %s : %s", errno, NOT_FOUND, NOT_FOUND_STANDARD),
-                    e.getMessage());
+            Failure.of(FileNotFoundException.class, (Integer) c[1], Messages.NOT_FOUND)
+                    .assertRaisedBy(() -> UnixVentrix.getGroupPermissions(path), path);
         }
     }
 
     @Test
     void otherFailuresRaiseExtendedIoError() throws Exception {
         Path loop = Files.createSymbolicLink(dir.resolve("loop"), dir.resolve("loop"));
-        ExtendedIOException e = assertThrows(ExtendedIOException.class,
-                () -> UnixVentrix.getWorldPermissions(loop.resolve("x").toString()));
-        assertEquals(40, e.getErrno());  // ELOOP
-        assertEquals("[ERRNO: 040] MSG: Unknown system error occured. : An unknown File IO error has occurred."
-                + "  Please consult up the ERRNO value for your OS.", e.getMessage());
+        Failure.of(ExtendedIOException.class, Errno.ELOOP, Messages.UNKNOWN)
+                .assertRaisedBy(() -> UnixVentrix.getWorldPermissions(loop.resolve("x").toString()));
     }
 
     @Test
@@ -111,10 +100,7 @@ class PermissionQueriesTest {
         Path closed = Fixtures.directory(dir, "closed", 0700);
         Path inside = Fixtures.file(closed, "file", 0644);
         Outcome outcome = ChildJvm.create().asNobody().probe("getUserPermissions", inside.toString()).outcome();
-        assertEquals(AccessDeniedException.class.getName(), outcome.exceptionClass, outcome::toString);
-        assertEquals(13, outcome.errno);
-        assertEquals("[ERRNO: 013] MSG: Could not query file for information.  Permission denied. : The current "
-                + "user does not have sufficient authority to perform the requested operation.", outcome.message);
+        Failure.of(AccessDeniedException.class, Errno.EACCES, Messages.QUERY_DENIED).assertOutcome(outcome);
     }
 
     @Test

@@ -1,18 +1,37 @@
 package com.kel.io.file;
 
+import static com.kel.io.file.testing.Errno.EACCES;
+import static com.kel.io.file.testing.Errno.EINVAL;
+import static com.kel.io.file.testing.Errno.EISDIR;
+import static com.kel.io.file.testing.Errno.ELOOP;
+import static com.kel.io.file.testing.Errno.ENAMETOOLONG;
+import static com.kel.io.file.testing.Errno.ENOENT;
+import static com.kel.io.file.testing.Errno.ENOTDIR;
+import static com.kel.io.file.testing.Errno.EPERM;
+import static com.kel.io.file.testing.Errno.EROFS;
+import static com.kel.io.file.testing.Messages.CREATE_DENIED;
+import static com.kel.io.file.testing.Messages.LINK_NOT_FOUND;
+import static com.kel.io.file.testing.Messages.NOT_FOUND;
+import static com.kel.io.file.testing.Messages.NULL_LINK;
+import static com.kel.io.file.testing.Messages.NULL_PATH;
+import static com.kel.io.file.testing.Messages.QUERY_DENIED;
+import static com.kel.io.file.testing.Messages.REMOVE_DENIED;
+import static com.kel.io.file.testing.Messages.SYSTEM_ERROR;
+import static com.kel.io.file.testing.Messages.UNKNOWN;
 import static org.junit.jupiter.api.Assertions.assertAll;
 import static org.junit.jupiter.api.Assertions.assertEquals;
 import static org.junit.jupiter.api.Assertions.assertFalse;
-import static org.junit.jupiter.api.Assertions.assertThrows;
 import static org.junit.jupiter.api.Assertions.assertTrue;
 import static org.junit.jupiter.api.Assertions.fail;
 
 import com.kel.io.file.exception.AccessDeniedException;
 import com.kel.io.file.exception.ExtendedIOException;
 import com.kel.io.file.exception.FileNotFoundException;
-import com.kel.io.file.exception.UnixIOException;
+import com.kel.io.file.testing.Call;
 import com.kel.io.file.testing.ChildJvm;
 import com.kel.io.file.testing.ChildJvm.Outcome;
+import com.kel.io.file.testing.Failure;
+import com.kel.io.file.testing.FailureRow;
 import com.kel.io.file.testing.Fixtures;
 import java.io.IOException;
 import java.net.StandardProtocolFamily;
@@ -26,41 +45,14 @@ import java.util.ArrayList;
 import java.util.LinkedHashMap;
 import java.util.List;
 import java.util.Map;
+import java.util.stream.Stream;
 import org.junit.jupiter.api.Test;
 import org.junit.jupiter.api.function.Executable;
 import org.junit.jupiter.api.io.TempDir;
+import org.junit.jupiter.params.ParameterizedTest;
+import org.junit.jupiter.params.provider.MethodSource;
 
 class SymbolicLinksTest {
-
-    // Linux errno values.
-    private static final int EPERM = 1;
-    private static final int ENOENT = 2;
-    private static final int EACCES = 13;
-    private static final int ENOTDIR = 20;
-    private static final int EISDIR = 21;
-    private static final int EINVAL = 22;
-    private static final int EROFS = 30;
-    private static final int ENAMETOOLONG = 36;
-    private static final int ELOOP = 40;
-
-    private static final String NULL_FILENAME = "filename passed in was NULL.";
-    private static final String NULL_LINK_ARGUMENT = "filename to link to, and/or from, passed in was NULL.";
-    private static final String QUERY_DENIED = "Could not query file for information.  Permission denied.";
-    private static final String NOT_FOUND = "File does not exist on system or the file name was too long.";
-    private static final String CREATE_DENIED = "Could not create the link.  Permission denied.";
-    private static final String REMOVE_DENIED = "Could not access symlink for removal.  Permission denied.";
-    private static final String LINK_NOT_FOUND =
-            "Symlink does not exist on system or the symlink name was too long.";
-    private static final String UNKNOWN = "Unknown system error occured.";
-    private static final String SYSTEM_ERROR = "System error occured.";
-
-    private static final Map<String, String> STANDARD_MESSAGES = Map.of(
-            AccessDeniedException.class.getName(),
-            "The current user does not have sufficient authority to perform the requested operation.",
-            FileNotFoundException.class.getName(),
-            "The file referenced by this object does not appear to reside on disk.",
-            ExtendedIOException.class.getName(),
-            "An unknown File IO error has occurred.  Please consult up the ERRNO value for your OS.");
 
     @TempDir Path dir;
 
@@ -88,33 +80,6 @@ class SymbolicLinksTest {
             cases.put(Path.of("/dev/null"), 0);
             assertTable(cases, path -> UnixVentrix.isSymLink(path.toString()));
         }
-    }
-
-    @Test
-    void isSymLinkFailures() throws Exception {
-        Path file = Fixtures.file(dir, "file", 0644);
-        Path loop = Files.createSymbolicLink(dir.resolve("loop"), Path.of("loop"));
-        assertAll(
-                () -> assertRaises(ExtendedIOException.class, 0, NULL_FILENAME, () -> UnixVentrix.isSymLink(null)),
-                () -> assertRaises(FileNotFoundException.class, ENOENT, NOT_FOUND,
-                        () -> UnixVentrix.isSymLink(dir.resolve("missing").toString())),
-                () -> assertRaises(FileNotFoundException.class, ENOTDIR, NOT_FOUND,
-                        () -> UnixVentrix.isSymLink(file + "/below")),
-                () -> assertRaises(FileNotFoundException.class, ENAMETOOLONG, NOT_FOUND,
-                        () -> UnixVentrix.isSymLink(dir + "/" + "n".repeat(300))),
-                () -> assertRaises(FileNotFoundException.class, ENAMETOOLONG, NOT_FOUND,
-                        () -> UnixVentrix.isSymLink(dir + "/" + "n/".repeat(600))),
-                () -> assertRaises(ExtendedIOException.class, ELOOP, UNKNOWN,
-                        () -> UnixVentrix.isSymLink(loop + "/below")));
-    }
-
-    @Test
-    void isSymLinkInADirectoryTheCallerMayNotSearchIsDenied() throws Exception {
-        Fixtures.openToAll(dir);
-        Path closed = Fixtures.directory(dir, "closed", 0700);
-        Files.createSymbolicLink(closed.resolve("link"), Path.of("anywhere"));
-        assertOutcome(ChildJvm.create().asNobody().probe("isSymLink", closed + "/link").outcome(),
-                AccessDeniedException.class, EACCES, QUERY_DENIED);
     }
 
     // ---- getSymLinkValue ------------------------------------------------------------------------
@@ -150,9 +115,9 @@ class SymbolicLinksTest {
     }
 
     @Test
-    void getSymLinkValueCutsALongTextToItsFirst1023Bytes() throws Exception {
+    void getSymLinkValueReturnsALongTextWhole() throws Exception {
         Map<String, String> cases = new LinkedHashMap<>();
-        for (int length : new int[] {1024, 1025, 1500, 4000}) {
+        for (int length : new int[] {1024, 1025, 1500, 4095}) {
             StringBuilder text = new StringBuilder();
             while (text.length() < length) {
                 text.append("segment").append(text.length()).append('/');
@@ -160,43 +125,12 @@ class SymbolicLinksTest {
             text.setLength(length);
             Path link = dir.resolve("long-" + length);
             Fixtures.run("ln", "-s", text.toString(), link.toString());
-            cases.put(link.toString(), text.substring(0, 1023));
+            cases.put(link.toString(), text.toString());
         }
         List<Executable> checks = new ArrayList<>();
         cases.forEach((link, expected) -> checks.add(
                 () -> assertEquals(expected, UnixVentrix.getSymLinkValue(link), link)));
         assertAll(checks);
-    }
-
-    @Test
-    void getSymLinkValueFailures() throws Exception {
-        Path file = Fixtures.file(dir, "file", 0644);
-        Path directory = Fixtures.directory(dir, "dir", 0755);
-        Path loop = Files.createSymbolicLink(dir.resolve("loop"), Path.of("loop"));
-        assertAll(
-                () -> assertRaises(ExtendedIOException.class, 0, NULL_FILENAME,
-                        () -> UnixVentrix.getSymLinkValue(null)),
-                () -> assertRaises(ExtendedIOException.class, EINVAL, SYSTEM_ERROR,
-                        () -> UnixVentrix.getSymLinkValue(file.toString())),
-                () -> assertRaises(ExtendedIOException.class, EINVAL, SYSTEM_ERROR,
-                        () -> UnixVentrix.getSymLinkValue(directory.toString())),
-                () -> assertRaises(ExtendedIOException.class, ELOOP, SYSTEM_ERROR,
-                        () -> UnixVentrix.getSymLinkValue(loop + "/below")),
-                () -> assertRaises(FileNotFoundException.class, ENOENT, NOT_FOUND,
-                        () -> UnixVentrix.getSymLinkValue(dir.resolve("missing").toString())),
-                () -> assertRaises(FileNotFoundException.class, ENOTDIR, NOT_FOUND,
-                        () -> UnixVentrix.getSymLinkValue(file + "/below")),
-                () -> assertRaises(FileNotFoundException.class, ENAMETOOLONG, NOT_FOUND,
-                        () -> UnixVentrix.getSymLinkValue(dir + "/" + "n/".repeat(600))));
-    }
-
-    @Test
-    void getSymLinkValueInADirectoryTheCallerMayNotSearchIsDenied() throws Exception {
-        Fixtures.openToAll(dir);
-        Path closed = Fixtures.directory(dir, "closed", 0700);
-        Files.createSymbolicLink(closed.resolve("link"), Path.of("anywhere"));
-        assertOutcome(ChildJvm.create().asNobody().probe("getSymLinkValue", closed + "/link").outcome(),
-                AccessDeniedException.class, EACCES, QUERY_DENIED);
     }
 
     // ---- Link texts that are not plain ASCII -----------------------------------------------------
@@ -235,12 +169,12 @@ class SymbolicLinksTest {
     }
 
     @Test
-    void aCutTextEndingInsideACharacterEndsInAReplacementCharacter() throws Exception {
+    void aTextWithACharacterAcrossByte1023ComesBackWhole() throws Exception {
         // 1022 ASCII bytes, then a 2-byte character whose first byte is the 1023rd.
         String text = "x".repeat(1022) + "\u00e9tail";
-        Path link = dir.resolve("cut");
+        Path link = dir.resolve("across");
         Fixtures.run("ln", "-s", text, link.toString());
-        assertEquals("x".repeat(1022) + "\uFFFD", UnixVentrix.getSymLinkValue(link.toString()));
+        assertEquals(text, UnixVentrix.getSymLinkValue(link.toString()));
     }
 
     @Test
@@ -313,61 +247,6 @@ class SymbolicLinksTest {
         assertFalse(Files.exists(dir.resolve("missing"), LinkOption.NOFOLLOW_LINKS));
     }
 
-    @Test
-    void createSymLinkFailures() throws Exception {
-        Path file = Fixtures.file(dir, "file", 0644);
-        String link = dir.resolve("link").toString();
-        assertAll(
-                () -> assertRaises(ExtendedIOException.class, 0, NULL_LINK_ARGUMENT,
-                        () -> UnixVentrix.createSymLink(null, "target")),
-                () -> assertRaises(ExtendedIOException.class, 0, NULL_LINK_ARGUMENT,
-                        () -> UnixVentrix.createSymLink(link, null)),
-                () -> assertRaises(ExtendedIOException.class, 0, NULL_LINK_ARGUMENT,
-                        () -> UnixVentrix.createSymLink(null, null)),
-                () -> assertRaises(FileNotFoundException.class, ENOENT, NOT_FOUND,
-                        () -> UnixVentrix.createSymLink(dir + "/missing/link", "target")),
-                () -> assertRaises(FileNotFoundException.class, ENOTDIR, NOT_FOUND,
-                        () -> UnixVentrix.createSymLink(file + "/link", "target")),
-                () -> assertRaises(FileNotFoundException.class, ENAMETOOLONG, NOT_FOUND,
-                        () -> UnixVentrix.createSymLink(dir + "/" + "n".repeat(300), "target")),
-                // Link paths and target texts whose native form needs more than 1023 bytes.
-                () -> assertRaises(FileNotFoundException.class, ENAMETOOLONG, NOT_FOUND,
-                        () -> UnixVentrix.createSymLink(dir + "/" + "n/".repeat(600), "target")),
-                () -> assertRaises(FileNotFoundException.class, ENAMETOOLONG, NOT_FOUND,
-                        () -> UnixVentrix.createSymLink(link, "t".repeat(1024))),
-                () -> assertRaises(FileNotFoundException.class, ENAMETOOLONG, NOT_FOUND,
-                        () -> UnixVentrix.createSymLink(link, "\u00e9".repeat(512))),
-                () -> assertRaises(FileNotFoundException.class, ENAMETOOLONG, NOT_FOUND,
-                        () -> UnixVentrix.createSymLink(link, "\uD83D\uDE00".repeat(256))));
-        assertFalse(Files.exists(dir.resolve("link"), LinkOption.NOFOLLOW_LINKS),
-                "a refused call makes no link");
-        assertEquals(List.of("file"), names(dir));
-    }
-
-    @Test
-    void createSymLinkInADirectoryTheCallerMayNotWriteIsDenied() throws Exception {
-        Fixtures.openToAll(dir);
-        Path shut = Fixtures.directory(dir, "shut", 0755);
-        assertOutcome(ChildJvm.create().asNobody().probe("createSymLink", shut + "/link", "target").outcome(),
-                AccessDeniedException.class, EACCES, CREATE_DENIED);
-        assertEquals(List.of(), names(shut));
-    }
-
-    @Test
-    void createSymLinkOnAReadOnlyFileSystemIsDenied() throws Exception {
-        Path mount = Files.createDirectory(dir.resolve("mount"));
-        List<Outcome> outcomes = ChildJvm.create()
-                .inReadOnlyTmpfs(mount, "ln -s old \"$D/existing\"")
-                .probe("createSymLink", mount + "/link", "target", ";",
-                        "createSymLink", mount + "/existing", "target", ";",
-                        "getSymLinkValue", mount + "/existing")
-                .outcomes();
-        assertOutcome(outcomes.get(0), AccessDeniedException.class, EROFS, CREATE_DENIED);
-        // What stands there already is left alone, read-only or not.
-        assertFalse(outcomes.get(1).threw(), outcomes::toString);
-        assertEquals("old", outcomes.get(2).value);
-    }
-
     // ---- symlinkDelete --------------------------------------------------------------------------
 
     @Test
@@ -388,51 +267,118 @@ class SymbolicLinksTest {
         assertEquals("kept", Files.readString(file));
     }
 
-    @Test
-    void symlinkDeleteFailures() throws Exception {
-        Path file = Fixtures.file(dir, "file", 0644);
-        Path directory = Fixtures.directory(dir, "dir", 0755);
-        assertAll(
-                () -> assertRaises(ExtendedIOException.class, 0, NULL_FILENAME,
-                        () -> UnixVentrix.symlinkDelete(null)),
-                () -> assertRaises(ExtendedIOException.class, EISDIR, UNKNOWN,
-                        () -> UnixVentrix.symlinkDelete(directory.toString())),
-                () -> assertRaises(FileNotFoundException.class, ENOENT, LINK_NOT_FOUND,
-                        () -> UnixVentrix.symlinkDelete(dir.resolve("missing").toString())),
-                () -> assertRaises(FileNotFoundException.class, ENOTDIR, LINK_NOT_FOUND,
-                        () -> UnixVentrix.symlinkDelete(file + "/below")),
-                () -> assertRaises(FileNotFoundException.class, ENAMETOOLONG, LINK_NOT_FOUND,
-                        () -> UnixVentrix.symlinkDelete(dir + "/" + "n".repeat(300))),
-                () -> assertRaises(FileNotFoundException.class, ENAMETOOLONG, LINK_NOT_FOUND,
-                        () -> UnixVentrix.symlinkDelete(dir + "/" + "n/".repeat(600))));
-        assertEquals(List.of("dir", "file"), names(dir));
+    // ---- Failures of the four, as tables across the methods ----------------------------------------
+
+    private static Failure notFound(int errno) {
+        return Failure.of(FileNotFoundException.class, errno, NOT_FOUND);
+    }
+
+    private static Failure linkNotFound(int errno) {
+        return Failure.of(FileNotFoundException.class, errno, LINK_NOT_FOUND);
+    }
+
+    /** Every row that a caller as root provokes here; names are below the fixtures of {@link #failureFixtures}. */
+    static Stream<FailureRow> failures() {
+        Call isSymLink = Call.of("isSymLink");
+        Call getSymLinkValue = Call.of("getSymLinkValue");
+        Call createSymLink = Call.of("createSymLink", "target");
+        Call symlinkDelete = Call.of("symlinkDelete");
+        Failure nullPath = Failure.nullArgument(NULL_PATH);
+        Failure nullLink = Failure.nullArgument(NULL_LINK);
+        return Stream.of(
+                FailureRow.of(isSymLink, null, nullPath),
+                FailureRow.of(isSymLink, "missing", notFound(ENOENT)),
+                FailureRow.of(isSymLink, "file/below", notFound(ENOTDIR)),
+                FailureRow.of(isSymLink, "n".repeat(300), notFound(ENAMETOOLONG)),
+                FailureRow.of(isSymLink, "n/".repeat(600), notFound(ENAMETOOLONG)),
+                FailureRow.of(isSymLink, "loop/below", Failure.of(ExtendedIOException.class, ELOOP, UNKNOWN)),
+
+                FailureRow.of(getSymLinkValue, null, nullPath),
+                FailureRow.of(getSymLinkValue, "file", Failure.of(ExtendedIOException.class, EINVAL, SYSTEM_ERROR)),
+                FailureRow.of(getSymLinkValue, "dir", Failure.of(ExtendedIOException.class, EINVAL, SYSTEM_ERROR)),
+                FailureRow.of(getSymLinkValue, "loop/below",
+                        Failure.of(ExtendedIOException.class, ELOOP, SYSTEM_ERROR)),
+                FailureRow.of(getSymLinkValue, "missing", notFound(ENOENT)),
+                FailureRow.of(getSymLinkValue, "file/below", notFound(ENOTDIR)),
+                FailureRow.of(getSymLinkValue, "n/".repeat(600), notFound(ENAMETOOLONG)),
+
+                FailureRow.of(createSymLink, null, nullLink),
+                FailureRow.of(Call.of("createSymLink", (Object) null), "link", nullLink),
+                FailureRow.of(Call.of("createSymLink", (Object) null), null, nullLink),
+                FailureRow.of(createSymLink, "missing/link", notFound(ENOENT)),
+                FailureRow.of(createSymLink, "file/link", notFound(ENOTDIR)),
+                FailureRow.of(createSymLink, "n".repeat(300), notFound(ENAMETOOLONG)),
+                FailureRow.of(createSymLink, "loop/link", Failure.of(ExtendedIOException.class, ELOOP, UNKNOWN)),
+                // Link paths and target texts whose native form needs more than 1023 bytes.
+                FailureRow.of(createSymLink, "n/".repeat(600), notFound(ENAMETOOLONG)),
+                FailureRow.of(Call.of("createSymLink", "t".repeat(1024)), "link", notFound(ENAMETOOLONG)),
+                FailureRow.of(Call.of("createSymLink", "\u00e9".repeat(512)), "link", notFound(ENAMETOOLONG)),
+                FailureRow.of(Call.of("createSymLink", "\uD83D\uDE00".repeat(256)), "link", notFound(ENAMETOOLONG)),
+
+                FailureRow.of(symlinkDelete, null, nullPath),
+                FailureRow.of(symlinkDelete, "dir", Failure.of(ExtendedIOException.class, EISDIR, UNKNOWN)),
+                FailureRow.of(symlinkDelete, "missing", linkNotFound(ENOENT)),
+                FailureRow.of(symlinkDelete, "file/below", linkNotFound(ENOTDIR)),
+                FailureRow.of(symlinkDelete, "n".repeat(300), linkNotFound(ENAMETOOLONG)),
+                FailureRow.of(symlinkDelete, "n/".repeat(600), linkNotFound(ENAMETOOLONG)));
+    }
+
+    /** A file, a directory and a link that points to itself. */
+    private void failureFixtures() throws IOException {
+        Fixtures.file(dir, "file", 0644);
+        Fixtures.directory(dir, "dir", 0755);
+        Files.createSymbolicLink(dir.resolve("loop"), Path.of("loop"));
+    }
+
+    @ParameterizedTest(name = "{0}")
+    @MethodSource("failures")
+    void aFailureRaisesItsRowAndChangesNothing(FailureRow row) throws Exception {
+        failureFixtures();
+        row.assertInThisJvm(dir);
     }
 
     @Test
-    void symlinkDeleteAsAnotherUser() throws Exception {
+    void failuresAsAnotherUserChangeNothing() throws Exception {
         Fixtures.openToAll(dir);
+        Path closed = Fixtures.directory(dir, "closed", 0700);
+        Files.createSymbolicLink(closed.resolve("link"), Path.of("anywhere"));
         Path shut = Fixtures.directory(dir, "shut", 0755);
         Files.createSymbolicLink(shut.resolve("link"), Path.of("anywhere"));
         Path sticky = Fixtures.directory(dir, "sticky", 01777);
         Files.createSymbolicLink(sticky.resolve("roots"), Path.of("anywhere"));
-        List<Outcome> outcomes = ChildJvm.create().asNobody()
-                .probe("symlinkDelete", shut + "/link", ";", "symlinkDelete", sticky + "/roots")
-                .outcomes();
-        assertOutcome(outcomes.get(0), AccessDeniedException.class, EACCES, REMOVE_DENIED);
-        // Refused by the sticky bit: EPERM, which this method reports as an unknown error.
-        assertOutcome(outcomes.get(1), ExtendedIOException.class, EPERM, UNKNOWN);
+        Failure queryDenied = Failure.of(AccessDeniedException.class, EACCES, QUERY_DENIED);
+        FailureRow.assertInChild(ChildJvm.create().asNobody(), dir, List.of(
+                FailureRow.of(Call.of("isSymLink"), "closed/link", queryDenied),
+                FailureRow.of(Call.of("getSymLinkValue"), "closed/link", queryDenied),
+                FailureRow.of(Call.of("createSymLink", "target"), "shut/new",
+                        Failure.of(AccessDeniedException.class, EACCES, CREATE_DENIED)),
+                FailureRow.of(Call.of("symlinkDelete"), "shut/link",
+                        Failure.of(AccessDeniedException.class, EACCES, REMOVE_DENIED)),
+                // Refused by the sticky bit: EPERM, which this method reports as an unknown error.
+                FailureRow.of(Call.of("symlinkDelete"), "sticky/roots",
+                        Failure.of(ExtendedIOException.class, EPERM, UNKNOWN))));
         assertTrue(Files.isSymbolicLink(shut.resolve("link")));
         assertTrue(Files.isSymbolicLink(sticky.resolve("roots")));
     }
 
     @Test
-    void symlinkDeleteOnAReadOnlyFileSystem() throws Exception {
+    void failuresOnAReadOnlyFileSystem() throws Exception {
         Path mount = Files.createDirectory(dir.resolve("mount"));
-        Outcome outcome = ChildJvm.create()
-                .inReadOnlyTmpfs(mount, "ln -s anywhere \"$D/link\"")
-                .probe("symlinkDelete", mount + "/link")
-                .outcome();
-        assertOutcome(outcome, ExtendedIOException.class, EROFS, UNKNOWN);
+        List<Outcome> outcomes = ChildJvm.create()
+                .inReadOnlyTmpfs(mount, "ln -s old \"$D/existing\"")
+                .probe("createSymLink", mount + "/link", "target", ";",
+                        "createSymLink", mount + "/existing", "target", ";",
+                        "getSymLinkValue", mount + "/existing", ";",
+                        "symlinkDelete", mount + "/existing", ";",
+                        "getSymLinkValue", mount + "/existing")
+                .outcomes();
+        assertEquals(5, outcomes.size(), outcomes::toString);
+        Failure.of(AccessDeniedException.class, EROFS, CREATE_DENIED).assertOutcome(outcomes.get(0));
+        // What stands there already is left alone, read-only or not.
+        assertFalse(outcomes.get(1).threw(), outcomes::toString);
+        assertEquals("old", outcomes.get(2).value);
+        Failure.of(ExtendedIOException.class, EROFS, UNKNOWN).assertOutcome(outcomes.get(3));
+        assertEquals("old", outcomes.get(4).value);
     }
 
     // ---- All four together ----------------------------------------------------------------------
@@ -445,8 +391,8 @@ class SymbolicLinksTest {
         assertEquals(1, UnixVentrix.isSymLink(link));
         assertEquals("file", UnixVentrix.getSymLinkValue(link));
         UnixVentrix.symlinkDelete(link);
-        assertRaises(FileNotFoundException.class, ENOENT, NOT_FOUND, () -> UnixVentrix.isSymLink(link));
-        assertRaises(FileNotFoundException.class, ENOENT, NOT_FOUND, () -> UnixVentrix.getSymLinkValue(link));
+        notFound(ENOENT).assertRaisedBy(() -> UnixVentrix.isSymLink(link));
+        notFound(ENOENT).assertRaisedBy(() -> UnixVentrix.getSymLinkValue(link));
         assertTrue(Files.exists(file));
     }
 
@@ -476,7 +422,7 @@ class SymbolicLinksTest {
                 "Deleting symbolic link: [" + link + "]\n",
                 "< exiting: [Java_com_kel_io_file_UnixVentrix_symlinkDelete]",
                 "> entering: [Java_com_kel_io_file_UnixVentrix_symlinkDelete]",
-                "Final exception message to be thrown: [[ERRNO: 000] MSG: " + NULL_FILENAME,
+                "Final exception message to be thrown: [[ERRNO: 000] MSG: " + NULL_PATH,
                 "< exiting: [Java_com_kel_io_file_UnixVentrix_symlinkDelete]");
         String afterNull = out.substring(out.lastIndexOf("> entering: [Java_com_kel_io_file_UnixVentrix_symlinkDelete]"));
         assertFalse(afterNull.contains("Deleting symbolic link"), "a NULL path reaches no system call");
@@ -492,24 +438,6 @@ class SymbolicLinksTest {
         List<Executable> checks = new ArrayList<>();
         cases.forEach((path, expected) -> checks.add(() -> assertEquals(expected, function.apply(path), path::toString)));
         assertAll(checks);
-    }
-
-    private static String composed(Class<? extends UnixIOException> kind, int errno, String message) {
-        return String.format("[ERRNO: %03d] MSG: %s : %s", errno, message, STANDARD_MESSAGES.get(kind.getName()));
-    }
-
-    private static void assertRaises(Class<? extends UnixIOException> kind, int errno, String message,
-            Executable call) {
-        UnixIOException e = assertThrows(kind, call);
-        assertEquals(errno, e.getErrno());
-        assertEquals(composed(kind, errno, message), e.getMessage());
-    }
-
-    private static void assertOutcome(Outcome outcome, Class<? extends UnixIOException> kind, int errno,
-            String message) {
-        assertEquals(kind.getName(), outcome.exceptionClass, outcome::toString);
-        assertEquals(errno, outcome.errno, outcome::toString);
-        assertEquals(composed(kind, errno, message), outcome.message);
     }
 
     private static void assertInOrder(String text, String... parts) {

@@ -3,6 +3,7 @@ package com.kel.io.file;
 import static org.junit.jupiter.api.Assertions.assertEquals;
 import static org.junit.jupiter.api.Assertions.assertThrows;
 import static org.junit.jupiter.api.Assertions.assertTrue;
+import static org.junit.jupiter.api.Assumptions.assumeTrue;
 
 import com.kel.io.file.exception.FileNotFoundException;
 import com.kel.io.file.testing.ChildJvm;
@@ -84,4 +85,51 @@ class TextCrossingTest {
         assertEquals("5", plain.value, plain::toString);
         assertTrue(Files.exists(file));
     }
+
+    // ---- Texts from the system come back whole -----------------------------------------------
+
+    /** A link of these raw bytes (octal escapes for printf) in dir. */
+    private Path linkOfBytes(String name, String octalText) throws Exception {
+        Path link = dir.resolve(name);
+        Fixtures.run("sh", "-c", "ln -s \"$(printf \"$2\")\" \"$1\"", "sh", link.toString(), octalText);
+        return link;
+    }
+
+    @Test
+    void linkTextsOfUpTo4095BytesComeBackWholeInEveryLocale() throws Exception {
+        // 4095 bytes each, the longest text Linux stores; converted back, longer than 1023.
+        Path ascii = linkOfBytes("ascii", "a".repeat(4094) + "z");
+        Path latin1 = linkOfBytes("latin1", "\\351".repeat(4095));                    // e acute
+        Path gb18030 = linkOfBytes("gb18030", "\\326\\320".repeat(2047) + "z");     // U+4E2D
+        Path utf8 = linkOfBytes("utf8", "\\303\\251".repeat(2047) + "z");            // e acute
+        String[][] expected = {
+            {"C.UTF-8", ascii.toString(), "a".repeat(4094) + "z"},
+            {"C.UTF-8", utf8.toString(), "\u00e9".repeat(2047) + "z"},
+            {"C", ascii.toString(), "a".repeat(4094) + "z"},
+            {"C", utf8.toString(), "\u00e9".repeat(2047) + "z"},
+            {"en_US.ISO-8859-1", latin1.toString(), "\u00e9".repeat(4095)},
+            {"zh_CN.GB18030", gb18030.toString(), "\u4e2d".repeat(2047) + "z"},
+        };
+        for (String[] c : expected) {
+            Outcome outcome = ChildJvm.create().locale(c[0]).probe("getSymLinkValue", c[1]).outcome();
+            assertEquals(c[2], outcome.value, () -> c[0] + " " + c[1] + ": " + outcome);
+        }
+    }
+
+    @Test
+    void mountPointsLongerThan1023BytesComeBackWhole() throws Exception {
+        assumeTrue(Fixtures.output("id", "-u").trim().equals("0"), "mounting needs root");
+        Path deep = dir;
+        while (deep.toString().length() < 1500) {
+            deep = deep.resolve("m".repeat(200));
+        }
+        Files.createDirectories(deep);
+        String mountPoint = deep.toString();
+        Outcome outcome = ChildJvm.create()
+                .inMountNamespace(deep, "mount -t tmpfs -o size=1m tmpfs \"$D\"")
+                .probe("getMountedFileSystems").outcome();
+        assertTrue(outcome.elements.contains(mountPoint), () -> "no " + mountPoint.length() + "-byte mount point in "
+                + outcome.elements);
+    }
 }
+

@@ -1,10 +1,16 @@
 package com.kel.io.file.bench;
 
 /**
- * The floor of every native of {@link com.kel.io.file.UnixVentrix}: the same system calls behind
- * a bare JNI method (GetStringUTFChars, the calls, the result), without trace, conversion or
- * exceptions. A failure answers -1 or null. Loaded from the file named by the system property
- * {@value #LIBRARY_PROPERTY}.
+ * The floors of every native of {@link com.kel.io.file.UnixVentrix}, from the benchmark's own
+ * library (loaded from the file named by the system property {@value #LIBRARY_PROPERTY}):
+ *
+ * <ul>
+ *   <li>the JNI floor: the same system calls behind a bare JNI method (the strings taken with
+ *       GetStringUTFRegion into a stack buffer, the calls, the result), without trace, conversion
+ *       or exceptions; a failure answers -1 or null;
+ *   <li>the C loop ({@link #loop}): the same calls repeated in C inside one native call, the
+ *       price of the system calls alone.
+ * </ul>
  */
 final class Floor {
 
@@ -16,8 +22,36 @@ final class Floor {
 
     private Floor() {}
 
-    /** GetStringUTFChars and ReleaseStringUTFChars alone: the price of the crossing. */
-    static native int crossing(String path);
+    // The jobs of the C loop: the system calls of one or more natives.
+    static final int LSTAT = 0;
+    static final int LSTAT_CHMOD = 1;
+    static final int LSTAT_GETPWUID = 2;
+    static final int LSTAT_GETGRGID = 3;
+    static final int LSTAT_GETPWNAM_CHOWN = 4;
+    static final int LSTAT_GETGRNAM_CHOWN = 5;
+    static final int READLINK = 6;
+    static final int SYMLINK_UNLINK = 7;
+    static final int MOUNT_TABLE = 8;
+    static final int STATFS_FREE = 9;
+    static final int STATFS_TOTAL = 10;
+
+    /**
+     * Makes the job's system calls {@code times} times on path (and text: the name looked up, or
+     * the target of the link made); answers a sum of their results, or -1 for an unknown job.
+     */
+    static native long loop(int job, String path, String text, int times);
+
+    /** The path taken with GetStringUTFRegion into a stack buffer, and nothing else. */
+    static native int crossingRegion(String path);
+
+    /** The path taken with GetStringUTFChars and released, and nothing else. */
+    static native int crossingChars(String path);
+
+    /** The path taken and returned as a new string made by NewStringUTF. */
+    static native String echoUTF(String path);
+
+    /** The path taken and returned as a new string made by NewString from UTF-16 decoded in C. */
+    static native String echoUTF16(String path);
 
     static native int getUserPermissions(String path);
 

@@ -12,6 +12,7 @@ import static java.nio.file.attribute.PosixFilePermission.OWNER_READ;
 import static java.nio.file.attribute.PosixFilePermission.OWNER_WRITE;
 
 import com.kel.io.file.UnixVentrix;
+import com.kel.io.file.bench.Operation.Bound;
 import com.kel.io.file.bench.Operation.Call;
 import com.kel.io.file.bench.Operation.Check;
 import java.io.File;
@@ -34,8 +35,8 @@ import java.util.Set;
 /**
  * The rows of the benchmark on fixtures in a fresh directory.
  *
- * <p>NIO gets its {@link Path}s made in advance, as the library gets its strings: neither side
- * pays for building its argument.
+ * <p>NIO gets its {@link Path}s made in advance, as the other variants get their strings: no
+ * variant pays for building its argument.
  */
 final class Operations {
 
@@ -57,272 +58,312 @@ final class Operations {
     static List<Operation> all(Path dir) throws IOException {
         List<Operation> rows = new ArrayList<>();
 
-        // ---- The crossing alone: no system call, for scale. --------------------------------
+        // ---- The JNI string functions alone, no system call, for scale. --------------------
         Path probe = fixture(dir, "probe", 04754);
         String probeName = probe.toString();
-        rows.add(new Operation("JNI call with a path, no system call", false,
-                () -> Floor.crossing(probeName), null, null,
-                Check.NONE, "GetStringUTFChars + ReleaseStringUTFChars only: the price of the crossing"));
+        rows.add(Operation.row("crossing: GetStringUTFRegion").floor(() -> Floor.crossingRegion(probeName))
+                .forScale("a call taking its path with GetStringLength + GetStringUTFRegion into the stack"));
+        rows.add(Operation.row("crossing: GetStringUTFChars").floor(() -> Floor.crossingChars(probeName))
+                .forScale("a call taking its path with GetStringUTFChars + ReleaseStringUTFChars"));
+        rows.add(Operation.row("crossing: path back by NewStringUTF").floor(() -> hash(Floor.echoUTF(probeName)))
+                .forScale("the path taken as above and returned by NewStringUTF"));
+        rows.add(Operation.row("crossing: path back by NewString").floor(() -> hash(Floor.echoUTF16(probeName)))
+                .forScale("the path taken as above, decoded to UTF-16 in C and returned by NewString"));
 
         // ---- Permission queries ----------------------------------------------------------
         rows.add(permissionQuery("getUserPermissions", probe, 0,
-                () -> Floor.getUserPermissions(probeName), () -> UnixVentrix.getUserPermissions(probeName)));
+                () -> Floor.getUserPermissions(probeName), () -> UnixVentrix.getUserPermissions(probeName),
+                b -> () -> b.getUserPermissions(probeName)));
         rows.add(permissionQuery("getGroupPermissions", probe, 1,
-                () -> Floor.getGroupPermissions(probeName), () -> UnixVentrix.getGroupPermissions(probeName)));
+                () -> Floor.getGroupPermissions(probeName), () -> UnixVentrix.getGroupPermissions(probeName),
+                b -> () -> b.getGroupPermissions(probeName)));
         rows.add(permissionQuery("getWorldPermissions", probe, 2,
-                () -> Floor.getWorldPermissions(probeName), () -> UnixVentrix.getWorldPermissions(probeName)));
+                () -> Floor.getWorldPermissions(probeName), () -> UnixVentrix.getWorldPermissions(probeName),
+                b -> () -> b.getWorldPermissions(probeName)));
 
         // ---- Special bit queries: NIO sees them only through the JDK's "unix" view. --------
         rows.add(bitQuery("isSetUIDBit", probe, S_ISUID,
-                () -> Floor.isSetUIDBit(probeName), () -> UnixVentrix.isSetUIDBit(probeName)));
+                () -> Floor.isSetUIDBit(probeName), () -> UnixVentrix.isSetUIDBit(probeName),
+                b -> () -> b.isSetUIDBit(probeName)));
         rows.add(bitQuery("isSetGIDBit", probe, S_ISGID,
-                () -> Floor.isSetGIDBit(probeName), () -> UnixVentrix.isSetGIDBit(probeName)));
+                () -> Floor.isSetGIDBit(probeName), () -> UnixVentrix.isSetGIDBit(probeName),
+                b -> () -> b.isSetGIDBit(probeName)));
         rows.add(bitQuery("isSetStickyBit", probe, S_ISVTX,
-                () -> Floor.isSetStickyBit(probeName), () -> UnixVentrix.isSetStickyBit(probeName)));
+                () -> Floor.isSetStickyBit(probeName), () -> UnixVentrix.isSetStickyBit(probeName),
+                b -> () -> b.isSetStickyBit(probeName)));
 
         // ---- Permission changes ----------------------------------------------------------
-        rows.add(tripletChange(dir, "setUserPermissions", 0, 7,
-                (p, t) -> Floor.setUserPermissions(p, t), (p, t) -> UnixVentrix.setUserPermissions(p, t)));
-        rows.add(tripletChange(dir, "setGroupPermissions", 1, 5,
-                (p, t) -> Floor.setGroupPermissions(p, t), (p, t) -> UnixVentrix.setGroupPermissions(p, t)));
-        rows.add(tripletChange(dir, "setWorldPermissions", 2, 0,
-                (p, t) -> Floor.setWorldPermissions(p, t), (p, t) -> UnixVentrix.setWorldPermissions(p, t)));
+        rows.add(tripletChange(dir, "setUserPermissions", 0, 7, Floor::setUserPermissions,
+                UnixVentrix::setUserPermissions, b -> b::setUserPermissions));
+        rows.add(tripletChange(dir, "setGroupPermissions", 1, 5, Floor::setGroupPermissions,
+                UnixVentrix::setGroupPermissions, b -> b::setGroupPermissions));
+        rows.add(tripletChange(dir, "setWorldPermissions", 2, 0, Floor::setWorldPermissions,
+                UnixVentrix::setWorldPermissions, b -> b::setWorldPermissions));
         rows.add(setPermissions(dir));
         rows.add(tripletChangePosixView(dir));
 
         // ---- Special bit changes ---------------------------------------------------------
-        rows.add(bitChange(dir, "setUIDBit", S_ISUID,
-                (p, f) -> Floor.setUIDBit(p, f), (p, f) -> UnixVentrix.setUIDBit(p, f)));
-        rows.add(bitChange(dir, "setGIDBit", S_ISGID,
-                (p, f) -> Floor.setGIDBit(p, f), (p, f) -> UnixVentrix.setGIDBit(p, f)));
-        rows.add(bitChange(dir, "setStickyBit", S_ISVTX,
-                (p, f) -> Floor.setStickyBit(p, f), (p, f) -> UnixVentrix.setStickyBit(p, f)));
+        rows.add(bitChange(dir, "setUIDBit", S_ISUID, Floor::setUIDBit, UnixVentrix::setUIDBit, b -> b::setUIDBit));
+        rows.add(bitChange(dir, "setGIDBit", S_ISGID, Floor::setGIDBit, UnixVentrix::setGIDBit, b -> b::setGIDBit));
+        rows.add(bitChange(dir, "setStickyBit", S_ISVTX, Floor::setStickyBit, UnixVentrix::setStickyBit,
+                b -> b::setStickyBit));
 
         // ---- Owner and group -------------------------------------------------------------
         UserPrincipalLookupService lookup = FileSystems.getDefault().getUserPrincipalLookupService();
-        rows.add(new Operation("getFileOwner", true,
-                () -> hash(Floor.getFileOwner(probeName)),
-                () -> hash(UnixVentrix.getFileOwner(probeName)),
-                () -> hash(Files.getOwner(probe, NOFOLLOW_LINKS).getName()),
-                Check.SAME, "Files.getOwner(p, NOFOLLOW_LINKS).getName()"));
-        rows.add(new Operation("getFileGroup", true,
-                () -> hash(Floor.getFileGroup(probeName)),
-                () -> hash(UnixVentrix.getFileGroup(probeName)),
-                () -> hash(Files.readAttributes(probe, PosixFileAttributes.class, NOFOLLOW_LINKS).group().getName()),
-                Check.SAME, "readAttributes(p, PosixFileAttributes.class, NOFOLLOW_LINKS).group().getName()"));
+        rows.add(Operation.row("getFileOwner").loop(Floor.LSTAT_GETPWUID, probeName, "")
+                .floor(() -> hash(Floor.getFileOwner(probeName)))
+                .library(() -> hash(UnixVentrix.getFileOwner(probeName)))
+                .nio("Files.getOwner(p, NOFOLLOW_LINKS).getName()",
+                        () -> hash(Files.getOwner(probe, NOFOLLOW_LINKS).getName()))
+                .ffm(b -> () -> hash(b.getFileOwner(probeName)))
+                .check(Check.SAME));
+        rows.add(Operation.row("getFileGroup").loop(Floor.LSTAT_GETGRGID, probeName, "")
+                .floor(() -> hash(Floor.getFileGroup(probeName)))
+                .library(() -> hash(UnixVentrix.getFileGroup(probeName)))
+                .nio("readAttributes(p, PosixFileAttributes.class, NOFOLLOW_LINKS).group().getName()",
+                        () -> hash(Files.readAttributes(probe, PosixFileAttributes.class, NOFOLLOW_LINKS).group()
+                                .getName()))
+                .ffm(b -> () -> hash(b.getFileGroup(probeName)))
+                .check(Check.SAME));
         Path owned = fixture(dir, "owned", 0644);
         String ownedName = owned.toString();
         PosixFileAttributes ownedAttributes = Files.readAttributes(owned, PosixFileAttributes.class, NOFOLLOW_LINKS);
         String user = ownedAttributes.owner().getName();
         String group = ownedAttributes.group().getName();
-        rows.add(new Operation("setFileOwner (by name)", false,
-                () -> {
+        rows.add(Operation.row("setFileOwner (by name)").loop(Floor.LSTAT_GETPWNAM_CHOWN, ownedName, user)
+                .floor(() -> {
                     Floor.setFileOwner(ownedName, user);
                     return 0;
-                },
-                () -> {
+                })
+                .library(() -> {
                     UnixVentrix.setFileOwner(ownedName, user);
                     return 0;
-                },
-                () -> {
+                })
+                .nio("lookupPrincipalByName + Files.setOwner (no lstat; follows links, like chown)", () -> {
                     UserPrincipal principal = lookup.lookupPrincipalByName(user);
                     Files.setOwner(owned, principal);
                     return 0;
-                },
-                Check.NONE, "lookupPrincipalByName + Files.setOwner (no lstat; follows links, like chown)"));
-        rows.add(new Operation("setFileGroup (by name)", false,
-                () -> {
+                })
+                .ffm(b -> () -> {
+                    b.setFileOwner(ownedName, user);
+                    return 0;
+                }));
+        rows.add(Operation.row("setFileGroup (by name)").loop(Floor.LSTAT_GETGRNAM_CHOWN, ownedName, group)
+                .floor(() -> {
                     Floor.setFileGroup(ownedName, group);
                     return 0;
-                },
-                () -> {
+                })
+                .library(() -> {
                     UnixVentrix.setFileGroup(ownedName, group);
                     return 0;
-                },
-                () -> {
+                })
+                .nio("lookupPrincipalByGroupName + PosixFileAttributeView.setGroup (no lstat)", () -> {
                     GroupPrincipal principal = lookup.lookupPrincipalByGroupName(group);
                     Files.getFileAttributeView(owned, PosixFileAttributeView.class).setGroup(principal);
                     return 0;
-                },
-                Check.NONE, "lookupPrincipalByGroupName + PosixFileAttributeView.setGroup (no lstat)"));
+                })
+                .ffm(b -> () -> {
+                    b.setFileGroup(ownedName, group);
+                    return 0;
+                }));
 
         // ---- Symbolic links --------------------------------------------------------------
         Path link = dir.resolve("link");
         Files.createSymbolicLink(link, probe);
         String linkName = link.toString();
-        rows.add(new Operation("isSymLink", true,
-                () -> Floor.isSymLink(linkName), () -> UnixVentrix.isSymLink(linkName),
-                () -> Files.isSymbolicLink(link) ? 1 : 0,
-                Check.SAME, "Files.isSymbolicLink(p)"));
-        rows.add(new Operation("getSymLinkValue", true,
-                () -> hash(Floor.getSymLinkValue(linkName)),
-                () -> hash(UnixVentrix.getSymLinkValue(linkName)),
-                () -> hash(Files.readSymbolicLink(link).toString()),
-                Check.SAME, "Files.readSymbolicLink(p).toString()"));
+        rows.add(Operation.row("isSymLink").loop(Floor.LSTAT, linkName, "")
+                .floor(() -> Floor.isSymLink(linkName))
+                .library(() -> UnixVentrix.isSymLink(linkName))
+                .nio("Files.isSymbolicLink(p)", () -> Files.isSymbolicLink(link) ? 1 : 0)
+                .ffm(b -> () -> b.isSymLink(linkName))
+                .check(Check.SAME));
+        rows.add(Operation.row("getSymLinkValue").loop(Floor.READLINK, linkName, "")
+                .floor(() -> hash(Floor.getSymLinkValue(linkName)))
+                .library(() -> hash(UnixVentrix.getSymLinkValue(linkName)))
+                .nio("Files.readSymbolicLink(p).toString()", () -> hash(Files.readSymbolicLink(link).toString()))
+                .ffm(b -> () -> hash(b.getSymLinkValue(linkName)))
+                .check(Check.SAME));
         Path made = dir.resolve("made");
         String madeName = made.toString();
-        rows.add(new Operation("createSymLink + symlinkDelete", false,
-                () -> {
+        rows.add(Operation.row("createSymLink + symlinkDelete").loop(Floor.SYMLINK_UNLINK, madeName, probeName)
+                .floor(() -> {
                     Floor.createSymLink(madeName, probeName);
                     Floor.symlinkDelete(madeName);
                     return 0;
-                },
-                () -> {
+                })
+                .library(() -> {
                     UnixVentrix.createSymLink(madeName, probeName);
                     UnixVentrix.symlinkDelete(madeName);
                     return 0;
-                },
-                () -> {
+                })
+                .nio("Files.createSymbolicLink + Files.delete", () -> {
                     Files.createSymbolicLink(made, probe);
                     Files.delete(made);
                     return 0;
-                },
-                Check.NONE, "Files.createSymbolicLink + Files.delete"));
+                })
+                .ffm(b -> () -> {
+                    b.createSymLink(madeName, probeName);
+                    b.symlinkDelete(madeName);
+                    return 0;
+                }));
 
         // ---- File systems ----------------------------------------------------------------
-        rows.add(new Operation("getMountedFileSystems", false,
-                () -> length(Floor.getMountedFileSystems()),
-                () -> length(UnixVentrix.getMountedFileSystems()),
-                () -> {
+        rows.add(Operation.row("getMountedFileSystems").loop(Floor.MOUNT_TABLE, "", "")
+                .floor(() -> length(Floor.getMountedFileSystems()))
+                .library(() -> length(UnixVentrix.getMountedFileSystems()))
+                .nio("iterating FileSystems.getDefault().getFileStores(), toString() of each", () -> {
                     List<String> stores = new ArrayList<>();
                     for (FileStore store : FileSystems.getDefault().getFileStores()) stores.add(store.toString());
                     return stores.size();
-                },
-                Check.FLOOR_AND_LIBRARY, "iterating FileSystems.getDefault().getFileStores(), toString() of each"));
+                })
+                .ffm(b -> () -> length(b.getMountedFileSystems()))
+                .check(Check.NOT_NIO));
         File probeFile = probe.toFile();
-        rows.add(new Operation("getFreeSpace", false,
-                () -> Floor.getFreeSpace(probeName), () -> UnixVentrix.getFreeSpace(probeName),
-                () -> Files.getFileStore(probe).getUsableSpace(),
-                Check.NONE, "Files.getFileStore(p).getUsableSpace()"));
-        rows.add(new Operation("getFreeSpace vs java.io.File", true,
-                () -> Floor.getFreeSpace(probeName), () -> UnixVentrix.getFreeSpace(probeName),
-                () -> probeFile.getUsableSpace(),
-                Check.NONE, "new File(p).getUsableSpace(): one statfs, no FileStore"));
-        rows.add(new Operation("getFileSystemSize", false,
-                () -> Floor.getFileSystemSize(probeName), () -> UnixVentrix.getFileSystemSize(probeName),
-                () -> Files.getFileStore(probe).getTotalSpace(),
-                Check.SAME, "Files.getFileStore(p).getTotalSpace()"));
-        rows.add(new Operation("getFileSystemSize vs java.io.File", true,
-                () -> Floor.getFileSystemSize(probeName), () -> UnixVentrix.getFileSystemSize(probeName),
-                () -> probeFile.getTotalSpace(),
-                Check.SAME, "new File(p).getTotalSpace(): one statfs, no FileStore"));
+        rows.add(Operation.row("getFreeSpace").loop(Floor.STATFS_FREE, probeName, "")
+                .floor(() -> Floor.getFreeSpace(probeName))
+                .library(() -> UnixVentrix.getFreeSpace(probeName))
+                .nio("Files.getFileStore(p).getUsableSpace()", () -> Files.getFileStore(probe).getUsableSpace())
+                .ffm(b -> () -> b.getFreeSpace(probeName)));
+        rows.add(Operation.row("getFreeSpace vs java.io.File").loop(Floor.STATFS_FREE, probeName, "")
+                .floor(() -> Floor.getFreeSpace(probeName))
+                .library(() -> UnixVentrix.getFreeSpace(probeName))
+                .nio("new File(p).getUsableSpace(): one statfs, no FileStore", () -> probeFile.getUsableSpace()));
+        // Where free and available counts are the same there is nothing to choose, and one
+        // statfs is the whole job (java.io.File's, and the floor's).
+        Path unreserved = Path.of("/dev/shm");
+        if (Files.isDirectory(unreserved)) {
+            String unreservedName = unreserved.toString();
+            File unreservedFile = unreserved.toFile();
+            rows.add(Operation.row("getFreeSpace, tmpfs (no reserved blocks)")
+                    .loop(Floor.STATFS_FREE, unreservedName, "")
+                    .floor(() -> Floor.getFreeSpace(unreservedName))
+                    .library(() -> UnixVentrix.getFreeSpace(unreservedName))
+                    .nio("new File(\"/dev/shm\").getUsableSpace(): one statfs", () -> unreservedFile.getUsableSpace())
+                    .ffm(b -> () -> b.getFreeSpace(unreservedName)));
+        }
+        rows.add(Operation.row("getFileSystemSize").loop(Floor.STATFS_TOTAL, probeName, "")
+                .floor(() -> Floor.getFileSystemSize(probeName))
+                .library(() -> UnixVentrix.getFileSystemSize(probeName))
+                .nio("Files.getFileStore(p).getTotalSpace()", () -> Files.getFileStore(probe).getTotalSpace())
+                .ffm(b -> () -> b.getFileSystemSize(probeName))
+                .check(Check.SAME));
+        rows.add(Operation.row("getFileSystemSize vs java.io.File").loop(Floor.STATFS_TOTAL, probeName, "")
+                .floor(() -> Floor.getFileSystemSize(probeName))
+                .library(() -> UnixVentrix.getFileSystemSize(probeName))
+                .nio("new File(p).getTotalSpace(): one statfs, no FileStore", () -> probeFile.getTotalSpace())
+                .check(Check.SAME));
         return rows;
     }
 
     // ---- Builders ---------------------------------------------------------------------------
 
-    private static Operation permissionQuery(String name, Path path, int cls, Call floor, Call library) {
+    private static Operation permissionQuery(String name, Path path, int cls, Call floor, Call library, Bound ffm) {
         PosixFilePermission[] bits = CLASS_BITS[cls];
-        return new Operation(name, true, floor, library,
-                () -> triplet(Files.readAttributes(path, PosixFileAttributes.class, NOFOLLOW_LINKS).permissions(), bits),
-                Check.SAME, "readAttributes(p, PosixFileAttributes.class, NOFOLLOW_LINKS).permissions()");
+        return Operation.row(name).loop(Floor.LSTAT, path.toString(), "").floor(floor).library(library)
+                .nio("readAttributes(p, PosixFileAttributes.class, NOFOLLOW_LINKS).permissions()",
+                        () -> triplet(Files.readAttributes(path, PosixFileAttributes.class, NOFOLLOW_LINKS)
+                                .permissions(), bits))
+                .ffm(ffm).check(Check.SAME);
     }
 
-    private static Operation bitQuery(String name, Path path, int bit, Call floor, Call library) {
-        return new Operation(name, true, floor, library,
-                () -> (mode(path) & bit) != 0 ? 1 : 0,
-                Check.SAME, "Files.getAttribute(p, \"unix:mode\", NOFOLLOW_LINKS)");
+    private static Operation bitQuery(String name, Path path, int bit, Call floor, Call library, Bound ffm) {
+        return Operation.row(name).loop(Floor.LSTAT, path.toString(), "").floor(floor).library(library)
+                .nio("Files.getAttribute(p, \"unix:mode\", NOFOLLOW_LINKS)", () -> (mode(path) & bit) != 0 ? 1 : 0)
+                .ffm(ffm).check(Check.SAME);
     }
 
+    /** A change of one int: a triplet or a flag. */
     @FunctionalInterface
     private interface Change {
-        void apply(String path, int value) throws IOException;
+        void apply(String path, int value) throws Throwable;
+    }
+
+    /** A change's binding, for the row. */
+    @FunctionalInterface
+    private interface BoundChange {
+        Change with(Binding binding);
+    }
+
+    /** The row of a change of path to value: every variant but NIO calls the change. */
+    private static Operation change(String name, Path path, int value, Change floor, Change library,
+            BoundChange ffm) {
+        String pathName = path.toString();
+        return Operation.row(name).loop(Floor.LSTAT_CHMOD, pathName, "")
+                .floor(() -> {
+                    floor.apply(pathName, value);
+                    return 0;
+                })
+                .library(() -> {
+                    library.apply(pathName, value);
+                    return 0;
+                })
+                .ffm(b -> {
+                    Change bound = ffm.with(b);
+                    return () -> {
+                        bound.apply(pathName, value);
+                        return 0;
+                    };
+                });
     }
 
     /** A triplet change; NIO reads and writes the "unix:mode" attribute, keeping the special bits. */
     private static Operation tripletChange(Path dir, String name, int cls, int triplet, Change floor,
-            Change library) throws IOException {
+            Change library, BoundChange ffm) throws IOException {
         Path path = fixture(dir, name, 04644);
-        String pathName = path.toString();
         int shift = 6 - 3 * cls;
-        return new Operation(name, false,
-                () -> {
-                    floor.apply(pathName, triplet);
-                    return 0;
-                },
-                () -> {
-                    library.apply(pathName, triplet);
-                    return 0;
-                },
-                () -> {
+        return change(name, path, triplet, floor, library, ffm)
+                .nio("getAttribute + setAttribute of \"unix:mode\" (keeps the special bits)", () -> {
                     int mode = mode(path);
                     if ((mode & S_IFMT) != S_IFLNK) {
                         Files.setAttribute(path, "unix:mode", (mode & ~(7 << shift) | triplet << shift) & 07777);
                     }
                     return 0;
-                },
-                Check.SAME, "getAttribute + setAttribute of \"unix:mode\" (keeps the special bits)",
-                () -> reset(path, 04644), () -> mode(path));
+                })
+                .check(Check.SAME).reset(() -> reset(path, 04644)).observe(() -> mode(path));
     }
 
     private static Operation setPermissions(Path dir) throws IOException {
         Path path = fixture(dir, "setPermissions", 04777);
-        String pathName = path.toString();
-        return new Operation("setPermissions", false,
-                () -> {
-                    Floor.setPermissions(pathName, 6, 4, 0);
-                    return 0;
-                },
-                () -> {
-                    UnixVentrix.setPermissions(pathName, 6, 4, 0);
-                    return 0;
-                },
-                () -> {
+        return change("setPermissions", path, 0,
+                (p, v) -> Floor.setPermissions(p, 6, 4, 0),
+                (p, v) -> UnixVentrix.setPermissions(p, 6, 4, 0),
+                b -> (p, v) -> b.setPermissions(p, 6, 4, 0))
+                .nio("getAttribute + setAttribute of \"unix:mode\" (keeps the special bits)", () -> {
                     int mode = mode(path);
                     if ((mode & S_IFMT) != S_IFLNK) Files.setAttribute(path, "unix:mode", (mode & 07000) | 0640);
                     return 0;
-                },
-                Check.SAME, "getAttribute + setAttribute of \"unix:mode\" (keeps the special bits)",
-                () -> reset(path, 04777), () -> mode(path));
+                })
+                .check(Check.SAME).reset(() -> reset(path, 04777)).observe(() -> mode(path));
     }
 
     /** The documented NIO way: the POSIX view, which cannot keep the special bits. */
     private static Operation tripletChangePosixView(Path dir) throws IOException {
         Path path = fixture(dir, "setUserPermissions-posix-view", 04644);
-        String pathName = path.toString();
-        return new Operation("setUserPermissions vs POSIX view", false,
-                () -> {
-                    Floor.setUserPermissions(pathName, 7);
-                    return 0;
-                },
-                () -> {
-                    UnixVentrix.setUserPermissions(pathName, 7);
-                    return 0;
-                },
-                () -> {
-                    PosixFileAttributes attributes = Files.readAttributes(path, PosixFileAttributes.class, NOFOLLOW_LINKS);
+        return change("setUserPermissions vs POSIX view", path, 7, Floor::setUserPermissions,
+                UnixVentrix::setUserPermissions, b -> b::setUserPermissions)
+                .nio("readAttributes + Files.setPosixFilePermissions: drops the set-user-ID bit it cannot see", () -> {
+                    PosixFileAttributes attributes = Files.readAttributes(path, PosixFileAttributes.class,
+                            NOFOLLOW_LINKS);
                     if (!attributes.isSymbolicLink()) {
                         Set<PosixFilePermission> permissions = EnumSet.copyOf(attributes.permissions());
                         permissions.addAll(List.of(OWNER_READ, OWNER_WRITE, OWNER_EXECUTE));
                         Files.setPosixFilePermissions(path, permissions);
                     }
                     return 0;
-                },
-                Check.FLOOR_AND_LIBRARY,
-                "readAttributes + Files.setPosixFilePermissions: drops the set-user-ID bit it cannot see",
-                () -> reset(path, 04644), () -> mode(path));
+                })
+                .check(Check.NOT_NIO).reset(() -> reset(path, 04644)).observe(() -> mode(path));
     }
 
-    private static Operation bitChange(Path dir, String name, int bit, Change floor, Change library)
-            throws IOException {
+    private static Operation bitChange(Path dir, String name, int bit, Change floor, Change library,
+            BoundChange ffm) throws IOException {
         Path path = fixture(dir, name, 0644);
-        String pathName = path.toString();
-        return new Operation(name, false,
-                () -> {
-                    floor.apply(pathName, 1);
-                    return 0;
-                },
-                () -> {
-                    library.apply(pathName, 1);
-                    return 0;
-                },
-                () -> {
+        return change(name, path, 1, floor, library, ffm)
+                .nio("getAttribute + setAttribute of \"unix:mode\" (the only NIO access to the bit)", () -> {
                     int mode = mode(path);
                     if ((mode & S_IFMT) != S_IFLNK) Files.setAttribute(path, "unix:mode", (mode | bit) & 07777);
                     return 0;
-                },
-                Check.SAME, "getAttribute + setAttribute of \"unix:mode\" (the only NIO access to the bit)",
-                () -> reset(path, 0644), () -> mode(path));
+                })
+                .check(Check.SAME).reset(() -> reset(path, 0644)).observe(() -> mode(path));
     }
 
     // ---- Helpers ----------------------------------------------------------------------------

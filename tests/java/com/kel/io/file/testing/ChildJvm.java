@@ -32,6 +32,7 @@ public final class ChildJvm {
     private final List<String> prefix = new ArrayList<>();
     private final Map<String, String> environment = new LinkedHashMap<>();
     private final List<String> removed = new ArrayList<>();
+    private final List<String> options = new ArrayList<>();
     private String classPath = System.getenv().getOrDefault("VENTRIX_TEST_CLASSPATH",
             System.getProperty("java.class.path"));
 
@@ -56,6 +57,12 @@ public final class ChildJvm {
         return this;
     }
 
+    /** An option for the child's java command, before its main class. */
+    public ChildJvm jvmOption(String option) {
+        options.add(option);
+        return this;
+    }
+
     public ChildJvm locale(String locale) {
         return env("LC_ALL", locale);
     }
@@ -68,6 +75,7 @@ public final class ChildJvm {
     /** Runs as user and group 65534 with no supplementary groups. */
     public ChildJvm asNobody() {
         requireTool("setpriv");
+        Privileges.assumeRoot("running as user " + NOBODY);
         prefix.addAll(List.of("setpriv", "--reuid=" + NOBODY, "--regid=" + NOBODY, "--clear-groups"));
         return this;
     }
@@ -79,6 +87,7 @@ public final class ChildJvm {
      */
     public ChildJvm inReadOnlyTmpfs(Path directory, String setup) {
         requireTool("unshare");
+        Privileges.assumeRoot("a read-only tmpfs in a private mount namespace");
         prefix.addAll(List.of("unshare", "-m", "sh", "-c",
                 "D=$1; shift; mount -t tmpfs -o size=4m tmpfs \"$D\" && { " + setup
                         + "\n} && mount -o remount,ro \"$D\" && exec \"$@\"",
@@ -96,6 +105,7 @@ public final class ChildJvm {
      */
     public ChildJvm inMountNamespace(String script, String... args) {
         requireTool("unshare");
+        Privileges.assumeRoot("a private mount namespace");
         prefix.addAll(List.of("unshare", "-m", "sh", "-c",
                 "( unset LD_PRELOAD\n" + script + "\n) && shift " + args.length + " && exec \"$@\"", "sh"));
         prefix.addAll(Arrays.asList(args));
@@ -123,6 +133,7 @@ public final class ChildJvm {
         List<String> command = new ArrayList<>(prefix);
         command.add(System.getenv().getOrDefault("VENTRIX_TEST_JAVA", "java"));
         command.add("-Xcheck:jni");
+        command.addAll(options);
         command.add("-Dcom.kel.io.file.library=" + library());
         command.add("-cp");
         command.add(classPath);

@@ -47,9 +47,22 @@ public final class Fixtures {
         return "'" + text.toString().replace("'", "'\\''") + "'";
     }
 
-    /** Runs a command and fails when it fails. */
+    /** Commands that make fixtures only root may make: files given away, private mount namespaces. */
+    private static final java.util.Set<String> ROOT_ONLY = java.util.Set.of("chown", "unshare", "mount");
+
+    /**
+     * Runs a command and fails when it fails; when a command only root may run fails for another
+     * user, the calling test is skipped instead, with the reason.
+     */
     public static void run(String... command) throws IOException {
-        output(command);
+        try {
+            output(command);
+        } catch (IOException e) {
+            if (ROOT_ONLY.contains(command[0]) && !Privileges.isRoot()) {
+                Privileges.assumeRoot(e.getMessage());
+            }
+            throw e;
+        }
     }
 
     /** Runs a command and returns its standard output; fails when it fails. */

@@ -1,88 +1,162 @@
 package com.kel.io.file.tool;
 
 import static org.junit.jupiter.api.Assertions.assertEquals;
-import static org.junit.jupiter.api.Assertions.assertFalse;
 import static org.junit.jupiter.api.Assertions.assertTrue;
 
 import com.kel.io.file.testing.Fixtures;
+import java.io.IOException;
 import java.nio.file.Files;
 import java.nio.file.LinkOption;
 import java.nio.file.Path;
+import java.util.ArrayList;
+import java.util.List;
 import org.junit.jupiter.api.Test;
 import org.junit.jupiter.api.io.TempDir;
 
+/** {@code ventrix ln}, {@code readlink} and {@code rm} side by side with GNU's on identical fixtures. */
 class LinkCommandsTest {
 
     @TempDir Path dir;
 
+    /**
+     * The same little world on each side: a file, a directory, links to both, a relative link
+     * chain, a dangling link, a link loop and a link through a link to a directory.
+     */
+    private Path world(String side) throws IOException {
+        Path root = Files.createDirectories(dir.resolve(side));
+        Fixtures.file(root, "file", 0644);
+        Fixtures.directory(root, "dir", 0755);
+        Fixtures.file(root.resolve("dir"), "inner", 0644);
+        Files.createSymbolicLink(root.resolve("tofile"), Path.of("file"));
+        Files.createSymbolicLink(root.resolve("todir"), Path.of("dir"));
+        Files.createSymbolicLink(root.resolve("chain"), Path.of("tofile"));
+        Files.createSymbolicLink(root.resolve("updown"), Path.of("dir/../dir/./inner"));
+        Files.createSymbolicLink(root.resolve("absolute"), root.resolve("todir"));
+        Files.createSymbolicLink(root.resolve("dangling"), Path.of("nowhere"));
+        Files.createSymbolicLink(root.resolve("deeper"), Path.of("nowhere/further"));
+        Files.createSymbolicLink(root.resolve("loop1"), Path.of("loop2"));
+        Files.createSymbolicLink(root.resolve("loop2"), Path.of("loop1"));
+        return root;
+    }
 
-    @Test
-    void lnReadlinkStatAndRmWorkTogether() throws Exception {
-        Fixtures.file(dir, "notes.txt", 0640);
-        String link = dir.resolve("latest").toString();
+    /** Everything in a world, links with their text, for comparing two worlds. */
+    private static List<String> listing(Path root) throws IOException {
+        List<String> entries = new ArrayList<>();
+        try (var walk = Files.walk(root)) {
+            for (Path path : (Iterable<Path>) walk.sorted()::iterator) {
+                String name = root.relativize(path).toString();
+                entries.add(Files.isSymbolicLink(path) ? name + " -> "
+                        + Files.readSymbolicLink(path).toString().replace(root.getFileName().toString(), "SIDE")
+                        : name + (Files.isDirectory(path) ? "/" : ""));
+            }
+        }
+        return entries;
+    }
 
-        CommandRun ln = new CommandRun("ln", "-s", "notes.txt", link);
-        assertEquals(0, ln.status, ln::toString);
-        assertEquals("", ln.out + ln.err);
+    /** Runs one command line on both worlds ({@code @} marks a path in the world) and compares. */
+    private void compare(List<String> differences, String... args) throws IOException {
+        Path ours = world("ventrix" + differences.size() + "-" + System.nanoTime());
+        Path gnus = world("gnu" + differences.size() + "-" + System.nanoTime());
+        CommandRun run = new CommandRun(resolve(args, ours));
+        Gnu.Run gnu = Gnu.run(resolve(args, gnus));
+        String ourOut = run.out.replace(ours.toString(), "SIDE");
+        String gnuOut = gnu.out.replace(gnus.toString(), "SIDE");
+        List<String> ourFiles = listing(ours);
+        List<String> gnuFiles = listing(gnus);
+        // GNU exits 1 on usage errors, this command 2.
+        int expected = gnu.status == 1 && gnu.err.contains("Try '") ? 2 : gnu.status;
+        if (run.status != expected || !ourOut.equals(gnuOut) || !ourFiles.equals(gnuFiles)) {
+            differences.add(String.join(" ", args) + ":\n  ventrix " + run.status + " " + ourOut + run.err + ourFiles
+                    + "\n  GNU " + gnu.status + " " + gnuOut + gnu.err + gnuFiles);
+        }
+    }
 
-        CommandRun readlink = new CommandRun("readlink", link);
-        assertEquals(0, readlink.status, readlink::toString);
-        assertEquals("notes.txt\n", readlink.out);
-
-        CommandRun stat = new CommandRun("stat", link, dir.resolve("notes.txt").toString());
-        assertEquals(0, stat.status, stat::toString);
-        assertEquals("rwxrwxrwx 0777 root root " + link + " -> notes.txt\n"
-                + "rw-r----- 0640 root root " + dir.resolve("notes.txt") + "\n", stat.out);
-
-        CommandRun rm = new CommandRun("rm", link);
-        assertEquals(0, rm.status, rm::toString);
-        assertFalse(Files.exists(Path.of(link), LinkOption.NOFOLLOW_LINKS));
-        assertTrue(Files.exists(dir.resolve("notes.txt")));
+    private static String[] resolve(String[] args, Path root) {
+        String[] resolved = new String[args.length];
+        for (int i = 0; i < args.length; i++) {
+            resolved[i] = args[i].startsWith("@") ? root.resolve(args[i].substring(1)).toString() : args[i];
+        }
+        return resolved;
     }
 
     @Test
-    void lnRefusesAnExistingPathAndLeavesItAlone() throws Exception {
-        Path existing = Files.createSymbolicLink(dir.resolve("existing"), Path.of("old"));
-        CommandRun ln = new CommandRun("ln", "-s", "new", existing.toString());
-        assertEquals(1, ln.status, ln::toString);
-        assertEquals("ventrix ln: " + existing + ": already exists\n", ln.err);
-        assertEquals(Path.of("old"), Files.readSymbolicLink(existing));
+    void readlinkAsGnuReadlink() throws IOException {
+        List<String> differences = new ArrayList<>();
+        String[] names = {"@tofile", "@todir", "@chain", "@updown", "@absolute", "@dangling", "@deeper", "@loop1",
+            "@file", "@dir", "@missing", "@missing/further", "@file/further", "@todir/inner", "@dir/../tofile", "@dir/"};
+        for (String name : names) {
+            for (String option : new String[] {null, "-f", "-e", "-m", "-n", "-fn"}) {
+                compare(differences, option == null ? new String[] {"readlink", name} : new String[] {"readlink", option, name});
+            }
+        }
+        compare(differences, "readlink", "@tofile", "@chain", "@file");
+        compare(differences, "readlink", "-f", "@tofile", "@missing", "@todir");
+        compare(differences, "readlink", "@tofile", "-f");
+        compare(differences, "readlink", "--", "@tofile");
+        compare(differences, "readlink");
+        assertEquals(List.of(), differences);
     }
 
     @Test
-    void failuresAreReportedPerOperand() throws Exception {
-        Path file = Fixtures.file(dir, "file", 0644);
-        Path directory = Fixtures.directory(dir, "dir", 0755);
-        Path link = Files.createSymbolicLink(dir.resolve("link"), Path.of("file"));
-
-        CommandRun readlink = new CommandRun("readlink", file.toString(), link.toString());
-        assertEquals(1, readlink.status, readlink::toString);
-        assertEquals("file\n", readlink.out);
-        assertTrue(readlink.err.startsWith("ventrix readlink: " + file + ": [ERRNO: 022] MSG: System error occured."),
-                readlink::toString);
-
-        CommandRun rm = new CommandRun("rm", directory.toString(), link.toString());
-        assertEquals(1, rm.status, rm::toString);
-        assertTrue(rm.err.startsWith("ventrix rm: " + directory + ": [ERRNO: 021] MSG: Unknown system error"),
-                rm::toString);
-        assertFalse(Files.exists(link, LinkOption.NOFOLLOW_LINKS), "the other operand is still removed");
-        assertTrue(Files.isDirectory(directory));
-
-        CommandRun ln = new CommandRun("ln", "-s", "target", dir.resolve("missing/link").toString());
-        assertEquals(1, ln.status, ln::toString);
-        assertTrue(ln.err.contains("[ERRNO: 002] MSG: File does not exist"), ln::toString);
+    void lnAsGnuLnWithSymbolicLinks() throws IOException {
+        List<String> differences = new ArrayList<>();
+        compare(differences, "ln", "-s", "file", "@new");
+        compare(differences, "ln", "-s", "nowhere/at all", "@new");
+        compare(differences, "ln", "-s", "file", "@tofile");
+        compare(differences, "ln", "-sf", "file", "@tofile");
+        compare(differences, "ln", "-s", "-f", "dir", "@file");
+        compare(differences, "ln", "-s", "/etc/hosts", "@dir");
+        compare(differences, "ln", "-s", "/etc/hosts/", "@dir");
+        compare(differences, "ln", "-s", "../file", "@dir");
+        compare(differences, "ln", "-s", "../file", "@dir/");
+        compare(differences, "ln", "-s", "a", "b", "@dir");
+        compare(differences, "ln", "-s", "a", "b", "@file");
+        compare(differences, "ln", "-s", "x", "@todir");
+        compare(differences, "ln", "-sf", "x", "@todir");
+        compare(differences, "ln", "-s", "x", "@missing/link");
+        compare(differences, "ln", "-sv", "file", "@new");
+        compare(differences, "ln", "-sv", "/etc/hosts", "@dir/");
+        compare(differences, "ln", "@new", "-s", "@dir");
+        compare(differences, "ln", "-s");
+        assertEquals(List.of(), differences);
     }
 
     @Test
-    void usageErrors() {
-        String[][] wrong = {
-            {"ln"}, {"ln", "target", "link"}, {"ln", "-s", "target"}, {"ln", "-f", "target", "link"},
-            {"ln", "-s", "a", "b", "c"}, {"readlink"}, {"rm"},
-        };
-        for (String[] args : wrong) {
+    void rmAsGnuRmOnWhatIsNotADirectory() throws IOException {
+        List<String> differences = new ArrayList<>();
+        for (String name : new String[] {"@file", "@tofile", "@todir", "@dangling", "@loop1", "@missing", "@dir",
+            "@file/further"}) {
+            compare(differences, "rm", name);
+            compare(differences, "rm", "-f", name);
+            compare(differences, "rm", "-v", name);
+        }
+        compare(differences, "rm", "@file", "@missing", "@tofile");
+        compare(differences, "rm", "-f", "@missing", "@file");
+        compare(differences, "rm", "-f");
+        compare(differences, "rm", "--", "@file");
+        compare(differences, "rm", "@file", "-f");
+        assertEquals(List.of(), differences);
+    }
+
+    @Test
+    void whatIsRefusedIsSaid() throws IOException {
+        Path world = world("refused");
+        String[][] refused = {{"ln", "file", world.resolve("hard").toString()}, {"rm", "-r", world.resolve("dir").toString()},
+            {"rm", "-i", world.resolve("file").toString()}};
+        for (String[] args : refused) {
             CommandRun run = new CommandRun(args);
             assertEquals(2, run.status, run::toString);
-            assertTrue(run.err.startsWith("usage: ventrix " + args[0]), run::toString);
+            assertTrue(run.err.contains("usage: ventrix " + args[0]), run::toString);
         }
+        assertTrue(Files.exists(world.resolve("file")));
+        assertTrue(Files.isDirectory(world.resolve("dir")));
+        assertTrue(!Files.exists(world.resolve("hard"), LinkOption.NOFOLLOW_LINKS));
+        CommandRun rm = new CommandRun("rm", world.resolve("dir").toString());
+        assertEquals("ventrix: " + world.resolve("dir") + ": Is a directory (EISDIR) [Unknown system error occured.]\n",
+                rm.err);
+        CommandRun verbose = new CommandRun("readlink", "-v", world.resolve("file").toString());
+        assertEquals(1, verbose.status);
+        assertTrue(verbose.err.startsWith("ventrix: " + world.resolve("file") + ": Invalid argument (EINVAL)"),
+                verbose::toString);
     }
 }

@@ -60,7 +60,18 @@ class ModeOperandTest {
                 c("-w", 0666, FILE, 022, 0466),
                 c("=r", 04777, FILE, 022, 0444),
                 c("+s", 0755, FILE, 022, 06755),
-                c("+", 0640, FILE, 022, 0640));
+                c("+", 0640, FILE, 022, 0640),
+                // A directory keeps its set-ID bits unless the operand names them.
+                c("755", 06700, DIRECTORY, 022, 06755),
+                c("4755", 02700, DIRECTORY, 022, 06755),
+                c("00755", 06700, DIRECTORY, 022, 0755),
+                c("=755", 06700, DIRECTORY, 022, 0755),
+                c("-6000", 06755, DIRECTORY, 022, 0755),
+                c("+644", 0, FILE, 022, 0644),
+                c("=r", 06777, DIRECTORY, 022, 06444),
+                c("g=rx", 02777, DIRECTORY, 022, 02757),
+                c("g-s", 06755, DIRECTORY, 022, 04755),
+                c("755", 06700, FILE, 022, 0755));
     }
 
     @ParameterizedTest(name = "{0} on {1} (directory {2}, umask {3})")
@@ -72,15 +83,13 @@ class ModeOperandTest {
 
     @ParameterizedTest
     @ValueSource(strings = {"", "8", "10000", "777777", "u", "ugo", "u+z", "x+r", "u+r,", ",u+r", "u+r,,g+w",
-        "u*x", "u+r g+w", "0x1ff", "-1"})
+        "u*x", "u+r g+w", "0x1ff", "u=7", "=755x", "+10000"})
     void refusesWhatIsNoMode(String mode) {
         assertThrows(IllegalArgumentException.class, () -> ModeOperand.parse(mode));
     }
 
     @Test
     void tellsWhatTheResultDependsOn() {
-        assertTrue(ModeOperand.parse("u+X").needsDirectory());
-        assertFalse(ModeOperand.parse("u+x").needsDirectory());
         assertTrue(ModeOperand.parse("u+x,+w").needsUmask());
         assertFalse(ModeOperand.parse("a+w").needsUmask());
         assertFalse(ModeOperand.parse("644").needsUmask());

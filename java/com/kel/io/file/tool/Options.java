@@ -1,0 +1,130 @@
+package com.kel.io.file.tool;
+
+import java.util.ArrayList;
+import java.util.HashMap;
+import java.util.LinkedHashMap;
+import java.util.List;
+import java.util.Map;
+import java.util.function.Predicate;
+
+/**
+ * The options and operands of one subcommand, read as GNU tools read them: options anywhere
+ * among the operands, short ones alone or together ({@code -fs}), long ones by their full name or
+ * any unambiguous start of it ({@code --verb}), a value after {@code =} ({@code --output=size});
+ * {@code --} ends the options and {@code -} alone is an operand.
+ */
+final class Options {
+
+    /** One option a subcommand knows: its letter ('\0' for none), long name, and whether it takes a value. */
+    static final class Spec {
+        final char letter;
+        final String name;
+        final boolean value;
+
+        Spec(char letter, String name, boolean value) {
+            this.letter = letter;
+            this.name = name;
+            this.value = value;
+        }
+    }
+
+    static Spec flag(char letter, String name) {
+        return new Spec(letter, name, false);
+    }
+
+    static Spec valued(String name) {
+        return new Spec('\0', name, true);
+    }
+
+    /** An argument the parser cannot accept; the message says why, as GNU tools word it. */
+    static final class UsageException extends Exception {
+        private static final long serialVersionUID = 1L;
+
+        UsageException(String message) {
+            super(message);
+        }
+    }
+
+    private final Map<String, String> given = new HashMap<>();
+    final List<String> operands = new ArrayList<>();
+    /** The operands that looked like options (chmod's {@code -w}), in order; also in {@link #operands}. */
+    final List<String> dashed = new ArrayList<>();
+
+    private Options() {}
+
+    /**
+     * Reads args against the specs. An argument for which {@code operandLike} answers true is an
+     * operand even though it starts with '-' (chmod's {@code -w}, {@code -644}).
+     */
+    static Options parse(String[] args, List<Spec> specs, Predicate<String> operandLike) throws UsageException {
+        Options options = new Options();
+        Map<String, Spec> byName = new LinkedHashMap<>();
+        for (Spec spec : specs) {
+            byName.put(spec.name, spec);
+        }
+        boolean ended = false;
+        for (String arg : args) {
+            if (ended || arg.equals("-") || !arg.startsWith("-")) {
+                options.operands.add(arg);
+            } else if (operandLike.test(arg)) {
+                options.operands.add(arg);
+                options.dashed.add(arg);
+            } else if (arg.equals("--")) {
+                ended = true;
+            } else if (arg.startsWith("--")) {
+                options.readLong(arg.substring(2), byName);
+            } else {
+                options.readShort(arg, specs);
+            }
+        }
+        return options;
+    }
+
+    private void readLong(String text, Map<String, Spec> byName) throws UsageException {
+        int equals = text.indexOf('=');
+        String name = equals < 0 ? text : text.substring(0, equals);
+        Spec spec = byName.get(name);
+        if (spec == null) {
+            List<Spec> starting = new ArrayList<>();
+            for (Spec candidate : byName.values()) {
+                if (candidate.name.startsWith(name)) {
+                    starting.add(candidate);
+                }
+            }
+            if (starting.size() != 1) {
+                throw new UsageException((starting.isEmpty() ? "unrecognized" : "ambiguous") + " option '--" + name + "'");
+            }
+            spec = starting.get(0);
+        }
+        if (equals >= 0 && !spec.value) {
+            throw new UsageException("option '--" + spec.name + "' doesn't allow an argument");
+        }
+        given.put(spec.name, equals >= 0 ? text.substring(equals + 1) : "");
+    }
+
+    private void readShort(String arg, List<Spec> specs) throws UsageException {
+        for (int i = 1; i < arg.length(); i++) {
+            char letter = arg.charAt(i);
+            Spec found = null;
+            for (Spec spec : specs) {
+                if (spec.letter == letter) {
+                    found = spec;
+                }
+            }
+            if (found == null) {
+                throw new UsageException("invalid option -- '" + letter + "'");
+            }
+            given.put(found.name, "");
+        }
+    }
+
+    /** Whether the option of this long name was given (by its letter or its name). */
+    boolean has(String name) {
+        return given.containsKey(name);
+    }
+
+    /** The value given to a valued option, "" when it was given without one, null when not given. */
+    String value(String name) {
+        return given.get(name);
+    }
+}

@@ -1,0 +1,127 @@
+package com.kel.io.file.tool;
+
+import static org.junit.jupiter.api.Assertions.assertEquals;
+import static org.junit.jupiter.api.Assertions.assertTrue;
+
+import com.kel.io.file.testing.Fixtures;
+import java.io.IOException;
+import java.net.StandardProtocolFamily;
+import java.net.UnixDomainSocketAddress;
+import java.nio.channels.ServerSocketChannel;
+import java.nio.file.Files;
+import java.nio.file.Path;
+import java.util.ArrayList;
+import java.util.List;
+import java.util.Map;
+import org.junit.jupiter.api.BeforeEach;
+import org.junit.jupiter.api.Test;
+import org.junit.jupiter.api.io.TempDir;
+
+/** {@code ventrix stat} side by side with GNU stat on every kind of path. */
+class StatCommandTest {
+
+    @TempDir Path dir;
+
+    private final List<String> paths = new ArrayList<>();
+
+    /** Files of every type, every special bit, owners with and without names, links. */
+    @BeforeEach
+    void fixtures() throws IOException {
+        int[] modes = {0640, 04755, 04644, 02755, 02745, 01777, 01666, 07000, 0, 0777};
+        for (int mode : modes) {
+            paths.add(Fixtures.file(dir, "file" + Integer.toOctalString(mode), mode).toString());
+            paths.add(Fixtures.directory(dir, "dir" + Integer.toOctalString(mode), mode).toString());
+        }
+        Path owned = Fixtures.file(dir, "owned", 0644);
+        Fixtures.run("chown", "daemon:mail", owned.toString());
+        Path nameless = Fixtures.file(dir, "nameless", 0644);
+        Fixtures.run("chown", "4242:4243", nameless.toString());
+        Path link = Files.createSymbolicLink(dir.resolve("link"), Path.of("owned"));
+        Fixtures.run("chown", "-h", "nobody:nogroup", link.toString());
+        Path dangling = Files.createSymbolicLink(dir.resolve("dangling"), Path.of("nowhere/at all"));
+        Fixtures.run("mkfifo", dir.resolve("fifo").toString());
+        try (ServerSocketChannel socket = ServerSocketChannel.open(StandardProtocolFamily.UNIX)) {
+            socket.bind(UnixDomainSocketAddress.of(dir.resolve("socket")));
+        }
+        paths.addAll(List.of(owned.toString(), nameless.toString(), link.toString(), dangling.toString(),
+                dir.resolve("fifo").toString(), dir.resolve("socket").toString(), "/dev/null", "/tmp", "/"));
+    }
+
+    /** What GNU stat says of a path in ventrix's layout; ids where the system has no name. */
+    private static String gnu(String path) {
+        Gnu.Run run = Gnu.run("stat", "-c", "%A %04a %U %G %u %g %F", path);
+        assertEquals(0, run.status, run::toString);
+        String[] f = run.out.trim().split(" ", 7);
+        String line = f[0] + " " + f[1] + " " + (f[2].equals("UNKNOWN") ? f[4] : f[2]) + " "
+                + (f[3].equals("UNKNOWN") ? f[5] : f[3]) + " " + path;
+        if (f[6].equals("symbolic link")) {
+            line += " -> " + Gnu.run("readlink", path).out.trim();
+        }
+        return line;
+    }
+
+    @Test
+    void everyPathIsDescribedAsGnuStatDescribesIt() {
+        List<String> args = new ArrayList<>(List.of("stat"));
+        args.addAll(paths);
+        CommandRun run = new CommandRun(args.toArray(new String[0]));
+        assertEquals(0, run.status, run::toString);
+        List<String> expected = new ArrayList<>();
+        for (String path : paths) {
+            expected.add(gnu(path));
+        }
+        assertEquals(expected, List.of(run.out.split("\n")));
+    }
+
+    @Test
+    void jsonOutputCarriesTheSameFacts() {
+        List<String> args = new ArrayList<>(List.of("stat", "--json"));
+        args.addAll(paths);
+        CommandRun run = new CommandRun(args.toArray(new String[0]));
+        assertEquals(0, run.status, run::toString);
+        String[] lines = run.out.split("\n");
+        assertEquals(paths.size(), lines.length);
+        for (int i = 0; i < lines.length; i++) {
+            Map<String, Object> object = MiniJson.object(lines[i]);
+            String path = paths.get(i);
+            Gnu.Run gnu = Gnu.run("stat", "-c", "%A|%a|%u|%g|%U|%G|%F", path);
+            String[] f = gnu.out.trim().split("\\|");
+            assertEquals(path, object.get("path"));
+            assertEquals(f[0], object.get("permissions"), path);
+            assertEquals(Long.parseLong(f[1], 8), object.get("modeValue"), path);
+            assertEquals(String.format("%04o", Long.parseLong(f[1], 8)), object.get("mode"), path);
+            assertEquals(f[4].equals("UNKNOWN") ? f[2] : f[4], object.get("owner"), path);
+            assertEquals(f[5].equals("UNKNOWN") ? f[3] : f[5], object.get("group"), path);
+            String type = f[6];
+            Object expectedType = type.startsWith("regular") ? "file" : type.equals("directory") ? "directory"
+                    : type.equals("symbolic link") ? "link" : type.equals("fifo") ? "fifo" : type.equals("socket")
+                    ? "socket" : type.startsWith("character") ? "character-device" : type;
+            assertEquals(expectedType, object.get("type"), path);
+            assertEquals(type.equals("symbolic link") ? Gnu.run("readlink", path).out.trim() : null, object.get("link"));
+        }
+    }
+
+    @Test
+    void aMissingPathIsReportedAndTheOthersShown() {
+        String missing = dir.resolve("missing").toString();
+        CommandRun run = new CommandRun("stat", missing, "/tmp");
+        assertEquals(1, run.status);
+        assertEquals(gnu("/tmp") + "\n", run.out);
+        assertEquals("ventrix: " + missing + ": No such file or directory (ENOENT)"
+                + " [File does not exist on system or the file name was too long.]\n", run.err);
+        assertTrue(Gnu.run("stat", missing).err.endsWith(": No such file or directory\n"));
+    }
+
+    @Test
+    void optionsComeAnywhereAndDashDashEndsThem() throws IOException {
+        Path dashed = Fixtures.file(dir, "--json", 0600);
+        CommandRun run = new CommandRun("stat", "/tmp", "--json");
+        assertEquals(0, run.status, run::toString);
+        assertEquals("/tmp", MiniJson.object(run.out).get("path"));
+        CommandRun plain = new CommandRun("stat", "--", "--json");
+        // Relative to the JVM's directory, which is not dir: report it, as a path.
+        assertEquals(1, plain.status, plain::toString);
+        assertTrue(plain.err.startsWith("ventrix: --json: No such file or directory (ENOENT)"), plain::toString);
+        assertTrue(Files.exists(dashed));
+    }
+}
