@@ -38,12 +38,17 @@ GLIBC_ONLY=(
   Converters.TextMustFitWithItsNulToConvert
   Converters.TraceOfAFailingConversion
   Converters.CLocaleGoesThroughIconv
-  ConversionShortcut.IsTakenOnlyWithTheTraceOff
   Converters.FailedConversionKeepsTheConvertedPartAndTerminates
   ModeChangeFallback.ReportsAFileItCouldNotChangeRatherThanTakingItForALink
   MountList.KeepsEmptyMountPointsAndDecodesEscapes
 )
 musl_filter="-$(IFS=:; echo "${GLIBC_ONLY[*]}")"
+# Left out under qemu-user as well: a seccomp filter written for ARM64
+# system-call numbers lands on the emulator's own x86-64 calls.
+UNDER_EMULATION=(
+  ModeChangeFchmodat2.TakesAPathTheKernelFoundToBeALinkForALinkWithoutLookingAgain
+)
+emulated_filter="$musl_filter:$(IFS=:; echo "${UNDER_EMULATION[*]}")"
 
 jdk=${JAVA_HOME:-$(dirname "$(dirname "$(readlink -f "$(command -v javac)")")")}
 FLAGS="-std=c++17 -O1 -Wall -Wextra -Werror -I$gtest/include -I$gtest -I$root/include -I$root/src -I$release/work/jni \
@@ -55,13 +60,14 @@ for platform in "${platforms[@]}"; do
   case "$platform" in
     linux-x86_64) target=x86_64-linux-gnu.2.17 link=(-lpthread) run=() filter="*" left_out=0 ;;
     linux-x86_64-musl) target=x86_64-linux-musl link=(-static) run=() filter=$musl_filter left_out=${#GLIBC_ONLY[@]} ;;
-    linux-aarch64-musl) target=aarch64-linux-musl link=(-static) run=(qemu-aarch64-static) filter=$musl_filter
-      left_out=${#GLIBC_ONLY[@]} ;;
+    linux-aarch64-musl) target=aarch64-linux-musl link=(-static) run=(qemu-aarch64-static) filter=$emulated_filter
+      left_out=$(( ${#GLIBC_ONLY[@]} + ${#UNDER_EMULATION[@]} )) ;;
     *) echo "native: no lane for $platform" >&2; exit 2 ;;
   esac
   objects=$release/work/$platform
   ls "$objects"/*.o >/dev/null || { echo "native: no release objects in $objects" >&2; exit 1; }
   build=$release/native-tests/$platform
+  rm -rf "$build"  # no object of a source gone since
   mkdir -p "$build"
   started=$(date +%s)
   for source in "$gtest/src/gtest-all.cc" "$gtest/src/gtest_main.cc" "$root"/tests/native/core_*.cpp \
@@ -74,7 +80,7 @@ for platform in "${platforms[@]}"; do
   log=$build/native_core_tests.log
   if (cd "$build" && LC_ALL=C.UTF-8 "${run[@]}" ./native_core_tests --gtest_filter="$filter" >"$log" 2>&1); then
     echo "$platform: $(grep -E '^\[  PASSED  \]' "$log" | sed "s/\[  PASSED  \] //; s/ tests\./ tests/") passed," \
-      "$left_out glibc-only cases left out, run in $(( $(date +%s) - built )) s"
+      "$left_out cases left out (see the script), run in $(( $(date +%s) - built )) s"
   else
     cat "$log"
     echo "$platform: native tests FAILED" >&2

@@ -4,7 +4,8 @@
 #             every binary, ELF and Mach-O; GLIBC_ versions; musl needs), the jar
 #   glibc     the whole JUnit suite on this machine against the glibc-2.17
 #             x86-64 release library
-#   arm64     the whole JUnit suite in Debian's ARM64 JVM under
+#   arm64     the JUnit tests of the Java API (not the stress, soak and race
+#             engines, not the command's) in Debian's ARM64 JVM under
 #             qemu-aarch64-static against the ARM64 release library
 #   native    the native tests without a JVM against the release objects:
 #             glibc 2.17 (x86-64), and static against musl, x86-64 here and
@@ -48,12 +49,12 @@ chmod +x "$release/arm64/java"
 # The slow lane runs beside the others.  Now and then a process forked by the
 # emulated JVM hangs before its exec (a lock inside qemu-user, not the
 # library): a run that takes longer than ARM64_LIMIT seconds (normally it
-# takes 2 to 3 minutes) is ended, its process group with it, and run once more.
+# takes a few minutes) is ended, its process group with it, and run once more.
 ARM64_LIMIT=${VENTRIX_ARM64_LIMIT:-900}
 arm64_log=$release/arm64/junit.log
 arm64_suite() {
-  setsid "$root/tests/java/run-junit.sh" "$release/arm64/java" "$junit" "$classpath" \
-    "$release/natives/linux-aarch64/libventrix.so" >"$arm64_log" 2>&1 &
+  setsid "$root/tests/platforms/arm64_junit.sh" "$release/arm64/java" "$junit" "$classpath" \
+    "$release/natives/linux-aarch64/libventrix.so" "$build/tests/swap_paths" >"$arm64_log" 2>&1 &
   local pid=$! waited=0
   while kill -0 "$pid" 2>/dev/null; do
     if [ "$waited" -ge "$ARM64_LIMIT" ]; then
@@ -85,7 +86,8 @@ arm64_pid=$!
 status=0
 glibc_log=$release/glibc-2.17-junit.log
 glibc_started=$(date +%s)
-if "$root/tests/java/run-junit.sh" "$host_java" "$junit" "$classpath" \
+if VENTRIX_TEST_SWAP=$build/tests/swap_paths VENTRIX_LAUNCHER=$root/ventrix \
+   "$root/tests/java/run-junit.sh" "$host_java" "$junit" "$classpath" \
      "$release/natives/linux-x86_64/libventrix.so" >"$glibc_log" 2>&1; then
   glibc_result="passed"
 else
