@@ -48,16 +48,29 @@ chmod +x "$release/arm64/java"
 
 # The slow lane runs beside the others.  Now and then a process forked by the
 # emulated JVM hangs before its exec (a lock inside qemu-user, not the
-# library): a run that takes longer than ARM64_LIMIT seconds (normally it
-# takes a few minutes) is ended, its process group with it, and run once more.
+# library).  Such a child is a copy of its parent, the same emulator and
+# command line, where a real child has exec'd within milliseconds: one that is
+# still a copy after 20 s ends the run, its process group with it, and the
+# run starts once more.  A run longer than ARM64_LIMIT seconds ends the same
+# way (it normally takes two or three minutes).
 ARM64_LIMIT=${VENTRIX_ARM64_LIMIT:-900}
 arm64_log=$release/arm64/junit.log
+hung_fork() {  # process group
+  local pid parent age
+  for pid in $(pgrep -g "$1" -f qemu-aarch64-static); do
+    parent=$(ps -o ppid= -p "$pid" | tr -d ' ')
+    age=$(ps -o etimes= -p "$pid" | tr -d ' ')
+    [ -n "$parent" ] && [ -n "$age" ] && [ "$age" -ge 20 ] || continue
+    cmp -s "/proc/$pid/cmdline" "/proc/$parent/cmdline" 2>/dev/null && return 0
+  done
+  return 1
+}
 arm64_suite() {
   setsid "$root/tests/platforms/arm64_junit.sh" "$release/arm64/java" "$junit" "$classpath" \
     "$release/natives/linux-aarch64/libventrix.so" "$build/tests/swap_paths" >"$arm64_log" 2>&1 &
   local pid=$! waited=0
   while kill -0 "$pid" 2>/dev/null; do
-    if [ "$waited" -ge "$ARM64_LIMIT" ]; then
+    if [ "$waited" -ge "$ARM64_LIMIT" ] || hung_fork "$pid"; then
       kill -KILL -- "-$pid" 2>/dev/null || true
       wait "$pid" || true
       return 124
@@ -71,7 +84,7 @@ arm64_lane() {
   local status=0
   arm64_suite || status=$?
   if [ "$status" = 124 ]; then
-    echo "platforms: the ARM64 suite did not end within $ARM64_LIMIT s (as when a fork hangs under qemu); run once more" \
+    echo "platforms: the ARM64 run was ended (a forked process hung under qemu, or past $ARM64_LIMIT s); run once more" \
       >"$release/arm64/retried"
     status=0
     arm64_suite || status=$?
