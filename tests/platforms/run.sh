@@ -36,13 +36,14 @@ release_time=$(seconds_since "$started")
 
 # The ARM64 JVM through the emulator; the same wrapper starts the tests'
 # child JVMs.  Processes are started by fork: the JDK's default spawn helper
-# would be an ARM64 program exec'd outside the emulator.
+# would be an ARM64 program exec'd outside the emulator.  One GC thread and
+# one compiler thread (C1 only) make the emulated JVM start and run faster.
 arm64_root=$tools/arm64-root
 mkdir -p "$release/arm64"
 cat >"$release/arm64/java" <<EOF
 #!/bin/sh
 exec qemu-aarch64-static -L "$arm64_root" "$arm64_root/usr/lib/jvm/java-17-openjdk-arm64/bin/java" \\
-  -Djdk.lang.Process.launchMechanism=FORK "\$@"
+  -Djdk.lang.Process.launchMechanism=FORK -XX:+UseSerialGC -XX:TieredStopAtLevel=1 -XX:CICompilerCount=1 "\$@"
 EOF
 chmod +x "$release/arm64/java"
 
@@ -51,9 +52,9 @@ chmod +x "$release/arm64/java"
 # library).  Such a child is a copy of its parent, the same emulator and
 # command line, where a real child has exec'd within milliseconds: one that is
 # still a copy after 20 s ends the run, its process group with it, and the
-# run starts once more.  A run longer than ARM64_LIMIT seconds ends the same
+# run starts again, three times at most.  A run longer than ARM64_LIMIT seconds ends the same
 # way (it normally takes two or three minutes).
-ARM64_LIMIT=${VENTRIX_ARM64_LIMIT:-900}
+ARM64_LIMIT=${VENTRIX_ARM64_LIMIT:-600}
 arm64_log=$release/arm64/junit.log
 hung_fork() {  # process group
   local pid parent age
@@ -81,14 +82,14 @@ arm64_suite() {
   wait "$pid"
 }
 arm64_lane() {
-  local status=0
-  arm64_suite || status=$?
-  if [ "$status" = 124 ]; then
-    echo "platforms: the ARM64 run was ended (a forked process hung under qemu, or past $ARM64_LIMIT s); run once more" \
-      >"$release/arm64/retried"
+  local status=124 attempt=0
+  while [ "$status" = 124 ] && [ "$attempt" -lt 3 ]; do
+    attempt=$((attempt + 1))
+    [ "$attempt" -gt 1 ] && echo "platforms: ARM64 run $((attempt - 1)) was ended (a forked process hung" \
+      "under qemu, or past $ARM64_LIMIT s); run $attempt" >>"$release/arm64/retried"
     status=0
     arm64_suite || status=$?
-  fi
+  done
   return "$status"
 }
 rm -f "$release/arm64/retried"
