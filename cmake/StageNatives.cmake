@@ -1,8 +1,10 @@
 # Lays out the libraries the jar carries, as
 #   STAGE/com/kel/io/file/native/<platform>/<libname>  and  <libname>.sha256 beside it
 # (the lower-case hex SHA-256 of the file, then its name).  The host's own build
-# always goes under the host's platform; every <platform>/<libname> found under
-# BUNDLED (optional) goes in too.
+# (HOST_LIBRARY) goes under the host's platform, in place of a bundled one;
+# every <platform>/<libname> found under BUNDLED (optional) goes in too.  With
+# HOST_LIBRARY empty (a release jar), the bundled library stands for the host's
+# platform as for every other.
 #   cmake -DSTAGE=DIR -DHOST_LIBRARY=FILE -DHOST_PLATFORM=NAME -DHOST_LIBNAME=NAME [-DBUNDLED=DIR] -P StageNatives.cmake
 cmake_minimum_required(VERSION 3.20)
 set(platforms linux-x86_64 linux-aarch64 linux-x86_64-musl linux-aarch64-musl macos-x86_64 macos-aarch64)
@@ -25,9 +27,11 @@ if(BUNDLED)
     if(NOT platform IN_LIST platforms)
       message(FATAL_ERROR "${library}: ${platform} is none of the platforms ${platforms}")
     endif()
-    if(NOT platform STREQUAL HOST_PLATFORM)
+    if(NOT platform STREQUAL HOST_PLATFORM OR NOT HOST_LIBRARY)
       stage(${platform} ${name} "${library}")
     endif()
   endforeach()
 endif()
-stage(${HOST_PLATFORM} ${HOST_LIBNAME} "${HOST_LIBRARY}")
+if(HOST_LIBRARY)
+  stage(${HOST_PLATFORM} ${HOST_LIBNAME} "${HOST_LIBRARY}")
+endif()

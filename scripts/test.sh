@@ -8,6 +8,8 @@ jobs=$(nproc)
 
 "$root/scripts/build.sh" "$root/build"
 (cd "$root/build" && ctest --output-on-failure -j"$jobs")
+# The other platforms: release builds, and their tests here and under qemu.
+"$root/tests/platforms/run.sh" "$root/build"
 
 "$root/scripts/build.sh" "$root/build-sanitize" -DVENTRIX_SANITIZE=ON
 (cd "$root/build-sanitize" && ctest --output-on-failure -j"$jobs")

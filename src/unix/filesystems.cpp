@@ -39,8 +39,6 @@ static pthread_mutex_t UnixVentrix_mtabLockMutex = PTHREAD_MUTEX_INITIALIZER;
 namespace ventrix {
 namespace {
 
-const char *const PROC_MOUNTS = "/proc/self/mounts";
-
 std::atomic<const char *> mount_table_override{nullptr};
 
 class MountTableLock {
@@ -143,6 +141,8 @@ char **read_mount_list(int *error_kind) {
 
 #else
 
+const char *const PROC_MOUNTS = "/proc/self/mounts";
+
 // One record of the kernel's table: the source and the mount point, each at
 // most a page, every byte possibly written as a four-byte escape (\040), and
 // then the type and options.  getmntent_r cuts a longer line at the buffer
@@ -156,9 +156,61 @@ int count_records(FILE *table, char (&buffer)[RECORD_SIZE]) {
     return count;
 }
 
+#if !defined(__GLIBC__)
+// Older versions of musl hand the mount point over as the kernel wrote it,
+// with blanks, tabs, newlines and backslashes as \ooo escapes; newer ones
+// decode them as glibc does.  The library is linked against whichever the
+// system has, so a one-line table in memory tells, once, which it is.  Runs
+// under the mount-table lock, which also guards the answer.
+bool c_library_decodes_escapes() {
+    static int decodes = -1;
+    if (decodes < 0) {
+        char probe[] = "probe /a\\040b none rw 0 0\n";
+        char buffer[128];
+        struct mntent record;
+        decodes = 1;
+        if (FILE *table = fmemopen(probe, sizeof probe - 1, "r")) {
+            if (getmntent_r(table, &record, buffer, sizeof buffer) != nullptr &&
+                std::strcmp(record.mnt_dir, "/a\\040b") == 0) {
+                decodes = 0;
+            }
+            fclose(table);
+        }
+    }
+    return decodes == 1;
+}
+
+// The decoding glibc makes: \040, \011, \012 and \134 (and \\) become a
+// blank, a tab, a newline and a backslash; any other backslash stays.
+void decode_escapes(char *text) {
+    static const struct {
+        const char *escape;
+        char decoded;
+    } ESCAPES[] = {{"\\040", ' '}, {"\\011", '\t'}, {"\\012", '\n'}, {"\\134", '\\'}, {"\\\\", '\\'}};
+    char *out = text;
+    for (const char *in = text; *in != '\0';) {
+        bool decoded = false;
+        if (*in == '\\') {
+            for (const auto &escape : ESCAPES) {
+                const std::size_t length = std::strlen(escape.escape);
+                if (std::strncmp(in, escape.escape, length) == 0) {
+                    *out++ = escape.decoded;
+                    in += length;
+                    decoded = true;
+                    break;
+                }
+            }
+        }
+        if (!decoded) *out++ = *in++;
+    }
+    *out = '\0';
+}
+#endif
+
 // The mount points of /proc/self/mounts (or of the table a test chose), in
 // the table's order, through getmntent_r, which skips blank and comment
-// lines and decodes the \ooo escapes.  Runs under the mount-table lock.
+// lines and decodes the \ooo escapes (where the C library does not, the
+// library does).  Runs under the mount-table lock.
 char **read_mount_list(int *error_kind) {
     const char *override = mount_table_override.load();
     FILE *table = setmntent(override != nullptr ? override : PROC_MOUNTS, "r");
@@ -177,7 +229,13 @@ char **read_mount_list(int *error_kind) {
     MountList list;
     struct mntent record;
     bool out_of_memory = false;
+#if !defined(__GLIBC__)
+    const bool decode = !c_library_decodes_escapes();
+#endif
     while (getmntent_r(table, &record, buffer, sizeof buffer) != nullptr) {
+#if !defined(__GLIBC__)
+        if (decode) decode_escapes(record.mnt_dir);
+#endif
         if (!list.append(record.mnt_dir)) {
             report_out_of_memory(error_kind);
             out_of_memory = true;

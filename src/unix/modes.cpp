@@ -12,14 +12,18 @@
 #include "status.hpp"
 
 #include <fcntl.h>
-#include <sys/syscall.h>
 #include <unistd.h>
+#if defined(__linux__)
+#include <sys/syscall.h>
+#endif
 
 #include <atomic>
 #include <cstdint>
+#include <cstdio>
 
 // glibc 2.36 has neither a wrapper nor a number for fchmodat2 (Linux 6.6);
-// x86-64 and aarch64 both give it 452.  Elsewhere only fchmodat is used.
+// x86-64 and aarch64 both give it 452.  Elsewhere only fchmodat is used: on
+// macOS and the BSDs fchmodat(AT_SYMLINK_NOFOLLOW) is itself one system call.
 #if defined(SYS_fchmodat2)
 #define VENTRIX_SYS_FCHMODAT2 SYS_fchmodat2
 #elif defined(__linux__) && ((defined(__x86_64__) && !defined(__ILP32__)) || defined(__aarch64__))
@@ -81,13 +85,49 @@ bool change_with_fchmodat2(const char *path, mode_t mode, ModeChange &outcome) {
 bool change_with_fchmodat2(const char *, mode_t, ModeChange &) { return false; }
 #endif
 
+#if defined(__GLIBC__)
+#define VENTRIX_GLIBC_BEFORE_2_32 (!__GLIBC_PREREQ(2, 32))
+#else
+#define VENTRIX_GLIBC_BEFORE_2_32 0
+#endif
+
+#if VENTRIX_GLIBC_BEFORE_2_32
+// glibc before 2.32 refuses fchmodat(AT_SYMLINK_NOFOLLOW) with EOPNOTSUPP
+// for every file, links or not.  The libraries built for it make the change
+// the way later versions of glibc do: open the path itself, never what a
+// link names (O_PATH | O_NOFOLLOW); a link is refused with EOPNOTSUPP; any
+// other file has its mode set through the descriptor's /proc/self/fd name,
+// and where /proc is not mounted that too is EOPNOTSUPP.
+int fchmodat_nofollow(const char *path, mode_t mode) {
+    const int descriptor = retry_on_eintr([&] { return open(path, O_PATH | O_NOFOLLOW | O_CLOEXEC); });
+    if (descriptor < 0) return -1;
+    struct stat status = {};
+    int result = fstat(descriptor, &status);
+    if (result == 0 && S_ISLNK(status.st_mode)) {
+        errno = EOPNOTSUPP;
+        result = -1;
+    } else if (result == 0) {
+        char name[32];
+        std::snprintf(name, sizeof name, "/proc/self/fd/%d", descriptor);
+        result = retry_on_eintr([&] { return chmod(name, mode); });
+        if (result != 0 && errno == ENOENT) errno = EOPNOTSUPP;
+    }
+    const int error_number = errno;
+    close(descriptor);
+    errno = error_number;
+    return result;
+}
+#else
+int fchmodat_nofollow(const char *path, mode_t mode) { return fchmodat(AT_FDCWD, path, mode, AT_SYMLINK_NOFOLLOW); }
+#endif
+
 // glibc's fchmodat(AT_SYMLINK_NOFOLLOW), for kernels without fchmodat2: an
 // O_PATH open, fstatat and a chmod through /proc/self/fd.  Its EOPNOTSUPP
 // means a link, or a regular file it could not change because /proc is not
 // mounted, and that change did not happen: only a path that is a link now
 // counts as one.
 ModeChange change_with_fchmodat(const char *path, mode_t mode) {
-    if (retry_on_eintr([&] { return fchmodat(AT_FDCWD, path, mode, AT_SYMLINK_NOFOLLOW); }) == 0) {
+    if (retry_on_eintr([&] { return fchmodat_nofollow(path, mode); }) == 0) {
         return ModeChange::changed;
     }
     if (errno != EOPNOTSUPP) return ModeChange::failed;

@@ -3,7 +3,10 @@
 # files of EXPECTED_DIR (one file per subsystem).
 #   check_exports.sh LIBRARY EXPECTED_DIR
 set -eu
-actual=$(nm -D --defined-only "$1" | awk '{print $3}' | sed 's/@.*//' | sort -u)
+case "$(uname -s)" in
+  Darwin) actual=$(nm -gU "$1" | awk '{print $3}' | sed 's/^_//' | sort -u) ;;  # Mach-O: C names start with _
+  *) actual=$(nm -D --defined-only "$1" | awk '{print $3}' | sed 's/@.*//' | sort -u) ;;
+esac
 expected=$(cat "$2"/*.txt | grep -v '^#' | sed '/^$/d' | sort -u)
 if [ "$actual" != "$expected" ]; then
   echo "exported symbols differ from $2 (< expected, > exported):"

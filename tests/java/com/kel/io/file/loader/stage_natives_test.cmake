@@ -1,6 +1,7 @@
 # The jar's native layout, as the build stages it: every <platform>/<libname>
 # under the bundled directory goes in with its checksum, the host's own build
-# wins over a bundled one for the host's platform, and a directory that names
+# wins over a bundled one for the host's platform (a release jar, built without
+# it, carries the bundled one), and a directory that names
 # no platform stops the build.
 #   cmake -DSTAGE_SCRIPT=FILE -DWORK=DIR -DHOST_LIBRARY=FILE -P stage_natives_test.cmake
 cmake_minimum_required(VERSION 3.20)
@@ -52,6 +53,15 @@ endforeach()
 file(SHA256 "${native}/linux-x86_64/libventrix.so" host_sum)
 file(SHA256 "${HOST_LIBRARY}" built_sum)
 expect("the host's own build is not the one staged" host_sum STREQUAL built_sum)
+
+# A release jar: no host build given, the bundled library serves the host's platform too.
+set(saved_host "${HOST_LIBRARY}")
+set(HOST_LIBRARY "")
+stage("${bundled}" result)
+set(HOST_LIBRARY "${saved_host}")
+expect("staging without a host build failed: ${errors}" result EQUAL 0)
+file(READ "${native}/linux-x86_64/libventrix.so" release_host)
+expect("without a host build, the bundled one is not staged" release_host STREQUAL "a stale host build")
 
 file(WRITE "${bundled}/macos-arm64/libventrix.dylib" "a misnamed platform")
 stage("${bundled}" result)

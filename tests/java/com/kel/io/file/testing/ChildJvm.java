@@ -5,6 +5,7 @@ import static org.junit.jupiter.api.Assertions.assertFalse;
 
 import java.io.IOException;
 import java.nio.charset.StandardCharsets;
+import java.nio.file.Files;
 import java.nio.file.Path;
 import java.util.ArrayList;
 import java.util.Arrays;
@@ -13,6 +14,7 @@ import java.util.List;
 import java.util.Map;
 import java.util.concurrent.TimeUnit;
 import java.util.regex.Pattern;
+import org.junit.jupiter.api.Assumptions;
 
 /**
  * A second JVM, started with {@code -Xcheck:jni} against the library under test: for calls that
@@ -72,6 +74,7 @@ public final class ChildJvm {
 
     /** Runs as user and group 65534 with no supplementary groups. */
     public ChildJvm asNobody() {
+        requireTool("setpriv");
         Privileges.assumeRoot("running as user " + NOBODY);
         prefix.addAll(List.of("setpriv", "--reuid=" + NOBODY, "--regid=" + NOBODY, "--clear-groups"));
         return this;
@@ -83,6 +86,7 @@ public final class ChildJvm {
      * read-only.
      */
     public ChildJvm inReadOnlyTmpfs(Path directory, String setup) {
+        requireTool("unshare");
         Privileges.assumeRoot("a read-only tmpfs in a private mount namespace");
         prefix.addAll(List.of("unshare", "-m", "sh", "-c",
                 "D=$1; shift; mount -t tmpfs -o size=4m tmpfs \"$D\" && { " + setup
@@ -100,6 +104,7 @@ public final class ChildJvm {
      * {@code LD_PRELOAD}: a sanitizer runtime preloaded for the JVM is not for tools.
      */
     public ChildJvm inMountNamespace(String script, String... args) {
+        requireTool("unshare");
         Privileges.assumeRoot("a private mount namespace");
         prefix.addAll(List.of("unshare", "-m", "sh", "-c",
                 "( unset LD_PRELOAD\n" + script + "\n) && shift " + args.length + " && exec \"$@\"", "sh"));
@@ -110,6 +115,13 @@ public final class ChildJvm {
     /** {@link #inMountNamespace(String, String...)} with {@code directory} as {@code $D} in setup. */
     public ChildJvm inMountNamespace(Path directory, String setup) {
         return inMountNamespace("D=$1\n" + setup, directory.toString());
+    }
+
+    /** Skips the calling test where a Linux tool it needs is missing (as on macOS). */
+    private static void requireTool(String tool) {
+        boolean found = Arrays.stream(System.getenv().getOrDefault("PATH", "").split(":"))
+                .anyMatch(directory -> !directory.isEmpty() && Files.isExecutable(Path.of(directory, tool)));
+        Assumptions.assumeTrue(found, tool + " is not on this system (a Linux tool): skipped");
     }
 
     /** Runs {@link Probe} with the given steps. */
