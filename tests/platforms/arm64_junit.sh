@@ -10,6 +10,8 @@ set -u
 java=$1 console=$2 classpath=$3 library=$4 swap=$5
 EXCLUDED='com\.kel\.io\.file\.(StressTest|SoakTest|RaceTest|LargeDatabaseTest)'
 
+# Tests that cannot hold under emulation skip themselves where this is set.
+export VENTRIX_TEST_EMULATED=qemu-aarch64
 export VENTRIX_TEST_LIBRARY="$library" VENTRIX_TEST_CLASSPATH="$classpath" VENTRIX_TEST_JAVA="$java" \
   VENTRIX_TEST_SWAP="$swap"
 log=$(mktemp)

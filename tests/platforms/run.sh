@@ -25,7 +25,9 @@ if ! "$root/scripts/toolchains.sh"; then
 fi
 tools=${VENTRIX_TOOLCHAINS:-$root/.toolchains}
 junit=/usr/share/java/junit-platform-console-standalone.jar
-classpath=$build/ventrix.jar:$build/tests/ventrix-tests.jar
+# The release jar, which carries the six release libraries, with the host
+# build's tests: the loader's tests then find the library under test in it.
+classpath=$release/ventrix.jar:$build/tests/ventrix-tests.jar
 host_java=$(readlink -f "$(command -v java)")
 
 seconds_since() { echo $(( $(date +%s) - $1 )); }

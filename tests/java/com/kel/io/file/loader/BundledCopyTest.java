@@ -125,6 +125,10 @@ class BundledCopyTest {
 
     @Test
     void directoriesOfGoneJvmsAreRemovedAndNothingElse() throws IOException, InterruptedException {
+        // qemu-user renders a process's own /proc/PID/stat itself, with another start time than
+        // other processes read there: the owner records of two emulated JVMs cannot agree.
+        assumeTrue(System.getenv("VENTRIX_TEST_EMULATED") == null,
+                "under an emulator a JVM's own start time is not the one others see");
         Path tmp = Places.sharedTemporary(temp, "tmp");
         Process gone = new ProcessBuilder("true").start();
         gone.waitFor();
@@ -193,6 +197,8 @@ class BundledCopyTest {
 
     @Test
     void jvmsStartingTogetherLeaveEachOtherAlone() throws Exception {
+        assumeTrue(System.getenv("VENTRIX_TEST_EMULATED") == null,
+                "eight emulated JVMs starting at once outlast the emulated lane's time");
         Path tmp = Places.sharedTemporary(temp, "tmp");
         List<Future<LoaderJvm.Result>> runs = new ArrayList<>();
         ExecutorService pool = Executors.newFixedThreadPool(8);

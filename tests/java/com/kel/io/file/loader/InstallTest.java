@@ -23,7 +23,7 @@ class InstallTest {
 
     @Test
     void theInstalledCommandRuns() throws IOException, InterruptedException {
-        Path build = LoaderJvm.ventrixJar().getParent();
+        Path build = buildTree();
         Path prefix = temp.resolve("prefix");
         String cmake = System.getenv().getOrDefault("VENTRIX_TEST_CMAKE", "cmake");
         String installLog = output(new ProcessBuilder(cmake, "--install", build.toString(), "--prefix", prefix.toString()));
@@ -62,7 +62,7 @@ class InstallTest {
     void theMavenInstallTargetFillsALocalRepository() throws IOException, InterruptedException {
         assumeTrue(new ProcessBuilder("sh", "-c", "command -v mvn").start().waitFor() == 0,
                 "mvn is not installed (scripts/bootstrap.sh installs it); skipped");
-        Path build = LoaderJvm.ventrixJar().getParent();
+        Path build = buildTree();
         Path repository = temp.resolve("m2");
         String cmake = System.getenv().getOrDefault("VENTRIX_TEST_CMAKE", "cmake");
         ProcessBuilder install = new ProcessBuilder(cmake, "--build", build.toString(), "--target", "maven-install");
@@ -84,5 +84,13 @@ class InstallTest {
         String output = new String(process.getInputStream().readAllBytes(), StandardCharsets.UTF_8);
         assertEquals(0, process.waitFor(), () -> String.join(" ", builder.command()) + ":\n" + output);
         return output;
+    }
+
+    /** The build tree the jar under test came from; the test is skipped when it has none. */
+    private static Path buildTree() {
+        Path build = LoaderJvm.ventrixJar().getParent();
+        assumeTrue(Files.exists(build.resolve("CMakeCache.txt")),
+                LoaderJvm.ventrixJar() + " is not in a CMake build tree: there is nothing to install");
+        return build;
     }
 }
