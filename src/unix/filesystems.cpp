@@ -281,7 +281,7 @@ jlong space_of_path(JNIEnv *env, jstring jpath, const char *native_name, const c
     const NativePath path(env, jpath);
     if (path.is_null()) return 0;  // no figure and no exception for a null path
     if (!path.ready(env, NULL_FILENAME_MESSAGE, SPACE_FAILURES)) return 0;
-    Ventrix_log(query_trace, path.c_str());
+    if (general_trace_on()) Ventrix_log(query_trace, path.c_str());
     int kind = 0;
     int error_number = 0;
     const std::int64_t bytes = query(path.c_str(), &kind, &error_number);
