@@ -325,8 +325,6 @@ TextStatus to_native_in_full(JNIEnv *env, jstring string, const Crossing &crossi
     return status;
 }
 
-JavaText::~JavaText() { free(heap_); }
-
 char *JavaText::room_for(std::size_t needed) {
     if (needed <= sizeof converted_) return converted_;
     free(heap_);
@@ -376,10 +374,6 @@ void JavaText::from_native(const char *native, const Crossing &crossing) {
     set(room, length);
 }
 
-void JavaText::set(const char *utf8, std::size_t length) {
-    utf8_ = utf8;
-    length_ = length;
-}
 
 namespace {
 
@@ -404,11 +398,9 @@ __attribute__((noinline)) jstring string_from_utf16(JNIEnv *env, const char *utf
 
 }  // namespace
 
-jstring JavaText::to_java(JNIEnv *env) const {
+jstring JavaText::to_java_beyond_ascii(JNIEnv *env) const {
     jstring string = nullptr;
     if (utf8_ != nullptr) {
-        // ASCII is valid modified UTF-8 as it stands.
-        if (is_ascii(utf8_, length_)) return env->NewStringUTF(utf8_);
         string = string_from_utf16(env, utf8_, length_);
         if (string != nullptr || env->ExceptionCheck()) return string;
     }

@@ -13,6 +13,7 @@
 
 #include <langinfo.h>
 #include <limits.h>
+#include <stdlib.h>
 #include <string.h>
 
 #include <cstddef>
@@ -150,20 +151,42 @@ inline TextStatus to_native(JNIEnv *env, jstring string, const Crossing &crossin
 class JavaText {
 public:
     JavaText() = default;
-    ~JavaText();
+    ~JavaText() {
+        if (heap_ != nullptr) free(heap_);
+    }
     JavaText(const JavaText &) = delete;
     JavaText &operator=(const JavaText &) = delete;
 
     // native must stay in place until to_java has run.
     void from_native(const char *native, const Crossing &crossing);
-    // The Java string; null with the JVM's exception pending when it cannot be made.
-    jstring to_java(JNIEnv *env) const;
+    // The same for a text of known length that the caller keeps where it is
+    // until to_java has run: where the crossing leaves it unchanged, it is
+    // used where it lies, neither measured nor copied.
+    void from_lasting_native(const char *native, std::size_t length, const Crossing &crossing) {
+        if (crossing.way_ == Crossing::Way::copy ||
+            (crossing.way_ == Crossing::Way::ascii_as_is && is_ascii(native, length))) {
+            set(native, length);
+            return;
+        }
+        from_native(native, crossing);
+    }
+    // The Java string; null with the JVM's exception pending when it cannot
+    // be made.  ASCII is valid modified UTF-8 as it stands: that case inline.
+    jstring to_java(JNIEnv *env) const {
+        if (utf8_ != nullptr && is_ascii(utf8_, length_)) return env->NewStringUTF(utf8_);
+        return to_java_beyond_ascii(env);
+    }
 
 private:
+    jstring to_java_beyond_ascii(JNIEnv *env) const;
+
     // Room for needed bytes: the buffer below, or the heap for the longer
     // texts of the mount list; null when that cannot be had.
     char *room_for(std::size_t needed);
-    void set(const char *utf8, std::size_t length);
+    void set(const char *utf8, std::size_t length) {
+        utf8_ = utf8;
+        length_ = length;
+    }
 
     const char *utf8_ = "";
     std::size_t length_ = 0;

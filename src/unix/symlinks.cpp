@@ -89,7 +89,8 @@ bool read_link_text(JNIEnv *env, jstring jpath, char (&text)[PATH_MAX + 1], Java
         return false;
     }
     text[length] = '\0';
-    value.from_native(text, path.crossing());
+    // text is symlink_value's, and outlives the making of the string.
+    value.from_lasting_native(text, static_cast<std::size_t>(length), path.crossing());
     return true;
 }
 
