@@ -2,29 +2,6 @@
 
 namespace ventrix {
 
-bool same_text(const char *a, const char *b) {
-    while (*a != '\0' && *a == *b) {
-        ++a;
-        ++b;
-    }
-    return *a == *b;
-}
-
-bool is_pass_through(const char *codeset) {
-    switch (codeset[0]) {
-    case 'U':
-        return same_text(codeset, "UTF-8");
-    case 'C':
-        return codeset[1] == '\0';
-    case 'P':
-        return same_text(codeset, "POSIX");
-    case 'A':
-        return same_text(codeset, "ASCII");
-    default:
-        return false;
-    }
-}
-
 bool ascii_stands_for_itself(const char *codeset) {
     // The codesets of the usual locales whose lower half is ASCII, most
     // likely first.
@@ -39,13 +16,6 @@ bool ascii_stands_for_itself(const char *codeset) {
         if (same_text(codeset, name)) return true;
     }
     return false;
-}
-
-CodesetFacts codeset_facts(const char *codeset) {
-    if (is_pass_through(codeset)) return {true, true, true};
-    // The C locale's codeset, first: it is the common case after UTF-8.
-    if (same_text(codeset, "ANSI_X3.4-1968")) return {false, true, true};
-    return {false, ascii_stands_for_itself(codeset), same_text(codeset, "US-ASCII")};
 }
 
 bool utf8_cannot_collide(const char *codeset) {

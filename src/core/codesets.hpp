@@ -6,22 +6,48 @@
 namespace ventrix {
 
 // Two codeset names spelt alike: strcmp(a, b) == 0.
-bool same_text(const char *a, const char *b);
+inline bool same_text(const char *a, const char *b) {
+    while (*a != '\0' && *a == *b) {
+        ++a;
+        ++b;
+    }
+    return *a == *b;
+}
 
-// All three of the facts below, found in one pass over the name.
+// The codesets whose text is copied unchanged both ways, matched exactly as
+// spelt: "C", "POSIX", "UTF-8" and "ASCII".
+inline bool is_pass_through(const char *codeset) {
+    switch (codeset[0]) {
+    case 'U':
+        return same_text(codeset, "UTF-8");
+    case 'C':
+        return codeset[1] == '\0';
+    case 'P':
+        return same_text(codeset, "POSIX");
+    case 'A':
+        return same_text(codeset, "ASCII");
+    default:
+        return false;
+    }
+}
+
+// Codesets in which an ASCII text converts to itself from and to UTF-8.
+bool ascii_stands_for_itself(const char *codeset);
+
+// All three of the facts below, found in one pass over the name.  Always
+// inline (the compiler would keep it out of line), with the usual codesets
+// first: every native call asks it.
 struct CodesetFacts {
     bool pass_through;
     bool ascii_stands_for_itself;
     bool utf8_cannot_collide;
 };
-CodesetFacts codeset_facts(const char *codeset);
-
-// The codesets whose text is copied unchanged both ways, matched exactly as
-// spelt: "C", "POSIX", "UTF-8" and "ASCII".
-bool is_pass_through(const char *codeset);
-
-// Codesets in which an ASCII text converts to itself from and to UTF-8.
-bool ascii_stands_for_itself(const char *codeset);
+__attribute__((always_inline)) inline CodesetFacts codeset_facts(const char *codeset) {
+    if (is_pass_through(codeset)) return {true, true, true};
+    // The C locale's codeset, first: it is the common case after UTF-8.
+    if (same_text(codeset, "ANSI_X3.4-1968")) return {false, true, true};
+    return {false, ascii_stands_for_itself(codeset), same_text(codeset, "US-ASCII")};
+}
 
 // Codesets in which a byte above 0x7F has no reading, so that the UTF-8
 // bytes of a text they cannot write name no other text.

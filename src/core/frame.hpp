@@ -16,12 +16,12 @@ namespace ventrix {
 
 // Calls f until it does not fail with EINTR; for system calls that return
 // -1 and set errno.  Returns f's last result, errno intact.
+// errno is looked at only after a failure: written as a do-while loop, the
+// compiler fetches errno's address before every call.
 template <typename F>
 auto retry_on_eintr(F f) -> decltype(f()) {
-    decltype(f()) result;
-    do {
-        result = f();
-    } while (result == -1 && errno == EINTR);
+    decltype(f()) result = f();
+    while (result == -1 && errno == EINTR) result = f();
     return result;
 }
 

@@ -38,33 +38,10 @@
 
 namespace ventrix {
 
-enum class Crossing::Way : unsigned char {
-    traced,
-    copy,
-    ascii_as_is,
-    convert,
-};
-
 namespace {
-
-const char *const DEFAULT_CODEPAGE = "ISO-8859-1";
 
 // The longest text a NATIVE_PATH_SIZE buffer holds.
 constexpr std::size_t LONGEST_TEXT = NATIVE_PATH_SIZE - 1;
-
-// True when the length bytes of text are all ASCII (below 0x80).
-bool is_ascii(const char *text, std::size_t length) {
-    std::size_t i = 0;
-    for (; i + 8 <= length; i += 8) {
-        std::uint64_t word;
-        memcpy(&word, text + i, 8);
-        if ((word & 0x8080808080808080u) != 0) return false;
-    }
-    for (; i < length; ++i) {
-        if ((static_cast<unsigned char>(text[i]) & 0x80) != 0) return false;
-    }
-    return true;
-}
 
 // JNI writes U+0000 as C0 80, the only place the byte 0xC0 occurs in its text.
 bool holds_nul(const char *modified, std::size_t length) { return memchr(modified, 0xC0, length) != nullptr; }
@@ -297,23 +274,9 @@ void copy_bounded(char *out, const char *in, int size) {
     out[size - 1] = '\0';
 }
 
-Crossing Crossing::of_locale() {
-    const char *codeset = nl_langinfo(CODESET);
-    if (codeset == nullptr || codeset[0] == '\0') codeset = DEFAULT_CODEPAGE;
-    const CodesetFacts facts = codeset_facts(codeset);
-    Way way = Way::convert;
-    if (any_trace_on()) {
-        way = Way::traced;
-    } else if (facts.pass_through) {
-        way = Way::copy;
-    } else if (facts.ascii_stands_for_itself) {
-        way = Way::ascii_as_is;
-    }
-    return {way, codeset, facts.utf8_cannot_collide, facts.ascii_stands_for_itself};
-}
-
-TextStatus to_native(JNIEnv *env, jstring string, const Crossing &crossing, char (&java_text)[JAVA_TEXT_SIZE],
-                     char (&native)[NATIVE_PATH_SIZE], const char **text) {
+TextStatus to_native_in_full(JNIEnv *env, jstring string, const Crossing &crossing,
+                             char (&java_text)[JAVA_TEXT_SIZE], char (&native)[NATIVE_PATH_SIZE],
+                             const char **text) {
     const jsize units = env->GetStringLength(string);
     native[0] = '\0';
     *text = native;
@@ -361,8 +324,6 @@ TextStatus to_native(JNIEnv *env, jstring string, const Crossing &crossing, char
     if (facts.conversion != Conversion::converted) *text = java_text;
     return status;
 }
-
-JavaText::~JavaText() { free(heap_); }
 
 char *JavaText::room_for(std::size_t needed) {
     if (needed <= sizeof converted_) return converted_;
@@ -413,10 +374,6 @@ void JavaText::from_native(const char *native, const Crossing &crossing) {
     set(room, length);
 }
 
-void JavaText::set(const char *utf8, std::size_t length) {
-    utf8_ = utf8;
-    length_ = length;
-}
 
 namespace {
 
@@ -441,11 +398,9 @@ __attribute__((noinline)) jstring string_from_utf16(JNIEnv *env, const char *utf
 
 }  // namespace
 
-jstring JavaText::to_java(JNIEnv *env) const {
+jstring JavaText::to_java_beyond_ascii(JNIEnv *env) const {
     jstring string = nullptr;
     if (utf8_ != nullptr) {
-        // ASCII is valid modified UTF-8 as it stands.
-        if (is_ascii(utf8_, length_)) return env->NewStringUTF(utf8_);
         string = string_from_utf16(env, utf8_, length_);
         if (string != nullptr || env->ExceptionCheck()) return string;
     }

@@ -7,9 +7,14 @@
 // than PATH_MAX, and only those may take heap room.
 #pragma once
 
+#include "codesets.hpp"
+#include "trace.hpp"
 #include "ventrix.h"
 
+#include <langinfo.h>
 #include <limits.h>
+#include <stdlib.h>
+#include <string.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -29,18 +34,48 @@ enum class TextStatus : unsigned char {
 // units (at most three bytes each) and its NUL.
 constexpr std::size_t JAVA_TEXT_SIZE = 3 * (NATIVE_PATH_SIZE - 1) + 1;
 
+// The codeset taken where the locale names none.
+constexpr const char *DEFAULT_CODEPAGE = "ISO-8859-1";
+
 // How the texts of one call cross between Java and the locale's codeset,
 // decided when the call begins: nl_langinfo(CODESET) and the trace switches
-// are asked once, here.
+// are asked once, here.  Always inline, because every native begins with it
+// and a call more around a system call costs here more than its
+// instructions suggest; the compiler keeps it out of line otherwise.
 class Crossing {
 public:
-    static Crossing of_locale();
+    __attribute__((always_inline)) static Crossing of_locale() {
+        const char *codeset = nl_langinfo(CODESET);
+        if (codeset == nullptr || codeset[0] == '\0') codeset = DEFAULT_CODEPAGE;
+        const CodesetFacts facts = codeset_facts(codeset);
+        Way way = Way::convert;
+        if (any_trace_on()) {
+            way = Way::traced;
+        } else if (facts.pass_through) {
+            way = Way::copy;
+        } else if (facts.ascii_stands_for_itself) {
+            way = Way::ascii_as_is;
+        }
+        return {way, codeset, facts.utf8_cannot_collide, facts.ascii_stands_for_itself};
+    }
 
 private:
     friend TextStatus to_native(JNIEnv *, jstring, const Crossing &, char (&)[JAVA_TEXT_SIZE],
                                 char (&)[NATIVE_PATH_SIZE], const char **);
+    friend TextStatus to_native_in_full(JNIEnv *, jstring, const Crossing &, char (&)[JAVA_TEXT_SIZE],
+                                        char (&)[NATIVE_PATH_SIZE], const char **);
     friend class JavaText;
-    enum class Way : unsigned char;
+
+    // Trace off, and an ASCII text crosses as it is.
+    bool ascii_crosses_unchanged() const { return way_ == Way::copy || way_ == Way::ascii_as_is; }
+
+    // The kinds of crossing, described in strings.cpp.
+    enum class Way : unsigned char {
+        traced,
+        copy,
+        ascii_as_is,
+        convert,
+    };
 
     Crossing(Way way, const char *codeset, bool utf8_cannot_collide, bool ascii_stands_for_itself)
         : way_(way), utf8_cannot_collide_(utf8_cannot_collide), ascii_stands_for_itself_(ascii_stands_for_itself),
@@ -54,13 +89,60 @@ private:
     const char *codeset_;  // what iconv converts to and from
 };
 
-// A Java string (not null) as native text for a system call.  The text is
-// taken into java_text and, where the codeset needs a conversion, converted
-// into native; *text points to whichever holds it.  Only a complete text may
-// be handed to the system.  With a trace switch on, every step of
-// Ventrix_GetNativeStringFromJString runs and traces as it does there.
-TextStatus to_native(JNIEnv *env, jstring string, const Crossing &crossing, char (&java_text)[JAVA_TEXT_SIZE],
-                     char (&native)[NATIVE_PATH_SIZE], const char **text);
+// True when the length bytes of text are all ASCII (below 0x80).
+inline bool is_ascii(const char *text, std::size_t length) {
+    std::size_t i = 0;
+    for (; i + 8 <= length; i += 8) {
+        std::uint64_t word;
+        memcpy(&word, text + i, 8);
+        if ((word & 0x8080808080808080u) != 0) return false;
+    }
+    for (; i < length; ++i) {
+        if ((static_cast<unsigned char>(text[i]) & 0x80) != 0) return false;
+    }
+    return true;
+}
+
+// A Java string (not null) as native text for a system call, every way: the
+// text is taken into java_text and, where the codeset needs a conversion,
+// converted into native; *text points to whichever holds it.  Only a
+// complete text may be handed to the system.  With a trace switch on, every
+// step of Ventrix_GetNativeStringFromJString runs and traces as it does
+// there.
+TextStatus to_native_in_full(JNIEnv *env, jstring string, const Crossing &crossing,
+                             char (&java_text)[JAVA_TEXT_SIZE], char (&native)[NATIVE_PATH_SIZE],
+                             const char **text);
+
+// The same, with the common case first and inline: the trace off, a codeset
+// in which ASCII stands for itself, and an ASCII text that fits.  It costs the
+// two JNI calls any native pays and one pass over the bytes; every other text
+// is taken again by to_native_in_full, which reaches the same answer for this
+// one.
+inline TextStatus to_native(JNIEnv *env, jstring string, const Crossing &crossing,
+                            char (&java_text)[JAVA_TEXT_SIZE], char (&native)[NATIVE_PATH_SIZE],
+                            const char **text) {
+    if (crossing.ascii_crosses_unchanged()) {
+        const jsize units = env->GetStringLength(string);
+        if (static_cast<std::size_t>(units) <= NATIVE_PATH_SIZE - 1) {
+            const std::size_t length = static_cast<std::size_t>(units);
+            java_text[0] = '\0';
+            env->GetStringUTFRegion(string, 0, units, java_text);
+            // The JVM writes at least a byte for each unit; when its first
+            // units bytes are ASCII they are each a unit, and the whole text.
+            const bool supplied = units == 0 || java_text[0] != '\0';
+            if (supplied && is_ascii(java_text, length)) {
+                java_text[length] = '\0';
+                native[0] = '\0';
+                *text = java_text;
+                return TextStatus::complete;
+            }
+            // Nothing written: the JVM failed to supply the text, and says so
+            // with its exception, which no further JNI call may meet.
+            if (!supplied && env->ExceptionCheck()) return TextStatus::unavailable;
+        }
+    }
+    return to_native_in_full(env, string, crossing, java_text, native, text);
+}
 
 // Native text from the system on its way back to Java, whole, whatever its
 // length.  from_native runs the conversion to UTF-8 (the steps of
@@ -69,20 +151,42 @@ TextStatus to_native(JNIEnv *env, jstring string, const Crossing &crossing, char
 class JavaText {
 public:
     JavaText() = default;
-    ~JavaText();
+    ~JavaText() {
+        if (heap_ != nullptr) free(heap_);
+    }
     JavaText(const JavaText &) = delete;
     JavaText &operator=(const JavaText &) = delete;
 
     // native must stay in place until to_java has run.
     void from_native(const char *native, const Crossing &crossing);
-    // The Java string; null with the JVM's exception pending when it cannot be made.
-    jstring to_java(JNIEnv *env) const;
+    // The same for a text of known length that the caller keeps where it is
+    // until to_java has run: where the crossing leaves it unchanged, it is
+    // used where it lies, neither measured nor copied.
+    void from_lasting_native(const char *native, std::size_t length, const Crossing &crossing) {
+        if (crossing.way_ == Crossing::Way::copy ||
+            (crossing.way_ == Crossing::Way::ascii_as_is && is_ascii(native, length))) {
+            set(native, length);
+            return;
+        }
+        from_native(native, crossing);
+    }
+    // The Java string; null with the JVM's exception pending when it cannot
+    // be made.  ASCII is valid modified UTF-8 as it stands: that case inline.
+    jstring to_java(JNIEnv *env) const {
+        if (utf8_ != nullptr && is_ascii(utf8_, length_)) return env->NewStringUTF(utf8_);
+        return to_java_beyond_ascii(env);
+    }
 
 private:
+    jstring to_java_beyond_ascii(JNIEnv *env) const;
+
     // Room for needed bytes: the buffer below, or the heap for the longer
     // texts of the mount list; null when that cannot be had.
     char *room_for(std::size_t needed);
-    void set(const char *utf8, std::size_t length);
+    void set(const char *utf8, std::size_t length) {
+        utf8_ = utf8;
+        length_ = length;
+    }
 
     const char *utf8_ = "";
     std::size_t length_ = 0;

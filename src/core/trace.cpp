@@ -17,11 +17,15 @@
 #include <string.h>
 #include <time.h>
 
+int ventrix::trace_switches::general = 0;
+int ventrix::trace_switches::entry_exit = 0;
+
 namespace {
 
-// Set once at load, read without a lock afterwards.
-int __ventrix_dbg_enabled = 0;
-int __ventrix_entryexit_enabled = 0;
+// Set once at load, read without a lock afterwards; the library's other files
+// read them through trace.hpp.
+int &__ventrix_dbg_enabled = ventrix::trace_switches::general;
+int &__ventrix_entryexit_enabled = ventrix::trace_switches::entry_exit;
 
 pthread_mutex_t __ventrix_dbg_mutex = PTHREAD_MUTEX_INITIALIZER;
 
@@ -63,18 +67,6 @@ VENTRIX_PRINTF(1, 2) void Ventrix_log_entryexit(const char *format, ...) {
 }  // namespace
 
 namespace ventrix {
-
-bool any_trace_on() { return (__ventrix_dbg_enabled | __ventrix_entryexit_enabled) != 0; }
-
-// The switch is tested here, before the call, so that a traced function
-// with the trace off pays for one test.
-TraceScope::TraceScope(const char *name) : name_(name) {
-    if (__ventrix_entryexit_enabled != 0) Ventrix_log_entry(name_);
-}
-
-TraceScope::~TraceScope() {
-    if (__ventrix_entryexit_enabled != 0) Ventrix_log_exit(name_);
-}
 
 void test_hooks::set_trace_switches(bool general, bool entry_exit) {
     __ventrix_dbg_enabled = general ? 1 : 0;

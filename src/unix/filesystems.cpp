@@ -304,8 +304,12 @@ std::int64_t total_bytes(const struct statfs &record) {
     return byte_count(block_unit(record), static_cast<std::uint64_t>(record.f_blocks));
 }
 
-std::int64_t query_space(const char *name, const char *path, int *error_kind, int *error_number,
-                         std::int64_t (*figure)(const struct statfs &)) {
+// Always inline into each exported function, so that statfs returns into
+// it and figure is a direct call: each call and return around a system call
+// costs more here than its instructions suggest.
+__attribute__((always_inline)) inline std::int64_t query_space(const char *name, const char *path, int *error_kind,
+                                                               int *error_number,
+                                                               std::int64_t (*figure)(const struct statfs &)) {
     const TraceScope trace(name);
     if (error_kind != nullptr) *error_kind = 0;
     if (error_number != nullptr) *error_number = 0;
@@ -339,7 +343,7 @@ jlong space_of_path(JNIEnv *env, jstring jpath, const char *native_name, const c
     const NativePath path(env, jpath);
     if (path.is_null()) return 0;  // no figure and no exception for a null path
     if (!path.ready(env, NULL_FILENAME_MESSAGE, SPACE_FAILURES)) return 0;
-    Ventrix_log(query_trace, path.c_str());
+    if (general_trace_on()) Ventrix_log(query_trace, path.c_str());
     int kind = 0;
     int error_number = 0;
     const std::int64_t bytes = query(path.c_str(), &kind, &error_number);

@@ -151,7 +151,7 @@ jint triplet_of(mode_t mode, const ClassBits &bits) {
 
 jint query_permissions(JNIEnv *env, jstring jpath, const char *native_name, const ClassBits &bits) {
     const TraceScope trace(native_name);
-    struct stat status = {};
+    struct stat status;  // filled by read_status, read only when it succeeds
     const NativePath path(env, jpath);
     if (!read_status(env, path, status)) return 0;
     return triplet_of(status.st_mode, bits);
@@ -159,7 +159,7 @@ jint query_permissions(JNIEnv *env, jstring jpath, const char *native_name, cons
 
 jint query_bit(JNIEnv *env, jstring jpath, const char *native_name, mode_t bit) {
     const TraceScope trace(native_name);
-    struct stat status = {};
+    struct stat status;  // filled by read_status, read only when it succeeds
     const NativePath path(env, jpath);
     if (!read_status(env, path, status)) return 0;
     return Ventrix_isFlagSet(static_cast<uint16_t>(status.st_mode), static_cast<int>(bit)) ? 1 : 0;
@@ -170,7 +170,7 @@ jint query_bit(JNIEnv *env, jstring jpath, const char *native_name, mode_t bit) 
 void write_mode(JNIEnv *env, const NativePath &path, mode_t mode) {
     if (Ventrix_isFlagSet(mode, S_IFLNK)) return;
     mode &= ALL_CHMOD_MASK;
-    Ventrix_log("Setting file mode data for file: [%s] to: [0x%x]\n", path.c_str(), static_cast<unsigned int>(mode));
+    if (general_trace_on()) Ventrix_log("Setting file mode data for file: [%s] to: [0x%x]\n", path.c_str(), static_cast<unsigned int>(mode));
     if (change_mode_nofollow(path.c_str(), mode) == ModeChange::failed) raise_failure(env, errno, CHANGE_FAILURES);
 }
 
@@ -179,7 +179,7 @@ void write_mode(JNIEnv *env, const NativePath &path, mode_t mode) {
 template <typename Edit>
 void change_mode(JNIEnv *env, jstring jpath, const char *native_name, Edit edit) {
     const TraceScope trace(native_name);
-    struct stat status = {};
+    struct stat status;  // filled by read_status, read only when it succeeds
     const NativePath path(env, jpath);
     if (!read_status(env, path, status)) return;
     mode_t mode = static_cast<uint16_t>(status.st_mode);

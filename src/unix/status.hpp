@@ -18,7 +18,15 @@ inline constexpr FailureRow STATUS_FAILURES[] = {
 // lstat of path into status: a symbolic link is answered for itself.  First
 // the path's own checks (NULL, text that did not fit, an exception the JVM
 // left pending); on any failure an exception is pending and the result is
-// false: the NULL exception, or the row of STATUS_FAILURES.
-bool read_status(JNIEnv *env, const NativePath &path, struct stat &status);
+// false: the NULL exception, or the row of STATUS_FAILURES.  status is
+// written only by lstat and is to be read only after true, so callers need
+// not clear it (a cleared struct stat costs a 144-byte store).  Inline, so that
+// lstat returns straight into the native: each return after a system call is
+// dear here.
+inline bool read_status(JNIEnv *env, const NativePath &path, struct stat &status) {
+    if (!path.ready(env, NULL_FILENAME_MESSAGE, STATUS_FAILURES)) return false;
+    if (general_trace_on()) Ventrix_log("STATing file: [%s]\n", path.c_str());
+    return call_or_raise(env, STATUS_FAILURES, [&] { return lstat(path.c_str(), &status); });
+}
 
 }  // namespace ventrix

@@ -61,7 +61,7 @@ ssize_t read_link(const char *path, char *buffer, std::size_t size) {
 
 jint is_symlink(JNIEnv *env, jstring jpath) {
     const TraceScope trace("Java_com_kel_io_file_UnixVentrix_isSymLink");
-    struct stat status = {};
+    struct stat status;  // filled by read_status, read only when it succeeds
     const NativePath path(env, jpath);
     if (!read_status(env, path, status)) return 0;
     return Ventrix_isFlagSet(static_cast<uint16_t>(status.st_mode), S_IFLNK) ? 1 : 0;
@@ -74,7 +74,7 @@ bool read_link_text(JNIEnv *env, jstring jpath, char (&text)[PATH_MAX + 1], Java
     const TraceScope trace("Java_com_kel_io_file_UnixVentrix_getSymLinkValue");
     const NativePath path(env, jpath);
     if (!path.ready(env, NULL_FILENAME_MESSAGE, READ_LINK_FAILURES)) return false;
-    Ventrix_log("Reading symlink data from: [%s]\n", path.c_str());
+    if (general_trace_on()) Ventrix_log("Reading symlink data from: [%s]\n", path.c_str());
 
     // Called once, not retried on EINTR: an interrupted caller gets the
     // error rather than a second read.
@@ -89,7 +89,8 @@ bool read_link_text(JNIEnv *env, jstring jpath, char (&text)[PATH_MAX + 1], Java
         return false;
     }
     text[length] = '\0';
-    value.from_native(text, path.crossing());
+    // text is symlink_value's, and outlives the making of the string.
+    value.from_lasting_native(text, static_cast<std::size_t>(length), path.crossing());
     return true;
 }
 
