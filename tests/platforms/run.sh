@@ -56,7 +56,9 @@ chmod +x "$release/arm64/java"
 # still a copy after 20 s ends the run, its process group with it, and the
 # run starts again, three times at most.  A run longer than ARM64_LIMIT seconds ends the same
 # way (it normally takes two or three minutes).
-ARM64_LIMIT=${VENTRIX_ARM64_LIMIT:-600}
+# A machine with few cores runs the emulated suite more slowly (three minutes
+# here on 15 cores): it is given twice as long.
+ARM64_LIMIT=${VENTRIX_ARM64_LIMIT:-$(( $(nproc) >= 8 ? 600 : 1200 ))}
 arm64_log=$release/arm64/junit.log
 hung_fork() {  # process group
   local pid parent age
