@@ -2,7 +2,7 @@
 // run without a JVM, thousands of times a second.
 //
 // Every string, array and class function JNI defines for the objects the
-// library meets is implemented as the JNI specification has it: a string
+// library meets is implemented as JNI defines it: a string
 // holds UTF-16, GetStringUTFChars hands out modified UTF-8, NewStringUTF
 // decodes it.  What a checking JVM (-Xcheck:jni) would object to is a
 // finding here: bytes that are not modified UTF-8 handed to NewStringUTF,

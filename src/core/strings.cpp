@@ -43,6 +43,17 @@ namespace {
 // The longest text a NATIVE_PATH_SIZE buffer holds.
 constexpr std::size_t LONGEST_TEXT = NATIVE_PATH_SIZE - 1;
 
+// The bytes of units UTF-16 units of JNI's modified UTF-8: each unit is one
+// sequence of one to three bytes, and its first byte says how many.
+std::size_t modified_utf8_length(const char *modified, std::size_t units) {
+    std::size_t length = 0;
+    for (std::size_t unit = 0; unit < units; ++unit) {
+        const auto lead = static_cast<unsigned char>(modified[length]);
+        length += lead < 0x80 ? 1 : lead < 0xE0 ? 2 : 3;
+    }
+    return length;
+}
+
 // JNI writes U+0000 as C0 80, the only place the byte 0xC0 occurs in its text.
 bool holds_nul(const char *modified, std::size_t length) { return memchr(modified, 0xC0, length) != nullptr; }
 
@@ -293,12 +304,8 @@ TextStatus to_native_in_full(JNIEnv *env, jstring string, const Crossing &crossi
     // that result is reached the shortest way.
     if (static_cast<std::size_t>(units) > LONGEST_TEXT) return TextStatus::too_long;
     // The string's modified UTF-8 straight into the stack: no allocation in
-    // the JVM.  It takes at least a byte for each unit and at most three, and
-    // none of its bytes is NUL: the zeroes after the first units bytes end it,
-    // whether or not the JVM writes a NUL of its own.
-    const std::size_t least = static_cast<std::size_t>(units);
+    // the JVM.
     java_text[0] = '\0';
-    memset(java_text + least, 0, 2 * least + 1);
     env->GetStringUTFRegion(string, 0, units, java_text);
     if (units > 0 && java_text[0] == '\0') {
         // Nothing written: the JVM failed to supply the text, and says so
@@ -306,7 +313,18 @@ TextStatus to_native_in_full(JNIEnv *env, jstring string, const Crossing &crossi
         if (env->ExceptionCheck()) return TextStatus::unavailable;
         return described_steps();
     }
-    TextFacts facts = {Conversion::copied, strlen(java_text), false, false};
+    return to_native_taken(crossing, java_text, static_cast<std::size_t>(units), native, text);
+}
+
+TextStatus to_native_taken(const Crossing &crossing, char (&java_text)[JAVA_TEXT_SIZE], std::size_t units,
+                           char (&native)[NATIVE_PATH_SIZE], const char **text) {
+    // Its length, from the sequences themselves: JNI need not end the text
+    // with a NUL.
+    const std::size_t length = modified_utf8_length(java_text, units);
+    java_text[length] = '\0';
+    native[0] = '\0';
+    *text = java_text;
+    TextFacts facts = {Conversion::copied, length, false, false};
     facts.ascii = is_ascii(java_text, facts.utf8_length);
     if (!facts.ascii) {
         facts.nul = holds_nul(java_text, facts.utf8_length);
@@ -318,10 +336,11 @@ TextStatus to_native_in_full(JNIEnv *env, jstring string, const Crossing &crossi
         facts.conversion = convert(native, java_text, NATIVE_PATH_SIZE, "UTF-8", crossing.codeset_);
     }
     const TextStatus status =
-        judge(facts, least, crossing.utf8_cannot_collide_, crossing.ascii_stands_for_itself_);
-    // Where nothing was converted, or the UTF-8 bytes stand in, the text is
-    // used from where the JVM wrote it.
-    if (facts.conversion != Conversion::converted) *text = java_text;
+        judge(facts, units, crossing.utf8_cannot_collide_, crossing.ascii_stands_for_itself_);
+    // Where something was converted, the text is the native one; where
+    // nothing was, or the UTF-8 bytes stand in, it is used from where the
+    // JVM wrote it.
+    if (facts.conversion == Conversion::converted) *text = native;
     return status;
 }
 

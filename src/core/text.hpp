@@ -64,6 +64,8 @@ private:
                                 char (&)[NATIVE_PATH_SIZE], const char **);
     friend TextStatus to_native_in_full(JNIEnv *, jstring, const Crossing &, char (&)[JAVA_TEXT_SIZE],
                                         char (&)[NATIVE_PATH_SIZE], const char **);
+    friend TextStatus to_native_taken(const Crossing &, char (&)[JAVA_TEXT_SIZE], std::size_t,
+                                      char (&)[NATIVE_PATH_SIZE], const char **);
     friend class JavaText;
 
     // Trace off, and an ASCII text crosses as it is.
@@ -113,11 +115,15 @@ TextStatus to_native_in_full(JNIEnv *env, jstring string, const Crossing &crossi
                              char (&java_text)[JAVA_TEXT_SIZE], char (&native)[NATIVE_PATH_SIZE],
                              const char **text);
 
+// The trace-off steps after the JVM wrote the modified UTF-8 of a string of
+// units UTF-16 units (at most NATIVE_PATH_SIZE - 1) into java_text.
+TextStatus to_native_taken(const Crossing &crossing, char (&java_text)[JAVA_TEXT_SIZE], std::size_t units,
+                           char (&native)[NATIVE_PATH_SIZE], const char **text);
+
 // The same, with the common case first and inline: the trace off, a codeset
-// in which ASCII stands for itself, and an ASCII text that fits.  It costs the
-// two JNI calls any native pays and one pass over the bytes; every other text
-// is taken again by to_native_in_full, which reaches the same answer for this
-// one.
+// in which ASCII stands for itself, and a text that fits.  It costs the two
+// JNI calls any native pays and one pass over the bytes for an ASCII text;
+// any other text it has taken goes on to to_native_taken, never read twice.
 inline TextStatus to_native(JNIEnv *env, jstring string, const Crossing &crossing,
                             char (&java_text)[JAVA_TEXT_SIZE], char (&native)[NATIVE_PATH_SIZE],
                             const char **text) {
@@ -136,6 +142,7 @@ inline TextStatus to_native(JNIEnv *env, jstring string, const Crossing &crossin
                 *text = java_text;
                 return TextStatus::complete;
             }
+            if (supplied) return to_native_taken(crossing, java_text, length, native, text);
             // Nothing written: the JVM failed to supply the text, and says so
             // with its exception, which no further JNI call may meet.
             if (!supplied && env->ExceptionCheck()) return TextStatus::unavailable;

@@ -1,7 +1,6 @@
 // The frame every native shares, seen from a real JNIEnv: when the JVM
 // cannot supply an argument's text, the native ends at once, with the JVM's
 // exception and no system call.
-#include "core/test_hooks.hpp"
 #include "core/trace.hpp"
 #include "com_kel_io_file_UnixVentrix.h"
 #include "jvm.hpp"
@@ -63,14 +62,6 @@ void fail_texts_from(JNINativeInterface_ &table, int failing_text) {
     table.GetStringRegion = failing_region;
 }
 
-// Both trace switches on for a scope, their lines captured and dropped: then
-// every step of the crossing runs.
-void with_trace(bool on, const std::function<void()> &body) {
-    ventrix::test_hooks::set_trace_switches(on, on);
-    ventrix_test::capture_stdout(body);
-    ventrix::test_hooks::set_trace_switches(false, false);
-}
-
 TEST(NativeFrame, TextTheJvmCannotSupplyEndsTheNativeWithTheJvmsException) {
     JNIEnv *env = jni_env();
     ventrix_test::TempDir dir;
@@ -104,7 +95,7 @@ TEST(NativeFrame, TextTheJvmCannotSupplyEndsTheNativeWithTheJvmsException) {
     };
     for (const bool trace : {false, true}) {
         for (const auto &native : natives) {
-            with_trace(trace, [&] {
+            ventrix_test::with_trace_switches(trace, [&] {
                 PatchedEnvironment patched(env);
                 fail_texts_from(patched.table(), native.failing_text);
                 native.call();

@@ -25,14 +25,6 @@ using ventrix_test::jni_env;
 
 using Locale = ventrix_test::ScopedLocale;
 
-// Both trace switches on for a scope, their lines captured and dropped.
-template <typename F>
-void with_trace_on(F body) {
-    ventrix::test_hooks::set_trace_switches(true, true);
-    ventrix_test::capture_stdout(body);
-    ventrix::test_hooks::set_trace_switches(false, false);
-}
-
 const char *name_of(TextStatus status) {
     switch (status) {
     case TextStatus::complete:
@@ -70,7 +62,7 @@ Native native_of(const std::u16string &text) {
     EXPECT_FALSE(ventrix::any_trace_on());
     const Native quick = native_once(text);
     Native traced;
-    with_trace_on([&] { traced = native_once(text); });
+    ventrix_test::with_trace_switches(true, [&] { traced = native_once(text); });
     EXPECT_EQ(traced.status, quick.status) << "traced and quick ways differ";
     EXPECT_EQ(traced.text, quick.text) << "traced and quick ways differ";
     return quick;
@@ -248,7 +240,7 @@ std::u16string java_once(const std::string &native) {
 std::u16string java_of(const std::string &native) {
     const std::u16string quick = java_once(native);
     std::u16string traced;
-    with_trace_on([&] { traced = java_once(native); });
+    ventrix_test::with_trace_switches(true, [&] { traced = java_once(native); });
     EXPECT_EQ(traced, quick) << "traced and quick ways differ";
     return quick;
 }

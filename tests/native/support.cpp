@@ -1,4 +1,6 @@
 #include "support.hpp"
+
+#include "core/test_hooks.hpp"
 #include <clocale>
 
 #include <gtest/gtest.h>
@@ -98,6 +100,12 @@ bool kill_on_system_call(long number) {
     (void)number;
     return false;
 #endif
+}
+
+void with_trace_switches(bool on, const std::function<void()> &body) {
+    ventrix::test_hooks::set_trace_switches(on, on);
+    capture_stdout(body);
+    ventrix::test_hooks::set_trace_switches(false, false);
 }
 
 std::string capture_stdout(const std::function<void()> &body) {

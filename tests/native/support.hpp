@@ -18,6 +18,11 @@ namespace ventrix_test {
 // Runs body with standard output captured, and returns what it wrote.
 std::string capture_stdout(const std::function<void()> &body);
 
+// Runs body with both trace switches on (or off), its lines captured and
+// dropped: with a switch on, every step of a call runs and traces.  The
+// switches are off again afterwards, as the tests run them.
+void with_trace_switches(bool on, const std::function<void()> &body);
+
 // Runs body in a child process with the given environment variables set
 // (before the trace switches are read there) and returns its standard output.
 std::string in_child_process(const std::function<void()> &body,

@@ -27,7 +27,7 @@ final class ChgrpCommand extends Command {
     }
 
     @Override
-    List<Options.Spec> options() {
+    List<Options.Option> options() {
         return Ownership.options();
     }
 

@@ -37,7 +37,7 @@ final class ChmodCommand extends Command {
     }
 
     @Override
-    List<Options.Spec> options() {
+    List<Options.Option> options() {
         return List.of(Options.flag('R', "recursive"), Options.flag('c', "changes"), Options.flag('v', "verbose"));
     }
 

@@ -28,30 +28,30 @@ final class ChownCommand extends Command {
     }
 
     @Override
-    List<Options.Spec> options() {
+    List<Options.Option> options() {
         return Ownership.options();
     }
 
     @Override
     int run(Options options, PrintStream out, PrintStream err) throws Options.UsageException {
         requireOperands(options, 2);
-        String spec = options.operands.get(0);
-        int colon = spec.indexOf(':');
-        String user = colon < 0 ? spec : spec.substring(0, colon);
-        String group = colon < 0 ? null : spec.substring(colon + 1);
+        String owners = options.operands.get(0);
+        int colon = owners.indexOf(':');
+        String user = colon < 0 ? owners : owners.substring(0, colon);
+        String group = colon < 0 ? null : owners.substring(colon + 1);
         // Both names are resolved before any file changes: a bad group changes no owner.
         if (!user.isEmpty() && !Ownership.userExists(user)) {
-            err.println("ventrix: invalid user: " + ChmodCommand.quote(spec));
+            err.println("ventrix: invalid user: " + ChmodCommand.quote(owners));
             return FAILED;
         }
         if (group != null && group.isEmpty() && !user.isEmpty()) {
             group = Ownership.loginGroup(user);
             if (group == null) {
-                err.println("ventrix: " + ChmodCommand.quote(spec) + ": no login group known for this user");
+                err.println("ventrix: " + ChmodCommand.quote(owners) + ": no login group known for this user");
                 return FAILED;
             }
         } else if (group != null && !group.isEmpty() && !Ownership.groupExists(group)) {
-            err.println("ventrix: invalid group: " + ChmodCommand.quote(spec));
+            err.println("ventrix: invalid group: " + ChmodCommand.quote(owners));
             return FAILED;
         }
         // An empty part stays as it is (the library would read "" as id 0).

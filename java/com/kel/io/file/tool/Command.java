@@ -25,7 +25,7 @@ abstract class Command {
     abstract String help();
 
     /** The options the subcommand knows besides --help. */
-    List<Options.Spec> options() {
+    List<Options.Option> options() {
         return List.of();
     }
 
@@ -40,9 +40,9 @@ abstract class Command {
     /** Runs the command on its arguments (the subcommand's name removed). */
     final int main(String[] args, PrintStream out, PrintStream err) {
         try {
-            List<Options.Spec> specs = new ArrayList<>(options());
-            specs.add(Options.flag('\0', "help"));
-            Options options = Options.parse(args, specs, this::operandLike);
+            List<Options.Option> known = new ArrayList<>(options());
+            known.add(Options.flag('\0', "help"));
+            Options options = Options.parse(args, known, this::operandLike);
             if (options.has("help")) {
                 out.println("usage: ventrix " + usage());
                 out.print(help());

@@ -61,7 +61,7 @@ final class DfCommand extends Command {
     }
 
     @Override
-    List<Options.Spec> options() {
+    List<Options.Option> options() {
         return List.of(Options.flag('a', "all"), Options.flag('h', "human-readable"), Options.flag('T', "print-type"),
                 Options.valued("output"), Options.flag('\0', "json"));
     }

@@ -38,7 +38,7 @@ final class LinkCommand extends Command {
     }
 
     @Override
-    List<Options.Spec> options() {
+    List<Options.Option> options() {
         return List.of(Options.flag('s', "symbolic"), Options.flag('f', "force"), Options.flag('v', "verbose"));
     }
 

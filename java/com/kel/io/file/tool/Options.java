@@ -16,24 +16,24 @@ import java.util.function.Predicate;
 final class Options {
 
     /** One option a subcommand knows: its letter ('\0' for none), long name, and whether it takes a value. */
-    static final class Spec {
+    static final class Option {
         final char letter;
         final String name;
         final boolean value;
 
-        Spec(char letter, String name, boolean value) {
+        Option(char letter, String name, boolean value) {
             this.letter = letter;
             this.name = name;
             this.value = value;
         }
     }
 
-    static Spec flag(char letter, String name) {
-        return new Spec(letter, name, false);
+    static Option flag(char letter, String name) {
+        return new Option(letter, name, false);
     }
 
-    static Spec valued(String name) {
-        return new Spec('\0', name, true);
+    static Option valued(String name) {
+        return new Option('\0', name, true);
     }
 
     /** An argument the parser cannot accept; the message says why, as GNU tools word it. */
@@ -53,14 +53,14 @@ final class Options {
     private Options() {}
 
     /**
-     * Reads args against the specs. An argument for which {@code operandLike} answers true is an
+     * Reads args against the known. An argument for which {@code operandLike} answers true is an
      * operand even though it starts with '-' (chmod's {@code -w}, {@code -644}).
      */
-    static Options parse(String[] args, List<Spec> specs, Predicate<String> operandLike) throws UsageException {
+    static Options parse(String[] args, List<Option> known, Predicate<String> operandLike) throws UsageException {
         Options options = new Options();
-        Map<String, Spec> byName = new LinkedHashMap<>();
-        for (Spec spec : specs) {
-            byName.put(spec.name, spec);
+        Map<String, Option> byName = new LinkedHashMap<>();
+        for (Option option : known) {
+            byName.put(option.name, option);
         }
         boolean ended = false;
         for (String arg : args) {
@@ -74,19 +74,19 @@ final class Options {
             } else if (arg.startsWith("--")) {
                 options.readLong(arg.substring(2), byName);
             } else {
-                options.readShort(arg, specs);
+                options.readShort(arg, known);
             }
         }
         return options;
     }
 
-    private void readLong(String text, Map<String, Spec> byName) throws UsageException {
+    private void readLong(String text, Map<String, Option> byName) throws UsageException {
         int equals = text.indexOf('=');
         String name = equals < 0 ? text : text.substring(0, equals);
-        Spec spec = byName.get(name);
-        if (spec == null) {
-            List<Spec> starting = new ArrayList<>();
-            for (Spec candidate : byName.values()) {
+        Option option = byName.get(name);
+        if (option == null) {
+            List<Option> starting = new ArrayList<>();
+            for (Option candidate : byName.values()) {
                 if (candidate.name.startsWith(name)) {
                     starting.add(candidate);
                 }
@@ -94,21 +94,21 @@ final class Options {
             if (starting.size() != 1) {
                 throw new UsageException((starting.isEmpty() ? "unrecognized" : "ambiguous") + " option '--" + name + "'");
             }
-            spec = starting.get(0);
+            option = starting.get(0);
         }
-        if (equals >= 0 && !spec.value) {
-            throw new UsageException("option '--" + spec.name + "' doesn't allow an argument");
+        if (equals >= 0 && !option.value) {
+            throw new UsageException("option '--" + option.name + "' doesn't allow an argument");
         }
-        given.put(spec.name, equals >= 0 ? text.substring(equals + 1) : "");
+        given.put(option.name, equals >= 0 ? text.substring(equals + 1) : "");
     }
 
-    private void readShort(String arg, List<Spec> specs) throws UsageException {
+    private void readShort(String arg, List<Option> known) throws UsageException {
         for (int i = 1; i < arg.length(); i++) {
             char letter = arg.charAt(i);
-            Spec found = null;
-            for (Spec spec : specs) {
-                if (spec.letter == letter) {
-                    found = spec;
+            Option found = null;
+            for (Option option : known) {
+                if (option.letter == letter) {
+                    found = option;
                 }
             }
             if (found == null) {

@@ -140,18 +140,18 @@ final class Ownership {
                     }
                     return;
                 }
-                String oldSpec = oldUser + (group != null ? ":" + oldGroup : "");
-                String newSpec = (user != null ? newUser : "") + (group != null ? ":" + newGroup : "");
+                String oldOwners = oldUser + (group != null ? ":" + oldGroup : "");
+                String newOwners = (user != null ? newUser : "") + (group != null ? ":" + newGroup : "");
                 if (verbose || changed) {
-                    out.println(changed ? "changed ownership of " + q + " from " + oldSpec + " to " + newSpec
-                            : "ownership of " + q + " retained as " + newSpec);
+                    out.println(changed ? "changed ownership of " + q + " from " + oldOwners + " to " + newOwners
+                            : "ownership of " + q + " retained as " + newOwners);
                 }
             });
         }
         return status;
     }
 
-    static List<Options.Spec> options() {
+    static List<Options.Option> options() {
         return List.of(Options.flag('R', "recursive"), Options.flag('c', "changes"), Options.flag('v', "verbose"));
     }
 

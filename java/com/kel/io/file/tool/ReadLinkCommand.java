@@ -50,7 +50,7 @@ final class ReadLinkCommand extends Command {
     }
 
     @Override
-    List<Options.Spec> options() {
+    List<Options.Option> options() {
         return List.of(Options.flag('f', "canonicalize"), Options.flag('e', "canonicalize-existing"),
                 Options.flag('m', "canonicalize-missing"), Options.flag('n', "no-newline"), Options.flag('v', "verbose"));
     }

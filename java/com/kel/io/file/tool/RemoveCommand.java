@@ -31,7 +31,7 @@ final class RemoveCommand extends Command {
     }
 
     @Override
-    List<Options.Spec> options() {
+    List<Options.Option> options() {
         return List.of(Options.flag('f', "force"), Options.flag('v', "verbose"));
     }
 

@@ -35,7 +35,7 @@ final class StatCommand extends Command {
     }
 
     @Override
-    List<Options.Spec> options() {
+    List<Options.Option> options() {
         return List.of(Options.flag('\0', "json"));
     }
 

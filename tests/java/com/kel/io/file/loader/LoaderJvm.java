@@ -1,10 +1,8 @@
 package com.kel.io.file.loader;
 
-import static org.junit.jupiter.api.Assertions.assertFalse;
 
 import com.kel.io.file.testing.ChildJvm;
 import java.io.File;
-import java.io.IOException;
 import java.nio.charset.StandardCharsets;
 import java.nio.file.Path;
 import java.nio.file.Paths;
@@ -13,8 +11,6 @@ import java.util.Arrays;
 import java.util.LinkedHashMap;
 import java.util.List;
 import java.util.Map;
-import java.util.concurrent.TimeUnit;
-import java.util.regex.Pattern;
 
 /**
  * A child JVM for the loader tests: unlike {@link ChildJvm} it is told nothing about the library
@@ -23,9 +19,6 @@ import java.util.regex.Pattern;
  * in its output fails the test.
  */
 final class LoaderJvm {
-
-    private static final Pattern JNI_WARNING =
-            Pattern.compile("WARNING in native method|FATAL ERROR in native method|WARNING: JNI");
 
     private final List<String> prefix = new ArrayList<>();
     private final List<String> options = new ArrayList<>();
@@ -137,35 +130,9 @@ final class LoaderJvm {
         }
         removed.forEach(builder.environment()::remove);
         builder.environment().putAll(environment);
-        try {
-            Process process = builder.start();
-            process.getOutputStream().close();
-            byte[][] streams = new byte[2][];
-            Thread errReader = new Thread(() -> {
-                try {
-                    streams[1] = process.getErrorStream().readAllBytes();
-                } catch (IOException e) {
-                    streams[1] = e.toString().getBytes(StandardCharsets.UTF_8);
-                }
-            });
-            errReader.start();
-            streams[0] = process.getInputStream().readAllBytes();
-            if (!process.waitFor(120, TimeUnit.SECONDS)) {
-                process.destroyForcibly();
-                throw new AssertionError("child JVM timed out: " + command);
-            }
-            errReader.join();
-            Result result = new Result(command, process.exitValue(),
-                    new String(streams[0], StandardCharsets.UTF_8), new String(streams[1], StandardCharsets.UTF_8));
-            assertFalse(JNI_WARNING.matcher(result.stdout + result.stderr).find(),
-                    () -> "JNI warning in child JVM:\n" + result);
-            return result;
-        } catch (IOException e) {
-            throw new AssertionError("cannot start " + command, e);
-        } catch (InterruptedException e) {
-            Thread.currentThread().interrupt();
-            throw new AssertionError(e);
-        }
+        ChildJvm.Finished finished = ChildJvm.finish(builder);
+        return new Result(command, finished.exitCode(), new String(finished.stdout(), StandardCharsets.UTF_8),
+                new String(finished.stderr(), StandardCharsets.UTF_8));
     }
 
     /** How a child JVM ended and what it printed. */

@@ -142,6 +142,19 @@ public final class ChildJvm {
         ProcessBuilder builder = new ProcessBuilder(command);
         removed.forEach(builder.environment()::remove);
         builder.environment().putAll(environment);
+        Finished finished = finish(builder);
+        return new Result(finished.exitCode(), finished.stdout(), finished.stderr());
+    }
+
+    /** A child process that ran to its end: its exit code and what it wrote to each stream. */
+    public record Finished(int exitCode, byte[] stdout, byte[] stderr) {}
+
+    /**
+     * Runs builder's command to its end, two minutes at most, with nothing on its standard input
+     * and both output streams read; a JNI warning in either fails the test.
+     */
+    public static Finished finish(ProcessBuilder builder) {
+        List<String> command = builder.command();
         try {
             Process process = builder.start();
             process.getOutputStream().close();
@@ -160,10 +173,10 @@ public final class ChildJvm {
                 throw new AssertionError("child JVM timed out: " + command);
             }
             errReader.join();
-            Result result = new Result(process.exitValue(), streams[0], streams[1]);
-            assertFalse(JNI_WARNING.matcher(result.stdout() + result.stderr()).find(),
-                    () -> "JNI warning in child JVM " + command + ":\n" + result);
-            return result;
+            String output = new String(streams[0], StandardCharsets.UTF_8) + new String(streams[1], StandardCharsets.UTF_8);
+            assertFalse(JNI_WARNING.matcher(output).find(),
+                    () -> "JNI warning in child JVM " + command + ":\n" + output);
+            return new Finished(process.exitValue(), streams[0], streams[1]);
         } catch (IOException e) {
             throw new AssertionError("cannot start " + command, e);
         } catch (InterruptedException e) {
