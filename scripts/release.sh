@@ -75,6 +75,10 @@ for entry in "${PLATFORMS[@]}"; do
   read -r platform target _ <<<"$entry"
   mkdir -p "$work/$platform"
   platform_sources=("${sources[@]}")
+  # src/platform/: the files of the platform's own system.
+  for source in "$root"/src/platform/*_"${platform%%-*}".cpp; do
+    [ -e "$source" ] && platform_sources+=("$source")
+  done
   case "$target" in *-linux-gnu.*) platform_sources+=("$root"/src/compat/glibc_before_2_33.cpp) ;; esac
   for source in "${platform_sources[@]}"; do
     echo "$target $source $work/$platform/$(basename "$source" .cpp).o"
