@@ -4,8 +4,9 @@
 //
 // Input: [switches] [k] table...
 //
-// Properties: the list holds the mount point of every record the C
-// library's own reader finds, in order; when the k-th allocation fails it
+// Properties: the list holds the mount point of every record of the
+// kernel's format (a non-empty line; the second of its blank-separated
+// fields; four escapes decoded once), in order; when the k-th allocation fails it
 // is exactly the entries built before (none, or an array of them), with
 // EXC_OUT_OF_MEMORY in the kind slot, and nothing leaks; the native raises
 // the IO error then, or returns null for an empty table, or a String[] whose
@@ -18,9 +19,9 @@
 #include "harness/locales.hpp"
 #include "harness/reference.hpp"
 
-#include <mntent.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -45,19 +46,55 @@ void *failing_allocator(std::size_t size) {
     return std::malloc(size);
 }
 
-// The mount points as the C library's reader finds them, with room for any
-// record the input can hold.
-std::vector<std::string> reference_entries() {
+// The mount points as the kernel's format gives them: a record per
+// non-empty line, fields separated by single blanks, the mount point the
+// second field, and only \040, \011, \012 and \134 decoded; each
+// entry up to its first NUL.
+std::vector<std::string> reference_entries(const std::string &content) {
     std::vector<std::string> entries;
-    FILE *table = setmntent(table_path.c_str(), "r");
-    if (table == nullptr) return entries;
-    static std::vector<char> buffer(1 << 18);
-    struct mntent record;
-    while (getmntent_r(table, &record, buffer.data(), static_cast<int>(buffer.size())) != nullptr) {
-        entries.push_back(record.mnt_dir);
+    std::size_t start = 0;
+    while (start < content.size()) {
+        std::size_t end = content.find('\n', start);
+        if (end == std::string::npos) end = content.size();
+        const std::string line = content.substr(start, end - start);
+        start = end + 1;
+        if (line.empty()) continue;
+        const std::size_t first = line.find(' ');
+        std::string field;
+        if (first != std::string::npos) {
+            const std::size_t second = line.find(' ', first + 1);
+            field = line.substr(first + 1, second == std::string::npos ? std::string::npos : second - first - 1);
+        }
+        std::string decoded;
+        for (std::size_t i = 0; i < field.size(); ++i) {
+            const std::string escape = field.substr(i, 4);
+            const char byte = escape == "\\040" ? ' ' : escape == "\\011" ? '\t' : escape == "\\012" ? '\n'
+                            : escape == "\\134" ? '\\' : '\0';
+            if (byte != '\0') {
+                decoded += byte;
+                i += 3;
+            } else {
+                decoded += field[i];
+            }
+        }
+        // A C string ends at its first NUL (which the kernel never writes).
+        entries.push_back(decoded.substr(0, decoded.find('\0')));
     }
-    endmntent(table);
     return entries;
+}
+
+// The longest line of content: one beyond the reader's first room takes an
+// allocation of its own, which the counting below leaves out.
+std::size_t longest_line(const std::string &content) {
+    std::size_t longest = 0;
+    std::size_t start = 0;
+    while (start <= content.size()) {
+        std::size_t end = content.find('\n', start);
+        if (end == std::string::npos) end = content.size();
+        longest = std::max(longest, end - start);
+        start = end + 1;
+    }
+    return longest;
 }
 
 std::vector<std::string> entries_of(char **list) {
@@ -72,23 +109,32 @@ std::string listed(const std::vector<std::string> &entries) {
     return text;
 }
 
-// The list when the k-th allocation fails: each entry takes a grown array,
-// then its string.
+// The list when the k-th allocation (from 1) fails: the array of 32 slots
+// before entry 0, then each entry's string, and an array twice as large
+// before each entry that does not fit the last.
 void expect_cut_list(char **list, int kind, std::size_t count, int k, const std::string &what) {
-    const std::size_t whole_entries = static_cast<std::size_t>(k - 1) / 2;
-    if (static_cast<std::size_t>(k) > 2 * count) {
-        fuzz::expect(kind == 0, "enough memory builds the whole list", what);
-        return;
+    int allocation = 0;
+    std::size_t capacity = 0;
+    for (std::size_t entry = 0; entry < count; ++entry) {
+        const bool grows = entry + 2 > capacity;
+        if (grows) {
+            capacity = capacity == 0 ? 32 : 2 * capacity;
+            ++allocation;
+        }
+        const bool array_failed = grows && allocation == k;
+        if (array_failed || ++allocation == k) {
+            fuzz::expect(kind == EXC_OUT_OF_MEMORY, "a failed allocation reports EXC_OUT_OF_MEMORY", what);
+            if (array_failed && entry == 0) {
+                fuzz::expect(list == nullptr, "a failed first array gives no list", what);
+            } else {
+                fuzz::expect(list != nullptr, "a failed allocation keeps the list built so far", what);
+            }
+            fuzz::expect(entries_of(list).size() == entry, "the list holds the entries built before the failure",
+                         what + ", holds " + std::to_string(entries_of(list).size()));
+            return;
+        }
     }
-    fuzz::expect(kind == EXC_OUT_OF_MEMORY, "a failed allocation reports EXC_OUT_OF_MEMORY", what);
-    const bool array_failed = k % 2 == 1;
-    if (array_failed && whole_entries == 0) {
-        fuzz::expect(list == nullptr, "a failed first array gives no list", what);
-    } else {
-        fuzz::expect(list != nullptr, "a failed allocation keeps the list built so far", what);
-    }
-    fuzz::expect(entries_of(list).size() == whole_entries, "the list holds the entries built before the failure",
-                 what + ", holds " + std::to_string(entries_of(list).size()));
+    fuzz::expect(kind == 0, "enough memory builds the whole list", what);
 }
 
 void exported(bool kind_slot, int k, bool exact_failure, const std::vector<std::string> &expected) {
@@ -193,10 +239,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const bool entry_exit = (switches & 0x08) != 0;
     fuzz::set_trace(general, entry_exit);
     fuzz::select_locale((switches >> 4) & 0x03);
-    const std::vector<std::string> expected = reference_entries();
+    const std::string content(reinterpret_cast<const char *>(data + 2), size - 2);
+    const std::vector<std::string> expected = reference_entries(content);
     // With a trace on, each line's thread-id text is an allocation too: the
     // list's own allocations are then not counted exactly.
-    const bool exact_failure = !general && !entry_exit;
+    const bool exact_failure = !general && !entry_exit && longest_line(content) < 16 * 1024;
     if ((switches & 0x02) == 0) {
         exported((switches & 0x01) != 0, k, exact_failure, expected);
     } else {

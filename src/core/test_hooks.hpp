@@ -25,6 +25,12 @@ namespace test_hooks {
 using Allocator = void *(*)(std::size_t size);
 Allocator set_allocator(Allocator allocator);
 
+// What the library releases of it goes through the installed releaser:
+// free unless a test installed another (which must free the block in the
+// end).  nullptr restores free.
+using Releaser = void (*)(void *block);
+Releaser set_releaser(Releaser releaser);
+
 // ---- Trace (src/core/trace.cpp) ---------------------------------------------
 
 // Sets the two switches that the library otherwise sets once, at load, from
@@ -59,14 +65,6 @@ void set_permissions(mode_t *mode, int triplet, int read, int write, int execute
 // system can be made to interrupt on demand; nullptr restores readlink.
 using ReadLinkCall = ssize_t (*)(const char *path, char *buffer, std::size_t size);
 ReadLinkCall set_read_link_call(ReadLinkCall call);
-
-// ---- Mounted file systems (src/unix/filesystems.cpp) -------------------------
-
-// The table the mount list is read from on Linux: /proc/self/mounts, unless
-// a test names a file of its own (nullptr restores the real table).  The
-// text must outlive its use.  Where the list comes from getmntinfo there is
-// no file, and this is unused.
-const char *set_mount_table(const char *path);
 
 }  // namespace test_hooks
 }  // namespace ventrix

@@ -4,64 +4,40 @@
 // The exported Unix functions do the system work and report a failure
 // through optional kind and errno slots; the natives turn a reported kind
 // into the exception.  The mount list is the library's one heap structure: a
-// NULL-terminated array of strings, built under UnixVentrix_mtabLockMutex and
-// released before the native returns.
+// NULL-terminated array of strings, built from the system's table
+// (platform/mount_table.hpp) and released before the native returns.  The
+// statfs call is platform/space.hpp's.
 
 #include "com_kel_io_file_UnixVentrix.h"
 #include "filesystems.hpp"
 
 #include "core/allocation.hpp"
 #include "core/frame.hpp"
-#include "core/test_hooks.hpp"
+#include "platform/mount_table.hpp"
+#include "platform/space.hpp"
 
-#include <pthread.h>
-#include <sys/param.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cstdlib>
 #include <cstring>
 
-#if defined(__APPLE__) || defined(BSD)
-#define VENTRIX_MOUNTS_FROM_GETMNTINFO 1
-#include <sys/mount.h>
-#include <sys/ucred.h>
-#else
-#include <mntent.h>
-#include <sys/vfs.h>
-#endif
-
-// Held while the mount table is read and every record copied: getmntinfo
-// hands out an array the C library reuses, and one consistent reading of
-// the table per call is what the list promises.  Never destroyed.
-static pthread_mutex_t UnixVentrix_mtabLockMutex = PTHREAD_MUTEX_INITIALIZER;
-
 namespace ventrix {
 namespace {
-
-std::atomic<const char *> mount_table_override{nullptr};
-
-class MountTableLock {
-public:
-    MountTableLock() { pthread_mutex_lock(&UnixVentrix_mtabLockMutex); }
-    ~MountTableLock() { pthread_mutex_unlock(&UnixVentrix_mtabLockMutex); }
-    MountTableLock(const MountTableLock &) = delete;
-    MountTableLock &operator=(const MountTableLock &) = delete;
-};
 
 // A mount list and its one owner, from the first entry appended to the end
 // of the native that hands it to Java: whoever holds the list releases it,
 // through UnixVentrix_freeMountList, unless it hands the list on.
 //
-// It grows by exactly one slot per entry into a fresh zeroed array, so that
-// at every moment, also after a failed allocation, it is a complete
-// NULL-terminated list.
-class MountList {
+// Its array grows geometrically into a fresh block, so that a table of n
+// mounts costs O(n) copying, and at every moment, also after a failed
+// allocation, it is a complete NULL-terminated list.
+class MountList final : public MountPointSink {
 public:
     MountList() = default;
     // Takes over a list that UnixVentrix_getMountList returned.
     explicit MountList(char **list) : list_(list) {
         while (list_ != nullptr && list_[count_] != nullptr) ++count_;
+        capacity_ = count_ + 1;
     }
     ~MountList() {
         if (list_ != nullptr) UnixVentrix_freeMountList(list_);
@@ -69,34 +45,29 @@ public:
     MountList(const MountList &) = delete;
     MountList &operator=(const MountList &) = delete;
 
-    // Appends a copy of mount_point.  False when an allocation failed: the
-    // list keeps the entries so far, and nothing more may be appended.
-    bool append(const char *mount_point) {
-        const std::size_t slots = count_ + 2;
-        auto **grown = static_cast<char **>(allocate(slots * sizeof(char *)));
-        if (grown == nullptr) {
+    bool wants_count() const override { return Ventrix_log_is_dbg_enabled() != 0; }
+
+    void count(int records) override {
+        Ventrix_log("Processing [%d] mount entries for potential return.\n", records);
+    }
+
+    // Appends a copy of the length bytes at mount_point.  False when an
+    // allocation failed: the list keeps the entries so far, and nothing
+    // more may be appended.
+    bool add(const char *mount_point, std::size_t length) override {
+        if (count_ + 2 > capacity_ && !grow()) {
             Ventrix_log("Failed to allocate memory for a resized mount list array.\n");
             return false;
         }
-        std::memset(grown, 0, slots * sizeof(char *));
-        if (list_ != nullptr) {
-            std::memcpy(grown, list_, (count_ + 1) * sizeof(char *));
-            std::free(list_);
-        }
-        list_ = grown;
-
-        const std::size_t size = std::strlen(mount_point) + 1;
-        auto *copy = static_cast<char *>(allocate(size));
+        auto *copy = static_cast<char *>(allocate(length + 1));
         if (copy == nullptr) {
             Ventrix_log("Failed to allocate memory for a new string for the mount list.\n");
             return false;
         }
-        std::memset(copy, 0, size);
-        std::strncpy(copy, mount_point, size);
-        copy[size - 1] = '\0';
+        std::memcpy(copy, mount_point, length);
+        copy[length] = '\0';
         list_[count_] = copy;
-        list_[count_ + 1] = nullptr;
-        ++count_;
+        list_[++count_] = nullptr;
         return true;
     }
 
@@ -107,150 +78,49 @@ public:
     char **release() {
         char **list = list_;
         list_ = nullptr;
-        count_ = 0;
+        count_ = capacity_ = 0;
         return list;
     }
 
 private:
+    static constexpr std::size_t FIRST_SLOTS = 32;
+
+    // Twice the slots (FIRST_SLOTS at first), the entries and the
+    // terminator copied over.
+    bool grow() {
+        const std::size_t slots = capacity_ == 0 ? FIRST_SLOTS : 2 * capacity_;
+        auto **grown = static_cast<char **>(allocate(slots * sizeof(char *)));
+        if (grown == nullptr) return false;
+        if (list_ != nullptr) std::memcpy(grown, list_, count_ * sizeof(char *));
+        grown[count_] = nullptr;
+        ventrix::release(list_);
+        list_ = grown;
+        capacity_ = slots;
+        return true;
+    }
+
     char **list_ = nullptr;
     std::size_t count_ = 0;
+    std::size_t capacity_ = 0;  // slots of list_, the terminator's included
 };
 
-void report_out_of_memory(int *error_kind) {
-    if (error_kind != nullptr) *error_kind = EXC_OUT_OF_MEMORY;
-}
-
-#if defined(VENTRIX_MOUNTS_FROM_GETMNTINFO)
-
-// getmntinfo with MNT_WAIT: fresh figures from every file system, in an
-// array the C library owns.  Runs under the mount-table lock.
+// The mount point of every record of the system's table, in its order.  A
+// table that could not be read, or read to its end, gives no list and no
+// error; a failed allocation gives the list so far and EXC_OUT_OF_MEMORY.
 char **read_mount_list(int *error_kind) {
-    struct statfs *records = nullptr;
-    const int count = getmntinfo(&records, MNT_WAIT);
-    Ventrix_log("Processing [%d] mount entries for potential return.\n", count);
-    if (records == nullptr || count < 1) return nullptr;
     MountList list;
-    for (int i = 0; i < count; ++i) {
-        if (!list.append(records[i].f_mntonname)) {
-            report_out_of_memory(error_kind);
+    switch (read_mount_table(list)) {
+        case MountTableRead::complete:
             break;
-        }
+        case MountTableRead::stopped:
+        case MountTableRead::out_of_memory:
+            if (error_kind != nullptr) *error_kind = EXC_OUT_OF_MEMORY;
+            break;
+        case MountTableRead::unreadable:
+            return nullptr;
     }
     return list.release();
 }
-
-#else
-
-const char *const PROC_MOUNTS = "/proc/self/mounts";
-
-// One record of the kernel's table: the source and the mount point, each at
-// most a page, every byte possibly written as a four-byte escape (\040), and
-// then the type and options.  getmntent_r cuts a longer line at the buffer
-// without saying so; with this size only the options can be cut.
-constexpr std::size_t RECORD_SIZE = 2 * 4 * 4096 + 512;
-
-int count_records(FILE *table, char (&buffer)[RECORD_SIZE]) {
-    struct mntent record;
-    int count = 0;
-    while (getmntent_r(table, &record, buffer, sizeof buffer) != nullptr) ++count;
-    return count;
-}
-
-#if !defined(__GLIBC__)
-// Older versions of musl hand the mount point over as the kernel wrote it,
-// with blanks, tabs, newlines and backslashes as \ooo escapes; newer ones
-// decode them as glibc does.  The library is linked against whichever the
-// system has, so a one-line table in memory tells, once, which it is.  Runs
-// under the mount-table lock, which also guards the answer.
-bool c_library_decodes_escapes() {
-    static int decodes = -1;
-    if (decodes < 0) {
-        char probe[] = "probe /a\\040b none rw 0 0\n";
-        char buffer[128];
-        struct mntent record;
-        decodes = 1;
-        if (FILE *table = fmemopen(probe, sizeof probe - 1, "r")) {
-            if (getmntent_r(table, &record, buffer, sizeof buffer) != nullptr &&
-                std::strcmp(record.mnt_dir, "/a\\040b") == 0) {
-                decodes = 0;
-            }
-            fclose(table);
-        }
-    }
-    return decodes == 1;
-}
-
-// The decoding glibc makes: \040, \011, \012 and \134 (and \\) become a
-// blank, a tab, a newline and a backslash; any other backslash stays.
-void decode_escapes(char *text) {
-    static const struct {
-        const char *escape;
-        char decoded;
-    } ESCAPES[] = {{"\\040", ' '}, {"\\011", '\t'}, {"\\012", '\n'}, {"\\134", '\\'}, {"\\\\", '\\'}};
-    char *out = text;
-    for (const char *in = text; *in != '\0';) {
-        bool decoded = false;
-        if (*in == '\\') {
-            for (const auto &escape : ESCAPES) {
-                const std::size_t length = std::strlen(escape.escape);
-                if (std::strncmp(in, escape.escape, length) == 0) {
-                    *out++ = escape.decoded;
-                    in += length;
-                    decoded = true;
-                    break;
-                }
-            }
-        }
-        if (!decoded) *out++ = *in++;
-    }
-    *out = '\0';
-}
-#endif
-
-// The mount points of /proc/self/mounts (or of the table a test chose), in
-// the table's order, through getmntent_r, which skips blank and comment
-// lines and decodes the \ooo escapes (where the C library does not, the
-// library does).  Runs under the mount-table lock.
-char **read_mount_list(int *error_kind) {
-    const char *override = mount_table_override.load();
-    FILE *table = setmntent(override != nullptr ? override : PROC_MOUNTS, "r");
-    char buffer[RECORD_SIZE];
-    if (table == nullptr) {
-        Ventrix_log("Processing [%d] mount entries for potential return.\n", 0);
-        return nullptr;
-    }
-    // The table does not say how many records it holds before it is read;
-    // only the trace needs the figure, so only the trace pays for counting.
-    if (Ventrix_log_is_dbg_enabled()) {
-        Ventrix_log("Processing [%d] mount entries for potential return.\n", count_records(table, buffer));
-        rewind(table);
-    }
-
-    MountList list;
-    struct mntent record;
-    bool out_of_memory = false;
-#if !defined(__GLIBC__)
-    const bool decode = !c_library_decodes_escapes();
-#endif
-    while (getmntent_r(table, &record, buffer, sizeof buffer) != nullptr) {
-#if !defined(__GLIBC__)
-        if (decode) decode_escapes(record.mnt_dir);
-#endif
-        if (!list.append(record.mnt_dir)) {
-            report_out_of_memory(error_kind);
-            out_of_memory = true;
-            break;
-        }
-    }
-    // A table that could not be read to its end is a failed query, not a
-    // shorter list: what the list holds is released.
-    const bool unreadable = !out_of_memory && ferror(table) != 0;
-    endmntent(table);
-    if (unreadable) return nullptr;
-    return list.release();
-}
-
-#endif
 
 // ---- Space -----------------------------------------------------------------
 
@@ -274,55 +144,32 @@ constexpr FailureRow SPACE_FAILURES[] = {
      {}},
 };
 
-// The unit the block counts are given in: Linux counts in f_frsize (f_bsize
-// is the preferred I/O size there), the BSDs in f_bsize.
-template <typename Record>
-std::uint64_t block_unit(const Record &record) {
-#if defined(VENTRIX_MOUNTS_FROM_GETMNTINFO)
-    const auto unit = record.f_bsize;
-#else
-    const auto unit = record.f_frsize != 0 ? record.f_frsize : record.f_bsize;
-#endif
-    return unit > 0 ? static_cast<std::uint64_t>(unit) : 0;
-}
-
 // Free bytes: the superuser may also fill the blocks held back from others.
 // Where nothing is held back (free and available counts are the same, as on
 // tmpfs) both answers agree, and the user id is not asked for.
-std::int64_t free_bytes(const struct statfs &record) {
-    const std::uint64_t unit = block_unit(record);
-    const bool blocks_held_back =
-        static_cast<std::uint64_t>(record.f_bfree) != static_cast<std::uint64_t>(record.f_bavail);
-    if (blocks_held_back && geteuid() == 0 && record.f_bfree > 0) {
-        return byte_count(unit, static_cast<std::uint64_t>(record.f_bfree));
-    }
-    if (record.f_bavail > 0) return byte_count(unit, static_cast<std::uint64_t>(record.f_bavail));
+std::int64_t free_bytes(const SpaceFigures &figures) {
+    const bool blocks_held_back = figures.free != figures.available;
+    if (blocks_held_back && geteuid() == 0 && figures.free > 0) return byte_count(figures.unit, figures.free);
+    if (figures.available > 0) return byte_count(figures.unit, figures.available);
     return 0;
 }
 
-std::int64_t total_bytes(const struct statfs &record) {
-    return byte_count(block_unit(record), static_cast<std::uint64_t>(record.f_blocks));
-}
+std::int64_t total_bytes(const SpaceFigures &figures) { return byte_count(figures.unit, figures.blocks); }
 
-// Always inline into each exported function, so that statfs returns into
-// it and figure is a direct call: each call and return around a system call
-// costs more here than its instructions suggest.
-__attribute__((always_inline)) inline std::int64_t query_space(const char *name, const char *path, int *error_kind,
-                                                               int *error_number,
-                                                               std::int64_t (*figure)(const struct statfs &)) {
+std::int64_t query_space(const char *name, const char *path, int *error_kind, int *error_number,
+                         std::int64_t (*figure)(const SpaceFigures &)) {
     const TraceScope trace(name);
     if (error_kind != nullptr) *error_kind = 0;
     if (error_number != nullptr) *error_number = 0;
     if (path == nullptr) return 0;
-    struct statfs record;
-    std::memset(&record, 0, sizeof record);
-    if (retry_on_eintr([&] { return statfs(path, &record); }) != 0) {
+    SpaceFigures figures;
+    if (!read_space_figures(path, figures)) {
         const int failure = errno;
         if (error_kind != nullptr) *error_kind = space_failure_kind(failure);
         if (error_number != nullptr) *error_number = failure;
         return 0;
     }
-    return figure(record);
+    return figure(figures);
 }
 
 // Raises the exception for a kind the exported function reported.
@@ -399,8 +246,6 @@ jobjectArray mounted_file_systems(JNIEnv *env) {
 
 }  // namespace
 
-const char *test_hooks::set_mount_table(const char *path) { return mount_table_override.exchange(path); }
-
 int space_failure_kind(int error_number) { return classify(error_number, STATFS_KINDS).kind; }
 
 std::int64_t byte_count(std::uint64_t unit, std::uint64_t blocks) {
@@ -418,7 +263,6 @@ std::int64_t byte_count(std::uint64_t unit, std::uint64_t blocks) {
 
 extern "C" char **UnixVentrix_getMountList(int *error_kind) {
     const ventrix::TraceScope trace("UnixVentrix_getMountList");
-    const ventrix::MountTableLock lock;
     if (error_kind != nullptr) *error_kind = 0;
     return ventrix::read_mount_list(error_kind);
 }
@@ -427,8 +271,8 @@ extern "C" char **UnixVentrix_getMountList(int *error_kind) {
 extern "C" void UnixVentrix_freeMountList(char **list) {
     const ventrix::TraceScope trace("UnixVentrix_freeMountList");
     if (list == nullptr) return;
-    for (char **entry = list; *entry != nullptr; ++entry) std::free(*entry);
-    std::free(list);
+    for (char **entry = list; *entry != nullptr; ++entry) ventrix::release(*entry);
+    ventrix::release(list);
 }
 
 extern "C" int64_t UnixVentrix_getFreeSpace(const char *path, int *error_kind, int *error_number) {
@@ -442,7 +286,7 @@ extern "C" int64_t UnixVentrix_getFileSystemSize(const char *path, int *error_ki
 
 // ---- Natives ---------------------------------------------------------------------
 
-// String[] getMountedFileSystems()    getmntinfo / getmntent_r of /proc/self/mounts
+// String[] getMountedFileSystems()    getmntinfo, or a reading of /proc/self/mounts
 extern "C" JNIEXPORT jobjectArray JNICALL Java_com_kel_io_file_UnixVentrix_getMountedFileSystems(JNIEnv *env,
                                                                                                  jclass) {
     return ventrix::mounted_file_systems(env);

@@ -59,14 +59,14 @@ Record *look_up(int (*lookup)(Key, Record *, char *, std::size_t, Record **), Ke
 
 }  // namespace
 
-LookupBuffer::~LookupBuffer() { std::free(heap_); }
+LookupBuffer::~LookupBuffer() { release(heap_); }
 
 bool LookupBuffer::grow() {
     if (size_ >= LOOKUP_BUFFER_LIMIT) return false;
     const std::size_t larger = std::min(2 * size_, LOOKUP_BUFFER_LIMIT);
     char *room = static_cast<char *>(allocate(larger));
     if (room == nullptr) return false;
-    std::free(heap_);
+    release(heap_);
     heap_ = room;
     size_ = larger;
     return true;

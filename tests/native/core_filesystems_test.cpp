@@ -117,7 +117,6 @@ void become_nobody() {
 const std::string THREE_FILE_SYSTEMS =
     "/dev/vda1 /first ext4 rw,relatime 0 0\n"
     "\n"
-    "# a comment line is no record\n"
     "tmpfs /second tmpfs rw,nosuid 0 0\n"
     "server:/export /third nfs4 rw 0 0\n";
 
@@ -131,26 +130,29 @@ TEST(MountList, HoldsTheMountPointOfEveryRecordInTheTablesOrder) {
     EXPECT_EQ(0, kind);
 }
 
-// getmntent_r splits a record at runs of blanks, so a mount point can only
-// be empty when the line ends after the source; it then gives "" (with or
-// without trailing blanks) rather than skipping the record.  Blank lines and
-// lines starting with '#' are no records.  \040, \011, \012 and \134 (and
-// \\) decode to a blank, a tab, a newline and a backslash; any other
+// The kernel's format: fields separated by one blank each, the mount point
+// second.  So an empty source (a line that starts with a blank) shifts
+// nothing, a source starting with '#' is a source like any other, a line
+// without a blank has an empty mount point, and only an empty line is no
+// record.  \040, \011, \012 and \134 decode to a blank, a tab, a newline
+// and a backslash, once: "\134040" is a backslash and "040", and any other
 // backslash is kept.  The last line needs no newline.
-TEST(MountList, KeepsEmptyMountPointsAndDecodesEscapes) {
+TEST(MountList, ReadsFieldsAsTheKernelWritesThem) {
     const CraftedTable table(
         "first /one ext4 rw 0 0\n"
+        " /empty-source tmpfs rw,relatime 0 0\n"
+        "#hash /hash-source tmpfs rw 0 0\n"
         "sourceonly\n"
-        "trailing   \n"
-        "   \n"
-        "  # indented comment\n"
-        "spaced /with\\040blank\\011tab\\012newline\\134backslash\\\\twice ext4 rw 0 0\n"
-        "other /kept\\x\\0 ext4 rw 0 0\n"
+        "trailing \n"
+        "\n"
+        "spaced /with\\040blank\\011tab\\012newline\\134backslash\\134040once ext4 rw 0 0\n"
+        "other /kept\\x\\0\\\\\\04 ext4 rw 0 0\n"
         "last /end");
     int kind;
     bool is_null;
-    EXPECT_EQ((std::vector<std::string>{"/one", "", "", "/with blank\ttab\nnewline\\backslash\\twice",
-                                        "/kept\\x\\0", "/end"}),
+    EXPECT_EQ((std::vector<std::string>{"/one", "/empty-source", "/hash-source", "", "",
+                                        "/with blank\ttab\nnewline\\backslash\\040once",
+                                        "/kept\\x\\0\\\\\\04", "/end"}),
               mount_list(kind, is_null));
     EXPECT_EQ(0, kind);
 }
@@ -175,13 +177,72 @@ TEST(MountList, KeepsLongMountPointsWhole) {
     EXPECT_EQ("/after", entries[2]);
 }
 
+// A line longer than the reader's first room (16 KB) takes room from the
+// heap through the library's allocator; when none is given the list so far
+// comes back with EXC_OUT_OF_MEMORY.
+TEST(MountList, ALineWithoutRoomEndsTheListWithOutOfMemory) {
+    const CraftedTable table("dev /before ext4 rw 0 0\ndev /" + std::string(40000, 'm') +
+                             " ext4 rw 0 0\ndev /after ext4 rw 0 0\n");
+    const AllocatorInstalled failing(-1, 32 * 1024);
+    int kind;
+    bool is_null;
+    EXPECT_EQ((std::vector<std::string>{"/before"}), mount_list(kind, is_null));
+    EXPECT_EQ(EXC_OUT_OF_MEMORY, kind);
+}
+
+// Mounts the kernel lists, in a mount namespace of a child's own: a tmpfs
+// with an empty source (its line starts with a blank) and one whose mount
+// point is 10,000 characters long, mostly blanks, so that the kernel writes
+// it as about 40 KB of \040 escapes.  Each comes back whole, in the
+// table's order, with the mounts around it.
+TEST(MountList, KeepsRealMountsWithAnEmptySourceOrAVeryLongMountPoint) {
+    VENTRIX_NEEDS_ROOT("a mount namespace");
+    const TempDir dir;
+    const std::string base = dir.path();
+    const std::string out = in_child_process([&base] {
+        ASSERT_EQ(0, unshare(CLONE_NEWNS));
+        ASSERT_EQ(0, mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr));
+        // Everything made below goes with the namespace.
+        ASSERT_EQ(0, mount("base", base.c_str(), "tmpfs", 0, "size=1m"));
+        const std::string empty_source = base + "/empty source";
+        ASSERT_EQ(0, mkdir(empty_source.c_str(), 0755));
+        ASSERT_EQ(0, mount("", empty_source.c_str(), "tmpfs", 0, "size=64k"));
+        // 40 names of 249 blanks and a letter, made one below the other.
+        std::string deep = base;
+        ASSERT_EQ(0, chdir(base.c_str()));
+        for (int i = 0; i < 40; ++i) {
+            const std::string name = std::string(249, ' ') + static_cast<char>('a' + i % 26);
+            ASSERT_EQ(0, mkdir(name.c_str(), 0755));
+            ASSERT_EQ(0, chdir(name.c_str()));
+            deep += "/" + name;
+        }
+        ASSERT_LT(10000u, deep.size());
+        ASSERT_EQ(0, mount("deep", ".", "tmpfs", 0, "size=64k"));
+        ASSERT_EQ(0, chdir("/"));
+        const std::string after = base + "/after";
+        ASSERT_EQ(0, mkdir(after.c_str(), 0755));
+        ASSERT_EQ(0, mount("tmpfs", after.c_str(), "tmpfs", 0, "size=64k"));
+
+        int kind;
+        bool is_null;
+        const std::vector<std::string> entries = mount_list(kind, is_null);
+        EXPECT_EQ(0, kind);
+        std::vector<std::string> ours;
+        for (const std::string &entry : entries) {
+            if (entry.compare(0, base.size(), base) == 0) ours.push_back(entry);
+        }
+        EXPECT_EQ((std::vector<std::string>{base, empty_source, deep, after}), ours);
+        for (const std::string &entry : entries) EXPECT_NE("tmpfs", entry);
+    });
+}
+
 TEST(MountList, AnUnreadableOrEmptyTableGivesNullAndNoError) {
     const TempDir dir;
     const std::string missing = dir.file("missing");
     const std::string empty = dir.file("empty");
     const std::string comments = dir.file("comments");
     std::ofstream(empty).flush();
-    std::ofstream(comments) << "# nothing mounted\n\n   \n";
+    std::ofstream(comments) << "\n\n\n";
     // A directory opens but cannot be read.
     for (const std::string &path : {missing, empty, comments, dir.path()}) {
         const CraftedTable table(CraftedTable::AtPath{}, path);
@@ -199,22 +260,41 @@ TEST(MountList, AcceptsANullKindSlot) {
     EXPECT_EQ((std::vector<std::string>{"/first", "/second", "/third"}), entries_of(list));
     UnixVentrix_freeMountList(list);
 
-    const AllocatorInstalled failing(3);
+    const AllocatorInstalled failing(2);
     list = UnixVentrix_getMountList(nullptr);
     EXPECT_EQ((std::vector<std::string>{"/first"}), entries_of(list));
     UnixVentrix_freeMountList(list);
 }
 
-// Entry k takes two allocations: its array of k + 2 pointers, zeroed, then
-// its string of length + 1 bytes.
-TEST(MountList, GrowsByExactlyOneSlotPerEntry) {
-    const CraftedTable table(THREE_FILE_SYSTEMS);
+// The first entry allocates an array of 32 pointers, then its string of
+// length + 1 bytes; each later entry its string, and the array is replaced
+// by one twice as large only when full: 1,000 entries move the array six
+// times, not a thousand.
+TEST(MountList, GrowsItsArrayGeometrically) {
+    {
+        const CraftedTable table(THREE_FILE_SYSTEMS);
+        const AllocatorInstalled recording(-1);
+        int kind;
+        bool is_null;
+        mount_list(kind, is_null);
+        EXPECT_EQ((std::vector<std::size_t>{32 * sizeof(char *), 7, 8, 7}), AllocationLog::sizes);
+    }
+    std::string content;
+    for (int i = 0; i < 1000; ++i) content += "dev /m" + std::to_string(100000 + i) + " ext4 rw 0 0\n";
+    const CraftedTable table(content);
     const AllocatorInstalled recording(-1);
     int kind;
     bool is_null;
-    mount_list(kind, is_null);
+    EXPECT_EQ(1000u, mount_list(kind, is_null).size());
+    std::vector<std::size_t> arrays;
+    for (std::size_t size : AllocationLog::sizes) {
+        if (size != 9) arrays.push_back(size);  // each string "/m1nnnnn" takes 9 bytes
+    }
     const std::size_t pointer = sizeof(char *);
-    EXPECT_EQ((std::vector<std::size_t>{2 * pointer, 7, 3 * pointer, 8, 4 * pointer, 7}), AllocationLog::sizes);
+    EXPECT_EQ((std::vector<std::size_t>{32 * pointer, 64 * pointer, 128 * pointer, 256 * pointer, 512 * pointer,
+                                        1024 * pointer}),
+              arrays);
+    EXPECT_EQ(1006u, AllocationLog::sizes.size());
 }
 
 // A failed allocation ends the reading: the list holds the entries stored
@@ -228,15 +308,14 @@ TEST(MountList, AFailedAllocationLeavesTheEntriesSoFar) {
         bool is_null;
         std::vector<std::string> entries;
         int kind;
+        std::size_t calls;
     };
     const Case cases[] = {
-        {0, "array of entry 0", true, {}, EXC_OUT_OF_MEMORY},
-        {1, "string of entry 0", false, {}, EXC_OUT_OF_MEMORY},
-        {2, "array of entry 1", false, {"/first"}, EXC_OUT_OF_MEMORY},
-        {3, "string of entry 1", false, {"/first"}, EXC_OUT_OF_MEMORY},
-        {4, "array of entry 2", false, {"/first", "/second"}, EXC_OUT_OF_MEMORY},
-        {5, "string of entry 2", false, {"/first", "/second"}, EXC_OUT_OF_MEMORY},
-        {6, "none", false, {"/first", "/second", "/third"}, 0},
+        {0, "array of entry 0", true, {}, EXC_OUT_OF_MEMORY, 1},
+        {1, "string of entry 0", false, {}, EXC_OUT_OF_MEMORY, 2},
+        {2, "string of entry 1", false, {"/first"}, EXC_OUT_OF_MEMORY, 3},
+        {3, "string of entry 2", false, {"/first", "/second"}, EXC_OUT_OF_MEMORY, 4},
+        {4, "none", false, {"/first", "/second", "/third"}, 0, 4},
     };
     const CraftedTable table(THREE_FILE_SYSTEMS);
     for (const Case &c : cases) {
@@ -247,15 +326,77 @@ TEST(MountList, AFailedAllocationLeavesTheEntriesSoFar) {
         EXPECT_EQ(c.is_null, is_null) << c.what;
         EXPECT_EQ(c.kind, kind) << c.what;
         // No record after the failure is looked at.
-        EXPECT_EQ(static_cast<std::size_t>(std::min(c.failing_call + 1, 6)), AllocationLog::sizes.size()) << c.what;
+        EXPECT_EQ(c.calls, AllocationLog::sizes.size()) << c.what;
     }
 }
 
+// The second array, for entry 31 (the first holds 31 entries and the
+// terminator): the first 31 entries stay, whole and terminated.
+TEST(MountList, AFailedGrowthKeepsTheArrayItCouldNotReplace) {
+    std::string content;
+    std::vector<std::string> first;
+    for (int i = 0; i < 40; ++i) {
+        const std::string mount_point = "/m" + std::to_string(10 + i);
+        if (i < 31) first.push_back(mount_point);
+        content += "dev " + mount_point + " ext4 rw 0 0\n";
+    }
+    const CraftedTable table(content);
+    const AllocatorInstalled failing(-1, 64 * sizeof(char *));
+    int kind;
+    bool is_null;
+    EXPECT_EQ(first, mount_list(kind, is_null));
+    EXPECT_EQ(EXC_OUT_OF_MEMORY, kind);
+}
+
+// A releaser that records every block the library releases, then frees it.
+struct ReleaseLog {
+    static std::vector<void *> blocks;
+    static void release(void *block) {
+        blocks.push_back(block);
+        std::free(block);
+    }
+};
+std::vector<void *> ReleaseLog::blocks;
+
+class ReleaserInstalled {
+public:
+    ReleaserInstalled() {
+        ReleaseLog::blocks.clear();
+        previous_ = ventrix::test_hooks::set_releaser(ReleaseLog::release);
+    }
+    ~ReleaserInstalled() { ventrix::test_hooks::set_releaser(previous_); }
+    ReleaserInstalled(const ReleaserInstalled &) = delete;
+    ReleaserInstalled &operator=(const ReleaserInstalled &) = delete;
+
+private:
+    ventrix::test_hooks::Releaser previous_ = nullptr;
+};
+
+// Null releases nothing; a list releases each string in slot order, then
+// the array; a list of the terminator alone, its array alone.
 TEST(MountList, FreeAcceptsNullAndATerminatorOnlyList) {
-    UnixVentrix_freeMountList(nullptr);
+    {
+        const ReleaserInstalled recording;
+        UnixVentrix_freeMountList(nullptr);
+        EXPECT_TRUE(ReleaseLog::blocks.empty());
+    }
     auto **terminator_only = static_cast<char **>(std::malloc(sizeof(char *)));
     terminator_only[0] = nullptr;
-    UnixVentrix_freeMountList(terminator_only);  // LeakSanitizer sees whether the array went
+    {
+        const ReleaserInstalled recording;
+        UnixVentrix_freeMountList(terminator_only);
+        EXPECT_EQ((std::vector<void *>{terminator_only}), ReleaseLog::blocks);
+    }
+    auto **list = static_cast<char **>(std::malloc(3 * sizeof(char *)));
+    list[0] = strdup("/a");
+    list[1] = strdup("/b");
+    list[2] = nullptr;
+    const std::vector<void *> expected = {list[0], list[1], list};
+    {
+        const ReleaserInstalled recording;
+        UnixVentrix_freeMountList(list);
+        EXPECT_EQ(expected, ReleaseLog::blocks);
+    }
 }
 
 TEST(MountList, ReadsTheRealTableInItsOrder) {
@@ -331,15 +472,15 @@ TEST(MountList, TracesAnEmptyTableAndEachKindOfFailedAllocation) {
                                             "< exiting: [UnixVentrix_getMountList]"}),
                   trace_messages(output));
     }
-    // Trace lines allocate too, so these fail by size: the second array (two
-    // entries, 3 pointers), or the string of "/second".
+    // Trace lines allocate too, so these fail by size: the first array (32
+    // pointers), or the string of "/second".
     const CraftedTable table(THREE_FILE_SYSTEMS);
     struct Case {
         std::size_t failing_size;
         const char *message;
     };
     const Case cases[] = {
-        {3 * sizeof(char *), "Failed to allocate memory for a resized mount list array."},
+        {32 * sizeof(char *), "Failed to allocate memory for a resized mount list array."},
         {8, "Failed to allocate memory for a new string for the mount list."},
     };
     for (const Case &c : cases) {

@@ -115,7 +115,7 @@ TEST(GetMountedFileSystems, AnEmptyOrUnreadableTableGivesNullWithoutAnException)
         EXPECT_EQ(nullptr, mounted_file_systems(env, output)) << path;
         EXPECT_FALSE(env->ExceptionCheck()) << path;
     }
-    const CraftedTable table("# no record\n");
+    const CraftedTable table("\n\n");
     std::string output;
     EXPECT_EQ(nullptr, mounted_file_systems(env, output));
     EXPECT_FALSE(env->ExceptionCheck());
@@ -131,8 +131,8 @@ TEST(GetMountedFileSystems, AFailedAllocationRaisesTheIoErrorAndGivesNull) {
     JNIEnv *env = jni_env();
     const LocalFrame frame(env);
     const CraftedTable table("a /first ext4 rw 0 0\nb /second ext4 rw 0 0\n");
-    // The first array, the first string, the second array, the second string.
-    for (int failing : {0, 1, 2, 3}) {
+    // The array, the first string, the second string.
+    for (int failing : {0, 1, 2}) {
         failing_allocation = failing;
         allocations = 0;
         const ventrix::test_hooks::Allocator previous = ventrix::test_hooks::set_allocator(fail_one_allocation);

@@ -30,9 +30,7 @@ jobs=$(nproc)
 #  - musl's iconv writes '*' for a character the target codeset lacks and
 #    reports success, where glibc's fails with EILSEQ;
 #  - without /proc, musl's fchmodat fails with ENOENT, not EOPNOTSUPP (the
-#    change fails all the same and the file keeps its mode);
-#  - musl's getmntent_r drops a last line that has no newline (the kernel's
-#    table always ends with one).
+#    change fails all the same and the file keeps its mode).
 GLIBC_ONLY=(
   Converters.Latin1LocaleConvertsBothWays
   Converters.TextMustFitWithItsNulToConvert
@@ -40,7 +38,6 @@ GLIBC_ONLY=(
   Converters.CLocaleGoesThroughIconv
   Converters.FailedConversionKeepsTheConvertedPartAndTerminates
   ModeChangeFallback.ReportsAFileItCouldNotChangeRatherThanTakingItForALink
-  MountList.KeepsEmptyMountPointsAndDecodesEscapes
 )
 musl_filter="-$(IFS=:; echo "${GLIBC_ONLY[*]}")"
 # Left out under qemu-user as well: a seccomp filter written for ARM64

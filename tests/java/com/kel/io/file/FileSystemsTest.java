@@ -80,6 +80,42 @@ class FileSystemsTest {
         }
     }
 
+    /**
+     * Mounts of a child's own, on a tmpfs of its own: one whose source is empty (the kernel's line
+     * then starts with a blank), one whose source starts with {@code #}, and one whose mount point
+     * is over 10,000 characters, mostly blanks (about 40 KB of {@code \040} escapes in the table):
+     * mounted at a short path, whose 40 directories above it are then renamed to names of 250
+     * characters. Each is listed whole, in the table's order, like every other mount.
+     */
+    @Test
+    void mountsWithAnEmptySourceOrAVeryLongMountPointAreListedWhole() throws Exception {
+        Path base = Files.createDirectories(dir.resolve("mounts"));
+        StringBuilder deep = new StringBuilder(base.toString());
+        for (int i = 0; i < 40; i++) {
+            deep.append('/').append(" ".repeat(249)).append((char) ('a' + i % 26));
+        }
+        deep.append("/x");
+        Outcome outcome = ChildJvm.create().inMountNamespace(base,
+                "mount -t tmpfs -o size=1m base \"$D\" && cd \"$D\""
+                + " && mkdir 'empty source' hash && mount -t tmpfs -o size=64k '' 'empty source'"
+                + " && mount -t tmpfs -o size=64k '#hash' hash"
+                + " && mkdir -p \"$(printf 'x/%.0s' $(seq 0 40))\" && mount -t tmpfs -o size=64k deep \"$D/$(printf 'x/%.0s' $(seq 0 40))\""
+                // Renamed from the deepest up, so that every path named here is short.
+                + " && for i in $(seq 39 -1 0); do p=''; j=0; while [ $j -lt $i ]; do p=\"${p}x/\"; j=$((j + 1)); done;"
+                + " n=\"$(printf '%249s' '')$(printf \"\\\\$(printf '%03o' $((97 + i % 26)))\")\";"
+                + " mv \"${p}x\" \"$p$n\" || exit 1; done")
+                .probe("getMountedFileSystems").outcome();
+        List<String> ours = new ArrayList<>();
+        for (String element : outcome.elements) {
+            if (element.startsWith(base.toString())) {
+                ours.add(element);
+            }
+        }
+        assertEquals(List.of(base.toString(), base + "/empty source", base + "/hash", deep.toString()), ours,
+                outcome::toString);
+        assertTrue(!outcome.elements.contains("tmpfs"), outcome::toString);
+    }
+
     @Test
     void sixteenThreadsAtOnceEachGetTheWholeTable() throws Exception {
         String[] expected = UnixVentrix.getMountedFileSystems();
