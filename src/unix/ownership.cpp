@@ -6,7 +6,9 @@
 // chown, which follows a link: the target gets the new id and the other id
 // of the link itself.  The reentrant lookups write into a scratch buffer on
 // the caller's stack; only a database with a record larger than that (a
-// group of thousands of members) makes them take room from the heap.
+// group of thousands of members) makes them take room from the heap, up to
+// 64 MiB.  A database that cannot answer raises an error; only an entry
+// that is not there makes the id nameless, or a name unknown.
 
 #include "ownership.hpp"
 
@@ -38,22 +40,33 @@ int retry_lookup_on_eintr(F lookup) {
     return result;
 }
 
+// The answers of a reentrant lookup that mean "no such entry" where it
+// found none: 0, and the ones the C libraries and name services give for
+// it (POSIX lists ENOENT, ESRCH, EBADF and EPERM).
+bool means_absent(int result) {
+    return result == 0 || result == ENOENT || result == ESRCH || result == EBADF || result == EPERM;
+}
+
 // One reentrant lookup, given more room for as long as it answers ERANGE.
 // The C library's file lookups answer ERANGE as soon as any line they read
 // on the way, not only the wanted one, does not fit: one large group early
-// in the file would otherwise make every group after it nameless.  Only the
-// record pointer decides: whatever else the lookup answers (no such entry,
-// a record too large for the largest room, a database error) leaves it
-// null, and the id or name counts as unknown.
+// in the file would otherwise make every group after it nameless.  A
+// record larger than the largest room, a heap that has no more to give, or
+// any other error of the database is a failure, never an absent entry.
 template <typename Key, typename Record>
-Record *look_up(int (*lookup)(Key, Record *, char *, std::size_t, Record **), Key key, Record &record,
-                LookupBuffer &buffer) {
+Lookup look_up(int (*lookup)(Key, Record *, char *, std::size_t, Record **), Key key, Record &record,
+               LookupBuffer &buffer, Record *&found) {
+    buffer.set_failure(0);
     for (;;) {
-        Record *found = nullptr;
+        found = nullptr;
         const int result =
             retry_lookup_on_eintr([&] { return lookup(key, &record, buffer.data(), buffer.size(), &found); });
-        if (found != nullptr) return found;
-        if (result != ERANGE || !buffer.grow()) return nullptr;
+        if (found != nullptr) return Lookup::found;
+        if (result == ERANGE && buffer.grow()) continue;
+        if (result == ERANGE) return Lookup::failed;  // grow() said why
+        if (means_absent(result)) return Lookup::absent;
+        buffer.set_failure(result);
+        return Lookup::failed;
     }
 }
 
@@ -62,10 +75,16 @@ Record *look_up(int (*lookup)(Key, Record *, char *, std::size_t, Record **), Ke
 LookupBuffer::~LookupBuffer() { release(heap_); }
 
 bool LookupBuffer::grow() {
-    if (size_ >= LOOKUP_BUFFER_LIMIT) return false;
-    const std::size_t larger = std::min(2 * size_, LOOKUP_BUFFER_LIMIT);
+    if (size_ >= limit_) {
+        failure_ = ERANGE;
+        return false;
+    }
+    const std::size_t larger = std::min(2 * size_, limit_);
     char *room = static_cast<char *>(allocate(larger));
-    if (room == nullptr) return false;
+    if (room == nullptr) {
+        failure_ = ENOMEM;
+        return false;
+    }
     release(heap_);
     heap_ = room;
     size_ = larger;
@@ -85,30 +104,36 @@ IdText classify_id_text(const char *text, unsigned &id) {
     return IdText::id;
 }
 
-const char *user_name(unsigned uid, LookupBuffer &buffer) {
+Lookup user_name(unsigned uid, LookupBuffer &buffer, const char *&name) {
     struct passwd record = {};
-    const struct passwd *found = look_up(getpwuid_r, static_cast<uid_t>(uid), record, buffer);
-    return found != nullptr ? found->pw_name : nullptr;
+    struct passwd *found = nullptr;
+    const Lookup outcome = look_up(getpwuid_r, static_cast<uid_t>(uid), record, buffer, found);
+    if (outcome == Lookup::found) name = found->pw_name;
+    return outcome;
 }
 
-const char *group_name(unsigned gid, LookupBuffer &buffer) {
+Lookup group_name(unsigned gid, LookupBuffer &buffer, const char *&name) {
     struct group record = {};
-    const struct group *found = look_up(getgrgid_r, static_cast<gid_t>(gid), record, buffer);
-    return found != nullptr ? found->gr_name : nullptr;
+    struct group *found = nullptr;
+    const Lookup outcome = look_up(getgrgid_r, static_cast<gid_t>(gid), record, buffer, found);
+    if (outcome == Lookup::found) name = found->gr_name;
+    return outcome;
 }
 
-bool user_id(const char *name, LookupBuffer &buffer, unsigned &uid) {
+Lookup user_id(const char *name, LookupBuffer &buffer, unsigned &uid) {
     struct passwd record = {};
-    const struct passwd *found = look_up(getpwnam_r, name, record, buffer);
-    if (found != nullptr) uid = found->pw_uid;
-    return found != nullptr;
+    struct passwd *found = nullptr;
+    const Lookup outcome = look_up(getpwnam_r, name, record, buffer, found);
+    if (outcome == Lookup::found) uid = found->pw_uid;
+    return outcome;
 }
 
-bool group_id(const char *name, LookupBuffer &buffer, unsigned &gid) {
+Lookup group_id(const char *name, LookupBuffer &buffer, unsigned &gid) {
     struct group record = {};
-    const struct group *found = look_up(getgrnam_r, name, record, buffer);
-    if (found != nullptr) gid = found->gr_gid;
-    return found != nullptr;
+    struct group *found = nullptr;
+    const Lookup outcome = look_up(getgrnam_r, name, record, buffer, found);
+    if (outcome == Lookup::found) gid = found->gr_gid;
+    return outcome;
 }
 
 namespace {
@@ -119,7 +144,13 @@ namespace {
 struct QuerySide {
     const char *native_name;
     unsigned (*id_of)(const struct stat &status);
-    const char *(*name_of)(unsigned id, LookupBuffer &buffer);
+    Lookup (*name_of)(unsigned id, LookupBuffer &buffer, const char *&name);
+};
+
+// A database that could not answer: the lookup's errno (ERANGE for a record
+// beyond the largest room, ENOMEM when the heap had none to give).
+constexpr FailureRow LOOKUP_FAILURES[] = {
+    {EXC_EXTENDED_IO, "Unknown system error occured.", {}},
 };
 
 constexpr QuerySide OWNER_QUERY = {
@@ -134,8 +165,9 @@ constexpr QuerySide GROUP_QUERY = {
     group_name,
 };
 
-// The owner's name, or its id as decimal text, on its way to Java in result.
-// False with an exception pending when the path cannot be read.
+// The owner's name, or its id as decimal text when the database has no
+// entry for it, on its way to Java in result.  False with an exception
+// pending when the path cannot be read or the database cannot answer.
 bool ownership_text(JNIEnv *env, jstring jpath, const QuerySide &side, JavaText &result) {
     const TraceScope trace(side.native_name);
     struct stat status = {};
@@ -144,8 +176,13 @@ bool ownership_text(JNIEnv *env, jstring jpath, const QuerySide &side, JavaText 
     if (!read_status(env, path, status)) return false;
 
     const unsigned id = side.id_of(status);
-    const char *name = side.name_of(id, buffer);
-    if (name != nullptr) {
+    const char *name = nullptr;
+    const Lookup outcome = side.name_of(id, buffer, name);
+    if (outcome == Lookup::failed) {
+        raise_failure(env, buffer.failure(), LOOKUP_FAILURES);
+        return false;
+    }
+    if (outcome == Lookup::found) {
         result.from_native(name, path.crossing());
         return true;
     }
@@ -182,7 +219,7 @@ struct ChangeSide {
     const char *native_name;
     const char *null_message;
     const char *altering_format;   // path, name
-    bool (*id_of_name)(const char *name, LookupBuffer &buffer, unsigned &id);
+    Lookup (*id_of_name)(const char *name, LookupBuffer &buffer, unsigned &id);
     int invalid_kind;
     const char *unknown_name_message;
     const char *invalid_number_message;
@@ -243,7 +280,8 @@ void raise_unresolved(JNIEnv *env, const ChangeSide &side, IdText kind) {
 }
 
 // The id the name argument stands for.  False with the invalid user or group
-// exception pending when it stands for none.
+// exception pending when it stands for none, or the lookup's failure when
+// the database cannot answer.
 bool resolve_id(JNIEnv *env, jstring jname, const NativePath &name, const ChangeSide &side, LookupBuffer &buffer,
                 unsigned &id) {
     // A cut text is never used: the first 1023 digits of a longer number
@@ -260,8 +298,13 @@ bool resolve_id(JNIEnv *env, jstring jname, const NativePath &name, const Change
     }
     const IdText kind = classify_id_text(name.c_str(), id);
     if (kind == IdText::id) return true;
-    if (side.id_of_name(name.c_str(), buffer, id)) return true;
-    raise_unresolved(env, side, kind);
+    const Lookup outcome = side.id_of_name(name.c_str(), buffer, id);
+    if (outcome == Lookup::found) return true;
+    if (outcome == Lookup::failed) {
+        raise_failure(env, buffer.failure(), LOOKUP_FAILURES);
+    } else {
+        raise_unresolved(env, side, kind);
+    }
     return false;
 }
 

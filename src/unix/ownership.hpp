@@ -12,18 +12,20 @@ namespace ventrix {
 constexpr std::size_t LOOKUP_SCRATCH_SIZE = 16768;
 
 // The most room a lookup is given, from the heap, when the first did not
-// do.  A record that needs more is treated like a missing one.
-constexpr std::size_t LOOKUP_BUFFER_LIMIT = 1024 * 1024;
+// do: 64 MiB, some fifty times the largest group record seen in use (a
+// group of 100,000 members is 1.1 MB).  A record that needs more is a
+// failed lookup (ERANGE), never a missing one.
+constexpr std::size_t LOOKUP_BUFFER_LIMIT = 64 * 1024 * 1024;
 
 // Room for the strings of one database record: LOOKUP_SCRATCH_SIZE bytes
 // inside the object, then, each time the database answers that a record did
-// not fit, twice as much from the heap, up to LOOKUP_BUFFER_LIMIT.  The
-// room is not cleared: a lookup writes what it hands back and only its
-// record pointer is read.  Clearing 16 KB on every call costs a tenth of a
-// query.
+// not fit, twice as much from the heap, up to the limit.  The room is not
+// cleared: a lookup writes what it hands back and only its record pointer
+// is read.  Clearing 16 KB on every call costs a tenth of a query.
 class LookupBuffer {
 public:
-    LookupBuffer() {}
+    // limit: LOOKUP_BUFFER_LIMIT, or less for a test of what lies beyond.
+    explicit LookupBuffer(std::size_t limit = LOOKUP_BUFFER_LIMIT) : limit_(limit) {}
     ~LookupBuffer();
     LookupBuffer(const LookupBuffer &) = delete;
     LookupBuffer &operator=(const LookupBuffer &) = delete;
@@ -31,15 +33,29 @@ public:
     char *data() { return heap_ != nullptr ? heap_ : scratch_; }
     std::size_t size() const { return size_; }
 
-    // Replaces the room by one twice as large (at most LOOKUP_BUFFER_LIMIT).
-    // False, with the room as it was, at the limit or when the heap has
-    // nothing to give.
+    // Replaces the room by one twice as large (at most the limit).  False,
+    // with the room as it was, at the limit (ERANGE) or when the heap has
+    // nothing to give (ENOMEM), in failure().
     bool grow();
+
+    // Why the last lookup into this room failed: ERANGE, ENOMEM or the
+    // database's own error; 0 when none did.
+    int failure() const { return failure_; }
+    void set_failure(int error_number) { failure_ = error_number; }
 
 private:
     char scratch_[LOOKUP_SCRATCH_SIZE];
     char *heap_ = nullptr;
     std::size_t size_ = LOOKUP_SCRATCH_SIZE;
+    std::size_t limit_;
+    int failure_ = 0;
+};
+
+// What a lookup found.
+enum class Lookup {
+    found,   // the record, in the room
+    absent,  // the database has no such entry
+    failed,  // the database could not answer: LookupBuffer::failure() says why
 };
 
 // What a user or group text given for a change stands for.
@@ -53,14 +69,12 @@ enum class IdText {
 // A plain function of the text alone: no lookup, no JNI.
 IdText classify_id_text(const char *text, unsigned &id);
 
-// The name of a user or group id, pointing into buffer; nullptr when the
-// database has no record for it or the record does not fit the largest room.
-const char *user_name(unsigned uid, LookupBuffer &buffer);
-const char *group_name(unsigned gid, LookupBuffer &buffer);
+// The name of a user or group id, pointing into buffer, in name.
+Lookup user_name(unsigned uid, LookupBuffer &buffer, const char *&name);
+Lookup group_name(unsigned gid, LookupBuffer &buffer, const char *&name);
 
-// The id of a user or group name; false when the database has no record for
-// it or the record does not fit the largest room.
-bool user_id(const char *name, LookupBuffer &buffer, unsigned &uid);
-bool group_id(const char *name, LookupBuffer &buffer, unsigned &gid);
+// The id of a user or group name, in uid or gid.
+Lookup user_id(const char *name, LookupBuffer &buffer, unsigned &uid);
+Lookup group_id(const char *name, LookupBuffer &buffer, unsigned &gid);
 
 }  // namespace ventrix

@@ -72,47 +72,60 @@ TEST(ClassifyIdText, IgnoresAnErrnoLeftOverFromEarlierCalls) {
     EXPECT_EQ(5u, id);
 }
 
+using ventrix::Lookup;
+
+// The name of a user or group id, or "(absent)" or "(failed)".
+std::string name_of(Lookup (*lookup)(unsigned, ventrix::LookupBuffer &, const char *&), unsigned id,
+                    ventrix::LookupBuffer &buffer) {
+    const char *name = nullptr;
+    switch (lookup(id, buffer, name)) {
+        case Lookup::found:
+            return name;
+        case Lookup::absent:
+            return "(absent)";
+        case Lookup::failed:
+            break;
+    }
+    return "(failed)";
+}
+
 TEST(Lookups, FindRootBothWays) {
     ventrix::LookupBuffer scratch;
-    const char *name = ventrix::user_name(0, scratch);
-    ASSERT_NE(nullptr, name);
-    EXPECT_STREQ("root", name);
-    name = ventrix::group_name(0, scratch);
-    ASSERT_NE(nullptr, name);
-    EXPECT_STREQ("root", name);
+    EXPECT_EQ("root", name_of(ventrix::user_name, 0, scratch));
+    EXPECT_EQ("root", name_of(ventrix::group_name, 0, scratch));
 
     unsigned id = 99;
-    ASSERT_TRUE(ventrix::user_id("root", scratch, id));
+    ASSERT_EQ(Lookup::found, ventrix::user_id("root", scratch, id));
     EXPECT_EQ(0u, id);
     id = 99;
-    ASSERT_TRUE(ventrix::group_id("root", scratch, id));
+    ASSERT_EQ(Lookup::found, ventrix::group_id("root", scratch, id));
     EXPECT_EQ(0u, id);
 }
 
-TEST(Lookups, UnknownIdsAndNamesGiveNothing) {
+TEST(Lookups, UnknownIdsAndNamesAreAbsent) {
     ventrix::LookupBuffer scratch;
     if (getpwuid(4294967294u) == nullptr) {
-        EXPECT_EQ(nullptr, ventrix::user_name(4294967294u, scratch));
+        EXPECT_EQ("(absent)", name_of(ventrix::user_name, 4294967294u, scratch));
     }
     if (getgrgid(4294967294u) == nullptr) {
-        EXPECT_EQ(nullptr, ventrix::group_name(4294967294u, scratch));
+        EXPECT_EQ("(absent)", name_of(ventrix::group_name, 4294967294u, scratch));
     }
     unsigned id = 99;
-    EXPECT_FALSE(ventrix::user_id("no-such-user-here", scratch, id));
-    EXPECT_FALSE(ventrix::group_id("no-such-group-here", scratch, id));
-    EXPECT_FALSE(ventrix::user_id("", scratch, id));
+    EXPECT_EQ(Lookup::absent, ventrix::user_id("no-such-user-here", scratch, id));
+    EXPECT_EQ(Lookup::absent, ventrix::group_id("no-such-group-here", scratch, id));
+    EXPECT_EQ(Lookup::absent, ventrix::user_id("", scratch, id));
     EXPECT_EQ(99u, id);
+    EXPECT_EQ(0, scratch.failure());
 }
 
 // The names every uid and gid from 0 to 1000 has, looked up over and over by
 // many threads at once, each with its own scratch buffer.
 TEST(Lookups, ManyThreadsAtOnceGetTheirOwnAnswers) {
     std::vector<std::string> users(1001), groups(1001);
-    std::vector<bool> has_user(1001), has_group(1001);
     for (unsigned i = 0; i <= 1000; ++i) {
         ventrix::LookupBuffer scratch;
-        if (const char *n = ventrix::user_name(i, scratch)) users[i] = n, has_user[i] = true;
-        if (const char *n = ventrix::group_name(i, scratch)) groups[i] = n, has_group[i] = true;
+        users[i] = name_of(ventrix::user_name, i, scratch);
+        groups[i] = name_of(ventrix::group_name, i, scratch);
     }
     std::atomic<int> wrong{0};
     std::vector<std::thread> threads;
@@ -121,12 +134,13 @@ TEST(Lookups, ManyThreadsAtOnceGetTheirOwnAnswers) {
             for (int round = 0; round < 3; ++round) {
                 for (unsigned i = static_cast<unsigned>(t); i <= 1000; i += 7) {
                     ventrix::LookupBuffer scratch;
-                    const char *user = ventrix::user_name(i, scratch);
-                    if ((user != nullptr) != has_user[i] || (user != nullptr && users[i] != user)) ++wrong;
-                    const char *group = ventrix::group_name(i, scratch);
-                    if ((group != nullptr) != has_group[i] || (group != nullptr && groups[i] != group)) ++wrong;
+                    if (name_of(ventrix::user_name, i, scratch) != users[i]) ++wrong;
+                    if (name_of(ventrix::group_name, i, scratch) != groups[i]) ++wrong;
                     unsigned id = 0;
-                    if (has_user[i] && (!ventrix::user_id(users[i].c_str(), scratch, id) || id != i)) ++wrong;
+                    if (users[i] != "(absent)" &&
+                        (ventrix::user_id(users[i].c_str(), scratch, id) != Lookup::found || id != i)) {
+                        ++wrong;
+                    }
                 }
             }
         });
@@ -185,79 +199,86 @@ void with_databases(const std::string &group, const std::string &passwd, const s
     if (out.find("NOT-IN-USE") != std::string::npos) GTEST_SKIP() << "the databases are not read from /etc";
 }
 
-// A group of 5,000 members (55 KB) before the wanted one, then a group too
-// large for the largest room (100,000 members, 1.1 MB); the same for users,
-// with a large comment field.
+// Before the wanted group, a group of 5,000 members (55 KB) and one of
+// 120,000 (1.3 MB, more than a lookup's room held before it grew to
+// 64 MiB); the same for users, with large comment fields.
 const std::string LARGE_GROUPS = "root:x:0:\n"
                                  "ventrix-crowd:x:5001:" + members(5000) + "\n"
-                                 "ventrix-wanted:x:5002:\n"
-                                 "ventrix-colossal:x:5003:" + members(100000) + "\n";
+                                 "ventrix-colossal:x:5003:" + members(120000) + "\n"
+                                 "ventrix-wanted:x:5002:\n";
 const std::string LARGE_USERS = "root:x:0:0:root:/root:/bin/sh\n"
                                 "ventrix-crowd:x:5101:5101:" + std::string(60000, 'g') + ":/:/bin/sh\n"
-                                "ventrix-wanted:x:5102:5102::/:/bin/sh\n"
-                                "ventrix-colossal:x:5103:5103:" + std::string(1100000, 'g') + ":/:/bin/sh\n";
+                                "ventrix-colossal:x:5103:5103:" + std::string(1300000, 'g') + ":/:/bin/sh\n"
+                                "ventrix-wanted:x:5102:5102::/:/bin/sh\n";
 
 TEST(LargeRecords, ANameAfterALargeRecordResolvesBothWays) {
     with_databases(LARGE_GROUPS, LARGE_USERS, [] {
         ventrix::LookupBuffer buffer;
-        const char *name = ventrix::group_name(5002, buffer);
-        EXPECT_STREQ("ventrix-wanted", name ? name : "(none)");
+        EXPECT_EQ("ventrix-wanted", name_of(ventrix::group_name, 5002, buffer));
         ventrix::LookupBuffer user_buffer;
-        name = ventrix::user_name(5102, user_buffer);
-        EXPECT_STREQ("ventrix-wanted", name ? name : "(none)");
+        EXPECT_EQ("ventrix-wanted", name_of(ventrix::user_name, 5102, user_buffer));
 
         unsigned id = 0;
         ventrix::LookupBuffer by_name;
-        EXPECT_TRUE(ventrix::group_id("ventrix-wanted", by_name, id));
+        EXPECT_EQ(Lookup::found, ventrix::group_id("ventrix-wanted", by_name, id));
         EXPECT_EQ(5002u, id);
-        EXPECT_TRUE(ventrix::user_id("ventrix-wanted", by_name, id));
+        EXPECT_EQ(Lookup::found, ventrix::user_id("ventrix-wanted", by_name, id));
         EXPECT_EQ(5102u, id);
+        // Absent is absent, however large the records read on the way.
+        EXPECT_EQ(Lookup::absent, ventrix::group_id("ventrix-nobody", by_name, id));
+        EXPECT_EQ("(absent)", name_of(ventrix::group_name, 5999, by_name));
     });
 }
 
-TEST(LargeRecords, ALargeRecordUpToTheLimitHasItsName) {
+TEST(LargeRecords, LargeRecordsHaveTheirNames) {
     with_databases(LARGE_GROUPS, LARGE_USERS, [] {
         ventrix::LookupBuffer buffer;
-        const char *name = ventrix::group_name(5001, buffer);
-        EXPECT_STREQ("ventrix-crowd", name ? name : "(none)");
+        EXPECT_EQ("ventrix-crowd", name_of(ventrix::group_name, 5001, buffer));
         EXPECT_LE(55000u, buffer.size());
+        EXPECT_EQ("ventrix-colossal", name_of(ventrix::group_name, 5003, buffer));
+        EXPECT_LE(1320000u, buffer.size());
         EXPECT_GE(ventrix::LOOKUP_BUFFER_LIMIT, buffer.size());
-        name = ventrix::user_name(5101, buffer);
-        EXPECT_STREQ("ventrix-crowd", name ? name : "(none)");
+        EXPECT_EQ("ventrix-crowd", name_of(ventrix::user_name, 5101, buffer));
+        EXPECT_EQ("ventrix-colossal", name_of(ventrix::user_name, 5103, buffer));
         unsigned id = 0;
-        EXPECT_TRUE(ventrix::group_id("ventrix-crowd", buffer, id));
-        EXPECT_EQ(5001u, id);
+        EXPECT_EQ(Lookup::found, ventrix::group_id("ventrix-colossal", buffer, id));
+        EXPECT_EQ(5003u, id);
     });
 }
 
-TEST(LargeRecords, ARecordBeyondTheLimitIsNameless) {
+// A room that may not grow beyond 1 MiB, as before: the 1.3 MB record, and
+// every name after it, is a failed lookup (ERANGE), never an absent one.
+TEST(LargeRecords, ARecordBeyondTheLimitIsAFailureNotAnAbsence) {
     with_databases(LARGE_GROUPS, LARGE_USERS, [] {
-        ventrix::LookupBuffer buffer;
-        EXPECT_EQ(nullptr, ventrix::group_name(5003, buffer));
-        EXPECT_EQ(ventrix::LOOKUP_BUFFER_LIMIT, buffer.size());
-        EXPECT_EQ(nullptr, ventrix::user_name(5103, buffer));
+        ventrix::LookupBuffer buffer(1024 * 1024);
+        EXPECT_EQ("(failed)", name_of(ventrix::group_name, 5003, buffer));
+        EXPECT_EQ(ERANGE, buffer.failure());
+        EXPECT_EQ(1024u * 1024u, buffer.size());
+        EXPECT_EQ("(failed)", name_of(ventrix::group_name, 5002, buffer));
+        EXPECT_EQ("(failed)", name_of(ventrix::user_name, 5103, buffer));
         unsigned id = 99;
-        EXPECT_FALSE(ventrix::group_id("ventrix-colossal", buffer, id));
-        EXPECT_FALSE(ventrix::user_id("ventrix-colossal", buffer, id));
+        EXPECT_EQ(Lookup::failed, ventrix::group_id("ventrix-wanted", buffer, id));
+        EXPECT_EQ(Lookup::failed, ventrix::user_id("ventrix-colossal", buffer, id));
+        EXPECT_EQ(ERANGE, buffer.failure());
         EXPECT_EQ(99u, id);
     });
 }
 
 void *no_memory(std::size_t) { return nullptr; }
 
-TEST(LargeRecords, WithoutHeapRoomANameAfterALargeRecordIsNameless) {
+TEST(LargeRecords, WithoutHeapRoomANameAfterALargeRecordIsAFailure) {
     with_databases(LARGE_GROUPS, LARGE_USERS, [] {
         const ventrix::test_hooks::Allocator previous = ventrix::test_hooks::set_allocator(no_memory);
         ventrix::LookupBuffer buffer;
-        EXPECT_EQ(nullptr, ventrix::group_name(5002, buffer));
+        EXPECT_EQ("(failed)", name_of(ventrix::group_name, 5002, buffer));
+        EXPECT_EQ(ENOMEM, buffer.failure());
         EXPECT_EQ(ventrix::LOOKUP_SCRATCH_SIZE, buffer.size());
         unsigned id = 99;
-        EXPECT_FALSE(ventrix::user_id("ventrix-wanted", buffer, id));
+        EXPECT_EQ(Lookup::failed, ventrix::user_id("ventrix-wanted", buffer, id));
         ventrix::test_hooks::set_allocator(previous);
         // The common case needs no heap at all.
         ventrix::test_hooks::set_allocator(no_memory);
-        const char *root = ventrix::group_name(0, buffer);
-        EXPECT_STREQ("root", root ? root : "(none)");
+        EXPECT_EQ("root", name_of(ventrix::group_name, 0, buffer));
         ventrix::test_hooks::set_allocator(previous);
     });
 }
@@ -267,9 +288,14 @@ TEST(LookupBuffer, DoublesFromTheScratchSizeUpToTheLimit) {
     EXPECT_EQ(ventrix::LOOKUP_SCRATCH_SIZE, buffer.size());
     std::vector<std::size_t> sizes;
     while (buffer.grow()) sizes.push_back(buffer.size());
-    const std::vector<std::size_t> expected = {33536, 67072, 134144, 268288, 536576, 1048576};
+    std::vector<std::size_t> expected;
+    for (std::size_t size = 2 * ventrix::LOOKUP_SCRATCH_SIZE; size < ventrix::LOOKUP_BUFFER_LIMIT; size *= 2) {
+        expected.push_back(size);
+    }
+    expected.push_back(ventrix::LOOKUP_BUFFER_LIMIT);
     EXPECT_EQ(expected, sizes);
-    EXPECT_EQ(ventrix::LOOKUP_BUFFER_LIMIT, buffer.size());
+    EXPECT_EQ(67108864u, ventrix::LOOKUP_BUFFER_LIMIT);
+    EXPECT_EQ(ERANGE, buffer.failure());
     // The whole room is writable.
     buffer.data()[buffer.size() - 1] = 'x';
 }

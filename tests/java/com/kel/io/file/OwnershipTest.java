@@ -368,13 +368,12 @@ class OwnershipTest {
     @Test
     void craftedDatabasesShowWhatCountsAsANameAndWhatDoesNot() throws Exception {
         StringBuilder members = new StringBuilder();
-        // Over 1 MiB, more than a lookup is ever given room for.
+        // Over 1 MiB: a lookup's room grows until the record fits.
         for (int i = 0; i < 100000; i++) {
             members.append(i == 0 ? "" : ",").append(String.format("member%05d", i));
         }
         Path group = dir.resolve("group");
-        // The large records come last: the C library's file lookups give up on the first line
-        // that does not fit the largest buffer, whatever they look for.
+        // The large records come last (LargeDatabaseTest puts them first).
         Files.write(group, ("root:x:0:\n"
                 + "small:x:4242:\n"
                 + "gr\u00fcppe:x:4244:\n"
@@ -397,6 +396,7 @@ class OwnershipTest {
         Path byDigits = owned("0:0");
         Path byLongNumber = owned("0:0");
         Path refused = owned("0:0");
+        Path byLargeNames = owned("0:0");
         String f = big.toString();
         List<Outcome> outcomes = ChildJvm.create()
                 .inMountNamespace("mount --bind \"$1\" /etc/group && mount --bind \"$2\" /etc/passwd"
@@ -408,28 +408,31 @@ class OwnershipTest {
                         "getFileGroup", small.toString(), ";",
                         "getFileGroup", utf8.toString(), ";",
                         "getFileGroup", latin1.toString(), ";",
-                        "setFileGroup", refused.toString(), "big", ";",
-                        "setFileOwner", refused.toString(), "huge", ";",
+                        "setFileGroup", refused.toString(), "no-such-group", ";",
+                        "setFileOwner", refused.toString(), "no-such-user", ";",
                         "setFileGroup", byDigits.toString(), "007", ";",
                         "setFileOwner", byDigits.toString(), "007", ";",
                         "setFileGroup", byLongNumber.toString(), "2147483648", ";",
                         "setFileOwner", byLongNumber.toString(), "2147483648", ";",
-                        "setFileGroup", refused.toString(), "small")
+                        "setFileGroup", refused.toString(), "small", ";",
+                        "setFileGroup", byLargeNames.toString(), "big", ";",
+                        "setFileOwner", byLargeNames.toString(), "huge")
                 .outcomes();
-        assertEquals(12, outcomes.size(), outcomes::toString);
-        assertEquals("4243", outcomes.get(0).value, "a group record too large for the buffer is nameless");
-        assertEquals("4343", outcomes.get(1).value, "a user record too large for the buffer is nameless");
+        assertEquals(14, outcomes.size(), outcomes::toString);
+        assertEquals("big", outcomes.get(0).value, "a group record of 1.1 MB has its name");
+        assertEquals("huge", outcomes.get(1).value, "a user record of 1.1 MB has its name");
         assertEquals("small", outcomes.get(2).value);
         assertEquals("gr\u00fcppe", outcomes.get(3).value);
         assertEquals("gr\ufffdp", outcomes.get(4).value, "a byte that is not UTF-8 comes back as U+FFFD");
         Failure.of(InvalidGroupException.class, 0, BAD_GID).assertOutcome(outcomes.get(5));
         Failure.of(InvalidUserException.class, 0, NO_SUCH_USER).assertOutcome(outcomes.get(6));
-        for (int i = 7; i < 12; i++) {
+        for (int i = 7; i < 14; i++) {
             assertReturned(outcomes.get(i));
         }
         assertEquals("7:7", ids(byDigits), "digits are the id even where a name of them exists");
         assertEquals("4346:4246", ids(byLongNumber), "a number out of range is looked up as a name");
         assertEquals("0:4242", ids(refused));
+        assertEquals("4343:4243", ids(byLargeNames), "large records are found by name too");
     }
 
     @Test
