@@ -1,12 +1,13 @@
-// The library's seams: every way a test reaches inside, in one place.
+// The seams of src/core/: the allocator and the trace switches.
 //
 // Each replaces what the system cannot be made to do on demand (a failed
-// allocation, a path swapped between two calls, an interrupted readlink, a
-// crafted mount table, a kernel without fchmodat2), or shows a file-local
-// function on inputs that no caller passes.  Library code never calls them;
-// each setter returns what it replaces, so that a test can put it back.
-// None is exported from the shared library: tests link the library's
-// objects.
+// allocation), or shows a file-local function on inputs that no caller
+// passes.  The seams of the other rooms are declared beside what they
+// replace: unix/mode_change.hpp, unix/symlinks.hpp,
+// platform/mount_table.hpp, platform/nofollow_chmod.hpp.  Library code never
+// calls them; each setter returns what it replaces, so that a test can put
+// it back.  None is exported from the shared library: tests link the
+// library's objects.
 #pragma once
 
 #include <sys/types.h>
@@ -41,30 +42,6 @@ void set_trace_switches(bool general, bool entry_exit);
 // The hexadecimal digit of a thread-id text for value (0 to 15); '0' for
 // any other value.
 char hex_digit(int value);
-
-// ---- Mode changes (src/unix/modes.cpp) ---------------------------------------
-
-// Called with the native path just before the change, after the status was
-// read; nullptr (the default) for none.  It lets a test replace the path
-// between the two calls.
-using BeforeModeChange = void (*)(const char *path);
-BeforeModeChange set_before_mode_change(BeforeModeChange hook);
-
-// Whether a mode change still tries fchmodat2.  It stops for good at the
-// first ENOSYS; a test switches it off to run glibc's fchmodat fallback on
-// a kernel that has fchmodat2.  False where the library never uses it.
-bool set_fchmodat2_enabled(bool enabled);
-
-// The function behind the exported UnixVentrix_set*Permissions wrappers,
-// which pass it one mode bit per class; a test gives it other values too.
-void set_permissions(mode_t *mode, int triplet, int read, int write, int execute);
-
-// ---- Symbolic links (src/unix/symlinks.cpp) --------------------------------------
-
-// Replaces readlink, which is never retried on EINTR and which no file
-// system can be made to interrupt on demand; nullptr restores readlink.
-using ReadLinkCall = ssize_t (*)(const char *path, char *buffer, std::size_t size);
-ReadLinkCall set_read_link_call(ReadLinkCall call);
 
 }  // namespace test_hooks
 }  // namespace ventrix

@@ -14,8 +14,8 @@
 // unresolved, unlink removes the link and not its target.
 
 #include "com_kel_io_file_UnixVentrix.h"
-#include "core/test_hooks.hpp"
 #include "status.hpp"
+#include "symlinks.hpp"
 
 #include <unistd.h>
 
