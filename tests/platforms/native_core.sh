@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The native tests that need no JVM (tests/native/core_*.cpp), built with the
+# The native tests that need no JVM (tests/native/core_*.cpp and unix_*.cpp), built with the
 # release objects of a platform and run here:
 #   linux-x86_64        against glibc 2.17's interfaces (dynamic, on this
 #                       machine's glibc): among them the mode changes made
@@ -67,7 +67,7 @@ for platform in "${platforms[@]}"; do
   rm -rf "$build"  # no object of a source gone since
   mkdir -p "$build"
   started=$(date +%s)
-  for source in "$gtest/src/gtest-all.cc" "$gtest/src/gtest_main.cc" "$root"/tests/native/core_*.cpp \
+  for source in "$gtest/src/gtest-all.cc" "$gtest/src/gtest_main.cc" "$root"/tests/native/core_*.cpp "$root"/tests/native/unix_*.cpp \
                 "$root/tests/native/support.cpp"; do
     echo "$source $build/$(basename "$source").o"
   done | xargs -P "$jobs" -L 1 sh -c 'exec "$ZIG" c++ -target '"$target"' $FLAGS -c "$0" -o "$1"'

@@ -254,7 +254,7 @@ void swap_in_link_then_forbid_status_reads(const char *) {
 }
 
 TEST(ModeChangeFchmodat2, TakesAPathTheKernelFoundToBeALinkForALinkWithoutLookingAgain) {
-    if (!ventrix::test_hooks::set_fchmodat2_enabled(true)) GTEST_SKIP() << "no fchmodat2 on this kernel or machine";
+    if (!ventrix::test_hooks::set_fchmodat2_enabled(true)) GTEST_SKIP() << "no fchmodat2 on this kernel or architecture";
     TempDir dir;
     swapped_path = dir.file("file");
     waiting_link = dir.file("link");
