@@ -12,6 +12,7 @@
 # markers; the text around them is kept).  Takes about four minutes.
 #   scripts/bench.sh            the full run
 #   scripts/bench.sh --quick    one fork per configuration, fewer rounds (a smoke run)
+#   scripts/bench.sh --mounts   the mount list at scale alone, printed, docs/performance.md untouched
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$root/build-bench
@@ -19,10 +20,12 @@ doc=$root/docs/performance.md
 newest_jdk=${VENTRIX_BENCH_JDK:-/usr/lib/jvm/temurin-25-jdk-amd64}
 
 quick=0
+mounts_only=0
 case "${1:-}" in
   "") ;;
   --quick) quick=1 ;;
-  *) echo "usage: scripts/bench.sh [--quick]" >&2; exit 2 ;;
+  --mounts) mounts_only=1 ;;
+  *) echo "usage: scripts/bench.sh [--quick|--mounts]" >&2; exit 2 ;;
 esac
 
 # The machine is shared: at most eight compile jobs.
@@ -36,6 +39,56 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 load_before=$(cut -d' ' -f1-3 /proc/loadavg)
 started=$(date +%s)
+
+# ---- The mount list at scale ----------------------------------------------------------------
+# In a mount namespace of its own holding 1,000 and then 5,000 more tmpfs mounts (root only):
+# MountScale's row (the library beside its JNI floor, one thread; 8 threads against one for the
+# floor, the library and NIO), then the bytes each call allocates (Google Benchmark, the
+# calling thread) for the floor and the library.
+mount_scale() {
+  if [ "$(id -u)" != 0 ] || ! command -v unshare >/dev/null; then
+    echo "The mount list at scale needs root and unshare: not measured."
+    return
+  fi
+  local flag=()
+  [ "$quick" = 1 ] && flag=(--quick)
+  echo "| Mounts listed | JNI floor, µs | library, µs | NIO, µs | library / floor | 8 threads / 1: floor | library | NIO |"
+  echo "|---:|---:|---:|---:|---:|---:|---:|---:|"
+  local count
+  for count in 1000 5000; do
+    mkdir -p "$work/mounts-$count"
+    unshare -m sh -c '
+      mount --make-rprivate / && mount -t tmpfs -o size=1m scale "$2" || exit 1
+      i=0
+      while [ "$i" -lt "$1" ]; do
+        mkdir "$2/m$i" && mount -t tmpfs -o size=4k "m$i" "$2/m$i" || exit 1
+        i=$((i + 1))
+      done
+      "$3" -Dcom.kel.io.file.library="$4/libventrix.so" -Dventrix.bench.floor="$4/libventrix_floor.so" \
+        -cp "$4/ventrix.jar:$4/ventrix-bench.jar" com.kel.io.file.bench.MountScale $5 || exit 1
+      env -u __JNI_VENTRIX_DEBUG -u __JNI_VENTRIX_ENTRYEXIT LC_ALL=C.UTF-8 "$4/ventrix_gbench" \
+        --benchmark_filter="^mounts/" --benchmark_min_time=0.2 >"$2.gbench" 2>&1' \
+      sh "$count" "$work/mounts-$count" "$VENTRIX_JAVA" "$build" "${flag[*]}"
+    awk '/^mounts\// { for (i = 1; i <= NF; i++) if ($i ~ /^bytes=/) { b = $i; sub(/^bytes=/, "", b) }
+                       split($1, part, "/"); bytes[part[3]] = b }
+         END { print bytes["floor"] "\t" bytes["library"] }' "$work/mounts-$count.gbench" >"$work/bytes-$count.tsv"
+  done
+  echo
+  echo "Native bytes allocated per call of getMountedFileSystems (Google Benchmark, on the calling thread):"
+  echo
+  echo "| Mounts added | JNI floor | library | library / floor |"
+  echo "|---:|---:|---:|---:|"
+  for count in 1000 5000; do
+    awk -v n="$count" -F'\t' '{ printf "| %d | %s | %s | %.2f |\n", n, $1, $2, ($1 + 0 > 0 ? $2 / $1 : 0) }' \
+      "$work/bytes-$count.tsv"
+  done
+}
+
+if [ "$mounts_only" = 1 ]; then
+  echo "== The mount list at scale"
+  mount_scale
+  exit 0
+fi
 
 # ---- The JVM harness, once per JDK ---------------------------------------------------------
 javas=("$VENTRIX_JAVA")
@@ -60,6 +113,11 @@ for java in "${javas[@]}"; do
     com.kel.io.file.bench.Harness "${harness[@]}"
   jdks+=("$("$java" -version 2>&1 | sed -n 2p)")
 done
+
+mount_scale >"$work/mounts.md"
+echo
+echo "== The mount list at scale"
+cat "$work/mounts.md"
 
 "$VENTRIX_JAVA" -cp "$class_path" com.kel.io.file.bench.Harness --summarize "$work"/ratios-*.tsv >"$work/targets.md"
 echo
@@ -136,6 +194,10 @@ elapsed=$(( $(date +%s) - started ))
     echo
     cat "$work/jvm-$i.md"
   done
+  echo
+  echo "### The mount list at scale (JDK 17, tmpfs mounts in a mount namespace of its own)"
+  echo
+  cat "$work/mounts.md"
   echo
   echo "### Heap allocations per call (Google Benchmark, on the calling thread)"
   echo

@@ -17,9 +17,13 @@ namespace {
 // initial-exec: reachable from malloc without a call into the dynamic loader.
 __attribute__((tls_model("initial-exec"))) thread_local bool counting = false;
 __attribute__((tls_model("initial-exec"))) thread_local long allocations = 0;
+__attribute__((tls_model("initial-exec"))) thread_local long bytes = 0;
 
-inline void count() {
-    if (counting) ++allocations;
+inline void count(size_t size) {
+    if (counting) {
+        ++allocations;
+        bytes += static_cast<long>(size);
+    }
 }
 
 }  // namespace
@@ -28,6 +32,7 @@ namespace bench {
 
 void start_counting() {
     allocations = 0;
+    bytes = 0;
     counting = true;
 }
 
@@ -36,39 +41,41 @@ long stop_counting() {
     return allocations;
 }
 
+long counted_bytes() { return bytes; }
+
 }  // namespace bench
 
 extern "C" {
 
 void *malloc(size_t size) {
-    count();
+    count(size);
     return __libc_malloc(size);
 }
 
 void *calloc(size_t count_, size_t size) {
-    count();
+    count(count_ * size);
     return __libc_calloc(count_, size);
 }
 
 void *realloc(void *pointer, size_t size) {
-    count();
+    count(size);
     return __libc_realloc(pointer, size);
 }
 
 void free(void *pointer) { __libc_free(pointer); }
 
 void *memalign(size_t alignment, size_t size) {
-    count();
+    count(size);
     return __libc_memalign(alignment, size);
 }
 
 void *aligned_alloc(size_t alignment, size_t size) {
-    count();
+    count(size);
     return __libc_memalign(alignment, size);
 }
 
 int posix_memalign(void **out, size_t alignment, size_t size) {
-    count();
+    count(size);
     void *pointer = __libc_memalign(alignment, size);
     if (pointer == nullptr) return ENOMEM;
     *out = pointer;

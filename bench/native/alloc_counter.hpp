@@ -12,4 +12,7 @@ void start_counting();
 // Stops counting and answers the allocations since start_counting.
 long stop_counting();
 
+// The bytes those allocations asked for (a realloc counts its new size).
+long counted_bytes();
+
 }  // namespace bench

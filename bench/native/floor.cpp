@@ -16,9 +16,9 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <grp.h>
-#include <mntent.h>
 #include <pwd.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
@@ -180,28 +180,74 @@ jlong space(const char *path, bool free_space) {
     return unit * static_cast<jlong>(figures.f_bavail);
 }
 
-// The mount table read whole into pool; answers the number of mount points,
-// their starts in starts, or -1.
-constexpr int MAX_MOUNTS = 512;
-constexpr size_t POOL_SIZE = 64 * 1024;
-
-int read_mount_points(char (&pool)[POOL_SIZE], int (&starts)[MAX_MOUNTS]) {
-    FILE *table = setmntent("/proc/self/mounts", "r");
-    if (table == nullptr) return -1;
-    int count = 0;
-    size_t used = 0;
-    struct mntent entry;
-    char line[4096];
-    while (count < MAX_MOUNTS && getmntent_r(table, &entry, line, sizeof line) != nullptr) {
-        const size_t length = strlen(entry.mnt_dir) + 1;
-        if (used + length > sizeof pool) break;
-        memcpy(pool + used, entry.mnt_dir, length);
-        starts[count++] = static_cast<int>(used);
-        used += length;
+// The mount table read whole into one heap block of the call's own, doubled
+// as often as it needs (a /proc file tells no size beforehand), then split in
+// place: each record's mount point (the text between the first and the
+// second blank) NUL-terminated where it stands, its four escapes decoded.
+// Nothing is kept between calls, as the library keeps nothing.
+class MountPoints {
+public:
+    MountPoints() {
+        const int fd = open("/proc/self/mounts", O_RDONLY | O_CLOEXEC);
+        if (fd < 0) return;
+        size_t capacity = 64 * 1024;
+        text_ = static_cast<char *>(malloc(capacity));
+        for (;;) {
+            if (size_ == capacity) {
+                capacity *= 2;
+                text_ = static_cast<char *>(realloc(text_, capacity));
+            }
+            const ssize_t n = retry([&] { return read(fd, text_ + size_, capacity - size_); });
+            if (n <= 0) break;
+            size_ += static_cast<size_t>(n);
+        }
+        close(fd);
+        for (const char *p = text_; (p = static_cast<const char *>(memchr(p, '\n', text_ + size_ - p))); ++p) ++count_;
     }
-    endmntent(table);
-    return count;
-}
+    ~MountPoints() { free(text_); }
+    MountPoints(const MountPoints &) = delete;
+    MountPoints &operator=(const MountPoints &) = delete;
+
+    int count() const { return count_; }
+
+    // Calls each(mount point) for every record, in order.
+    template <typename Each>
+    void for_each(Each each) {
+        char *line = text_;
+        char *const end = text_ + size_;
+        while (line < end) {
+            char *newline = static_cast<char *>(memchr(line, '\n', end - line));
+            if (newline == nullptr) newline = end;
+            char *first = static_cast<char *>(memchr(line, ' ', newline - line));
+            char *start = first != nullptr ? first + 1 : newline;
+            char *stop = static_cast<char *>(memchr(start, ' ', newline - start));
+            if (stop == nullptr) stop = newline;
+            *decode(start, stop) = '\0';
+            each(start);
+            line = newline + 1;
+        }
+    }
+
+private:
+    // Decodes \040, \011, \012 and \134 in [start, stop); answers the new end.
+    static char *decode(char *start, char *stop) {
+        char *out = start;
+        for (char *in = start; in < stop;) {
+            if (*in == '\\' && stop - in >= 4 && in[1] >= '0' && in[1] <= '3' && in[2] >= '0' && in[2] <= '7' &&
+                in[3] >= '0' && in[3] <= '7') {
+                *out++ = static_cast<char>((in[1] - '0') * 64 + (in[2] - '0') * 8 + (in[3] - '0'));
+                in += 4;
+            } else {
+                *out++ = *in++;
+            }
+        }
+        return out;
+    }
+
+    char *text_ = nullptr;
+    size_t size_ = 0;
+    int count_ = 0;
+};
 
 // ---- The JNI floor ----------------------------------------------------------------
 
@@ -291,12 +337,12 @@ jlong repeat(jint job, const char *path, const char *text, jint times) {
             sum += retry([&] { return unlink(path); });
         }
         return sum;
-    case JOB_MOUNT_TABLE: {
-        static thread_local char pool[POOL_SIZE];
-        int starts[MAX_MOUNTS];
-        for (jint i = 0; i < times; ++i) sum += read_mount_points(pool, starts);
+    case JOB_MOUNT_TABLE:
+        for (jint i = 0; i < times; ++i) {
+            MountPoints mounts;
+            mounts.for_each([&](const char *) { ++sum; });
+        }
         return sum;
-    }
     case JOB_STATFS_FREE:
     case JOB_STATFS_TOTAL:
         for (jint i = 0; i < times; ++i) sum += space(path, job == JOB_STATFS_FREE) & 0xFFFF;
@@ -443,22 +489,26 @@ JNIEXPORT void JNICALL Java_com_kel_io_file_bench_Floor_symlinkDelete(JNIEnv *en
 
 // The mount table read whole, then one Java string per mount point.
 JNIEXPORT jobjectArray JNICALL Java_com_kel_io_file_bench_Floor_getMountedFileSystems(JNIEnv *env, jclass) {
-    static thread_local char pool[POOL_SIZE];
-    int starts[MAX_MOUNTS];
-    const int count = read_mount_points(pool, starts);
-    if (count <= 0) return nullptr;
+    MountPoints mounts;
+    if (mounts.count() <= 0) return nullptr;
     jclass string_class = env->FindClass("java/lang/String");
     if (string_class == nullptr) return nullptr;
-    jobjectArray result = env->NewObjectArray(count, string_class, nullptr);
+    jobjectArray result = env->NewObjectArray(mounts.count(), string_class, nullptr);
     env->DeleteLocalRef(string_class);
     if (result == nullptr) return nullptr;
-    for (int i = 0; i < count; ++i) {
-        jstring element = env->NewStringUTF(pool + starts[i]);
-        if (element == nullptr) return nullptr;
-        env->SetObjectArrayElement(result, i, element);
+    jsize i = 0;
+    bool failed = false;
+    mounts.for_each([&](const char *mount_point) {
+        if (failed) return;
+        jstring element = env->NewStringUTF(mount_point);
+        if (element == nullptr) {
+            failed = true;
+            return;
+        }
+        env->SetObjectArrayElement(result, i++, element);
         env->DeleteLocalRef(element);
-    }
-    return result;
+    });
+    return failed ? nullptr : result;
 }
 
 JNIEXPORT jlong JNICALL Java_com_kel_io_file_bench_Floor_getFreeSpace(JNIEnv *env, jclass, jstring jpath) {

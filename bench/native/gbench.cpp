@@ -345,6 +345,20 @@ void register_natives() {
         benchmark::RegisterBenchmark((std::string("native/") + native.name + "/library").c_str(),
                                      [library, call](benchmark::State &state) { run_native(state, library, call); });
     }
+    // The mount list again, with the bytes each call allocates: what the
+    // scale run of scripts/bench.sh reads, in a namespace of many mounts.
+    for (const auto &variant : {std::make_pair("floor", floor_symbol("getMountedFileSystems")),
+                                std::make_pair("library", LIBRARY(getMountedFileSystems))}) {
+        void *function = variant.second;
+        benchmark::RegisterBenchmark((std::string("mounts/getMountedFileSystems/") + variant.first).c_str(),
+                                     [function](benchmark::State &state) {
+                                         if (function == nullptr) return state.SkipWithError("no floor");
+                                         run_native(state, function, caller<jobjectArray>());
+                                         state.counters["bytes"] = benchmark::Counter(
+                                             static_cast<double>(bench::counted_bytes()),
+                                             benchmark::Counter::kAvgIterations);
+                                     });
+    }
     // A link made and removed again: the two natives as a pair.
     struct Pair {
         void *create, *remove;
