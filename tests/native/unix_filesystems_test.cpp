@@ -55,21 +55,30 @@ int AllocationLog::fail_at = -1;
 std::size_t AllocationLog::fail_size = 0;
 std::vector<std::size_t> AllocationLog::sizes;
 
-class AllocatorInstalled {
+// A seam's replacement for a scope: what was installed before comes back at
+// its end.
+template <typename Hook, Hook (*set)(Hook)>
+class Installed {
 public:
-    explicit AllocatorInstalled(int fail_at, std::size_t fail_size = 0) {
-        AllocationLog::fail_at = fail_at;
-        AllocationLog::fail_size = fail_size;
-        AllocationLog::sizes.clear();
-        previous_ = ventrix::test_hooks::set_allocator(AllocationLog::allocate);
-    }
-    ~AllocatorInstalled() { ventrix::test_hooks::set_allocator(previous_); }
-    AllocatorInstalled(const AllocatorInstalled &) = delete;
-    AllocatorInstalled &operator=(const AllocatorInstalled &) = delete;
+    explicit Installed(Hook hook) : previous_(set(hook)) {}
+    ~Installed() { set(previous_); }
+    Installed(const Installed &) = delete;
+    Installed &operator=(const Installed &) = delete;
 
 private:
-    ventrix::test_hooks::Allocator previous_ = nullptr;
+    Hook previous_;
 };
+
+using AllocatorInstalled = Installed<ventrix::test_hooks::Allocator, ventrix::test_hooks::set_allocator>;
+
+// The allocation log, fresh, in place for the scope of the answer: the call
+// fail_at (from 0) fails, and every call of fail_size bytes.
+AllocatorInstalled logged_allocations(int fail_at = -1, std::size_t fail_size = 0) {
+    AllocationLog::fail_at = fail_at;
+    AllocationLog::fail_size = fail_size;
+    AllocationLog::sizes.clear();
+    return AllocatorInstalled(AllocationLog::allocate);
+}
 
 std::vector<std::string> entries_of(char **list) {
     std::vector<std::string> entries;
@@ -183,7 +192,7 @@ TEST(MountList, KeepsLongMountPointsWhole) {
 TEST(MountList, ALineWithoutRoomEndsTheListWithOutOfMemory) {
     const CraftedTable table("dev /before ext4 rw 0 0\ndev /" + std::string(40000, 'm') +
                              " ext4 rw 0 0\ndev /after ext4 rw 0 0\n");
-    const AllocatorInstalled failing(-1, 32 * 1024);
+    const auto failing = logged_allocations(-1, 32 * 1024);
     int kind;
     bool is_null;
     EXPECT_EQ((std::vector<std::string>{"/before"}), mount_list(kind, is_null));
@@ -260,7 +269,7 @@ TEST(MountList, AcceptsANullKindSlot) {
     EXPECT_EQ((std::vector<std::string>{"/first", "/second", "/third"}), entries_of(list));
     UnixVentrix_freeMountList(list);
 
-    const AllocatorInstalled failing(2);
+    const auto failing = logged_allocations(2);
     list = UnixVentrix_getMountList(nullptr);
     EXPECT_EQ((std::vector<std::string>{"/first"}), entries_of(list));
     UnixVentrix_freeMountList(list);
@@ -273,7 +282,7 @@ TEST(MountList, AcceptsANullKindSlot) {
 TEST(MountList, GrowsItsArrayGeometrically) {
     {
         const CraftedTable table(THREE_FILE_SYSTEMS);
-        const AllocatorInstalled recording(-1);
+        const auto recording = logged_allocations();
         int kind;
         bool is_null;
         mount_list(kind, is_null);
@@ -282,7 +291,7 @@ TEST(MountList, GrowsItsArrayGeometrically) {
     std::string content;
     for (int i = 0; i < 1000; ++i) content += "dev /m" + std::to_string(100000 + i) + " ext4 rw 0 0\n";
     const CraftedTable table(content);
-    const AllocatorInstalled recording(-1);
+    const auto recording = logged_allocations();
     int kind;
     bool is_null;
     EXPECT_EQ(1000u, mount_list(kind, is_null).size());
@@ -319,7 +328,7 @@ TEST(MountList, AFailedAllocationLeavesTheEntriesSoFar) {
     };
     const CraftedTable table(THREE_FILE_SYSTEMS);
     for (const Case &c : cases) {
-        const AllocatorInstalled failing(c.failing_call);
+        const auto failing = logged_allocations(c.failing_call);
         int kind;
         bool is_null;
         EXPECT_EQ(c.entries, mount_list(kind, is_null)) << c.what;
@@ -341,7 +350,7 @@ TEST(MountList, AFailedGrowthKeepsTheArrayItCouldNotReplace) {
         content += "dev " + mount_point + " ext4 rw 0 0\n";
     }
     const CraftedTable table(content);
-    const AllocatorInstalled failing(-1, 64 * sizeof(char *));
+    const auto failing = logged_allocations(-1, 64 * sizeof(char *));
     int kind;
     bool is_null;
     EXPECT_EQ(first, mount_list(kind, is_null));
@@ -358,32 +367,26 @@ struct ReleaseLog {
 };
 std::vector<void *> ReleaseLog::blocks;
 
-class ReleaserInstalled {
-public:
-    ReleaserInstalled() {
-        ReleaseLog::blocks.clear();
-        previous_ = ventrix::test_hooks::set_releaser(ReleaseLog::release);
-    }
-    ~ReleaserInstalled() { ventrix::test_hooks::set_releaser(previous_); }
-    ReleaserInstalled(const ReleaserInstalled &) = delete;
-    ReleaserInstalled &operator=(const ReleaserInstalled &) = delete;
+using ReleaserInstalled = Installed<ventrix::test_hooks::Releaser, ventrix::test_hooks::set_releaser>;
 
-private:
-    ventrix::test_hooks::Releaser previous_ = nullptr;
-};
+// The release log, fresh, in place for the scope of the answer.
+ReleaserInstalled releases_recorded() {
+    ReleaseLog::blocks.clear();
+    return ReleaserInstalled(ReleaseLog::release);
+}
 
 // Null releases nothing; a list releases each string in slot order, then
 // the array; a list of the terminator alone, its array alone.
 TEST(MountList, FreeAcceptsNullAndATerminatorOnlyList) {
     {
-        const ReleaserInstalled recording;
+        const auto recording = releases_recorded();
         UnixVentrix_freeMountList(nullptr);
         EXPECT_TRUE(ReleaseLog::blocks.empty());
     }
     auto **terminator_only = static_cast<char **>(std::malloc(sizeof(char *)));
     terminator_only[0] = nullptr;
     {
-        const ReleaserInstalled recording;
+        const auto recording = releases_recorded();
         UnixVentrix_freeMountList(terminator_only);
         EXPECT_EQ((std::vector<void *>{terminator_only}), ReleaseLog::blocks);
     }
@@ -393,7 +396,7 @@ TEST(MountList, FreeAcceptsNullAndATerminatorOnlyList) {
     list[2] = nullptr;
     const std::vector<void *> expected = {list[0], list[1], list};
     {
-        const ReleaserInstalled recording;
+        const auto recording = releases_recorded();
         UnixVentrix_freeMountList(list);
         EXPECT_EQ(expected, ReleaseLog::blocks);
     }
@@ -486,7 +489,7 @@ TEST(MountList, TracesAnEmptyTableAndEachKindOfFailedAllocation) {
     for (const Case &c : cases) {
         const std::string output = in_child_process(
             [&c] {
-                const AllocatorInstalled failing(-1, c.failing_size);
+                const auto failing = logged_allocations(-1, c.failing_size);
                 UnixVentrix_freeMountList(UnixVentrix_getMountList(nullptr));
             },
             switch_traces_on);
