@@ -2,9 +2,10 @@
 //
 // Each replaces what the system cannot be made to do on demand (a failed
 // allocation, a path swapped between two calls, an interrupted readlink, a
-// crafted mount table, a kernel without fchmodat2), or shows a file-local
-// function on inputs that no caller passes.  Library code never calls them;
-// each setter returns what it replaces, so that a test can put it back.
+// crafted mount table, a statfs record with odd fields, a kernel without
+// fchmodat2), or shows a file-local function on inputs that no caller
+// passes.  Library code never calls them; each setter returns what it
+// replaces, so that a test can put it back.
 // None is exported from the shared library: tests link the library's
 // objects.
 #pragma once
@@ -12,6 +13,8 @@
 #include <sys/types.h>
 
 #include <cstddef>
+
+struct statfs;
 
 namespace ventrix {
 namespace test_hooks {
@@ -67,6 +70,12 @@ ReadLinkCall set_read_link_call(ReadLinkCall call);
 // text must outlive its use.  Where the list comes from getmntinfo there is
 // no file, and this is unused.
 const char *set_mount_table(const char *path);
+
+// Replaces the statfs of the space figures, for records no file system here
+// reports (a fragment size other than the block size); nullptr restores
+// statfs.
+using StatfsCall = int (*)(const char *path, struct statfs *record);
+StatfsCall set_statfs_call(StatfsCall call);
 
 }  // namespace test_hooks
 }  // namespace ventrix

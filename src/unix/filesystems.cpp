@@ -40,6 +40,7 @@ namespace ventrix {
 namespace {
 
 std::atomic<const char *> mount_table_override{nullptr};
+std::atomic<test_hooks::StatfsCall> statfs_call{nullptr};
 
 class MountTableLock {
 public:
@@ -304,6 +305,11 @@ std::int64_t total_bytes(const struct statfs &record) {
     return byte_count(block_unit(record), static_cast<std::uint64_t>(record.f_blocks));
 }
 
+__attribute__((always_inline)) inline int read_statfs(const char *path, struct statfs &record) {
+    const test_hooks::StatfsCall call = statfs_call.load(std::memory_order_relaxed);
+    return call != nullptr ? call(path, &record) : statfs(path, &record);
+}
+
 // Always inline into each exported function, so that statfs returns into
 // it and figure is a direct call: each call and return around a system call
 // costs more here than its instructions suggest.
@@ -316,7 +322,7 @@ __attribute__((always_inline)) inline std::int64_t query_space(const char *name,
     if (path == nullptr) return 0;
     struct statfs record;
     std::memset(&record, 0, sizeof record);
-    if (retry_on_eintr([&] { return statfs(path, &record); }) != 0) {
+    if (retry_on_eintr([&] { return read_statfs(path, record); }) != 0) {
         const int failure = errno;
         if (error_kind != nullptr) *error_kind = space_failure_kind(failure);
         if (error_number != nullptr) *error_number = failure;
@@ -400,6 +406,8 @@ jobjectArray mounted_file_systems(JNIEnv *env) {
 }  // namespace
 
 const char *test_hooks::set_mount_table(const char *path) { return mount_table_override.exchange(path); }
+
+test_hooks::StatfsCall test_hooks::set_statfs_call(StatfsCall call) { return statfs_call.exchange(call); }
 
 int space_failure_kind(int error_number) { return classify(error_number, STATFS_KINDS).kind; }
 
