@@ -7,6 +7,9 @@ import java.nio.file.FileSystems;
 import java.nio.file.LinkOption;
 import java.nio.file.Path;
 import java.nio.file.ProviderMismatchException;
+import java.util.ArrayList;
+import java.util.Collections;
+import java.util.List;
 
 /**
  * Unix file facts and changes on {@link Path}s, each one call into the native library: a file's
@@ -149,5 +152,140 @@ public final class UnixFiles {
             }
         }
         return true;
+    }
+
+    // ---- File systems, mounts, FIFOs and the umask ---------------------------------------------
+
+    /**
+     * The file system a path is on, with its mount, flags, sizes, space and inodes, from one call:
+     * {@code statfs}, and on Linux the path's mount ID ({@code statx}, Linux 5.8 and later) looked
+     * up in {@code /proc/self/mountinfo}, so the mount point is right for a bind mount too (before
+     * Linux 5.8: the last mount on the path's device whose mount point holds the path's real name).
+     * A link at path is followed.
+     *
+     * <pre>{@code
+     * UnixFileSystem fs = UnixFiles.fileSystem(Path.of("/srv/data"));
+     * if (fs.availableInodes() < 1000 || fs.flags().contains(UnixMountFlag.READ_ONLY)) {
+     *     System.err.println("cannot write to " + fs.mountPoint());
+     * }
+     * }</pre>
+     *
+     * @param path a file on the file system
+     * @return the file system
+     * @throws java.nio.file.NoSuchFileException when the path names nothing
+     * @throws java.nio.file.AccessDeniedException when a directory on the way may not be searched
+     * @throws IOException for any other failure (a {@link java.nio.file.FileSystemException})
+     */
+    public static UnixFileSystem fileSystem(Path path) throws IOException {
+        String file = nativePath(path);
+        long[] figures = new long[UnixFilesNative.FILE_SYSTEM_FIGURES];
+        String[] texts = new String[UnixFilesNative.MOUNT_TEXTS];
+        int failure = UnixFilesNative.fileSystem(file, figures, texts);
+        if (failure != 0) {
+            throw UnixFailures.of(failure, file);
+        }
+        return UnixFileSystem.of(figures, texts);
+    }
+
+    /**
+     * Whether a path is where a file system is mounted, a bind mount of a directory or of a single
+     * file among them, which comparing device numbers with the parent's cannot tell. A link at path
+     * is followed. Linux 5.8 and later answer from the path's own status ({@code statx}), earlier
+     * ones and macOS by comparing the path's real name with its mount's mount point.
+     *
+     * <pre>{@code
+     * UnixFiles.isMountPoint(Path.of("/"));          // true
+     * UnixFiles.isMountPoint(Path.of("/etc/hosts")); // true where a container bind-mounts it
+     * }</pre>
+     *
+     * @param path the path
+     * @return true when path is the root of a mount
+     * @throws java.nio.file.NoSuchFileException when the path names nothing
+     * @throws IOException for any other failure (a {@link java.nio.file.FileSystemException})
+     */
+    public static boolean isMountPoint(Path path) throws IOException {
+        String file = nativePath(path);
+        int answer = UnixFilesNative.isMountPoint(file);
+        if (answer != 0 && answer != 1) {
+            throw UnixFailures.of(answer, file);
+        }
+        return answer == 1;
+    }
+
+    /**
+     * Every mount of the system's mount table, in the table's order (mounts made later come later),
+     * read once: Linux's {@code /proc/self/mountinfo}, macOS's {@code getmntinfo}.
+     *
+     * <pre>{@code
+     * List<UnixMount> noexec = UnixFiles.mounts().stream()
+     *         .filter(mount -> mount.flags().contains(UnixMountFlag.NO_EXEC))
+     *         .toList();
+     * }</pre>
+     *
+     * @return the mounts, an empty list where the table holds none
+     * @throws IOException when the table cannot be read (a {@link java.nio.file.FileSystemException})
+     */
+    public static List<UnixMount> mounts() throws IOException {
+        String[][] table = new String[1][];
+        int failure = UnixFilesNative.mounts(table);
+        if (failure != 0) {
+            throw UnixFailures.of(failure, "/proc/self/mountinfo");
+        }
+        String[] texts = table[0];
+        List<UnixMount> mounts = new ArrayList<>(texts.length / UnixFilesNative.MOUNT_TEXTS);
+        for (int at = 0; at < texts.length; at += UnixFilesNative.MOUNT_TEXTS) {
+            mounts.add(UnixMount.of(texts, at));
+        }
+        return Collections.unmodifiableList(mounts);
+    }
+
+    /**
+     * Makes a FIFO (a named pipe) with exactly the given permission bits, whatever the umask, and
+     * refuses a path that names anything, a dangling link among them. The FIFO is made with no
+     * permission bits and then given its mode through a descriptor of the very file made, so a
+     * link is never followed and no other file changes, even when the name is swapped during the
+     * call.
+     *
+     * <pre>{@code
+     * Path pipe = Path.of("/run/app/commands");
+     * UnixFiles.createFifo(pipe, UnixMode.fromOctal("620"));
+     * }</pre>
+     *
+     * @param path where to make it
+     * @param mode its permission bits (the set-user-ID, set-group-ID and sticky bits too)
+     * @throws java.nio.file.FileAlreadyExistsException when the path names a file already
+     * @throws java.nio.file.NoSuchFileException when its directory does not exist
+     * @throws java.nio.file.AccessDeniedException when the directory may not be written
+     * @throws IOException for any other failure (a {@link java.nio.file.FileSystemException})
+     */
+    public static void createFifo(Path path, UnixMode mode) throws IOException {
+        String file = nativePath(path);
+        int failure = UnixFilesNative.createFifo(file, mode.bits());
+        if (failure != 0) {
+            throw UnixFailures.of(failure, file);
+        }
+    }
+
+    /**
+     * The process's umask: the permission bits a new file does not get unless its maker sets them
+     * afterwards. Linux tells it in {@code /proc/self/status} (Linux 4.7 and later), so it is read
+     * without being changed; elsewhere (macOS, or without {@code /proc}) it is set to 077 and back
+     * at once, the only way the system offers, so that a file another thread makes in between gets
+     * fewer permission bits, never more.
+     *
+     * <pre>{@code
+     * UnixMode umask = UnixFiles.umask();               // 022 most often
+     * UnixMode newFile = UnixMode.of(0666 & ~umask.bits());
+     * }</pre>
+     *
+     * @return the umask
+     * @throws IOException when it cannot be read
+     */
+    public static UnixMode umask() throws IOException {
+        int mask = UnixFilesNative.umask();
+        if (mask < 0) {
+            throw new IOException("the umask cannot be read");
+        }
+        return UnixMode.of(mask);
     }
 }

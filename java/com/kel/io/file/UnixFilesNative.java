@@ -54,4 +54,30 @@ final class UnixFilesNative {
 
     /** The system's text of each error number (strerror), by value, as far as {@link #errnoNames}. */
     static native String[] errnoTexts();
+
+    // ---- File systems, mounts, FIFOs and the umask ---------------------------------------------
+
+    /** The number of figures {@link #fileSystem} fills, in the order {@link UnixFileSystem} reads them. */
+    static final int FILE_SYSTEM_FIGURES = 11;
+
+    /** The number of texts of one mount: mount point, source, type, options. */
+    static final int MOUNT_TEXTS = 4;
+
+    /**
+     * The figures of the file system path is on into figures, and its mount's texts into texts;
+     * 0 or a failure code.
+     */
+    static native int fileSystem(String path, long[] figures, String[] texts);
+
+    /** Every mount's texts, one mount after another, into table[0]; 0 or a failure code. */
+    static native int mounts(String[][] table);
+
+    /** 1 when path is the root of a mount, 0 when not, else a failure code. */
+    static native int isMountPoint(String path);
+
+    /** Makes a FIFO at path with exactly the permission bits of mode; 0 or a failure code. */
+    static native int createFifo(String path, int mode);
+
+    /** The process's umask; -1 when it cannot be read. */
+    static native int umask();
 }

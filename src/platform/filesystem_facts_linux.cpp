@@ -1,0 +1,478 @@
+// File-system facts on Linux: statfs for the figures and the kernel's own
+// flags, /proc/self/mountinfo for the mounts (each mount with its ID, both
+// option fields, and names written with \ooo escapes), statx for the mount
+// ID and mount-root attribute of a path (Linux 5.8 and later; before that the
+// table alone tells), /proc/self/status for the umask (Linux 4.7 and later).
+//
+// statx is called through syscall(): the libraries are built for C
+// libraries older than its wrappers.
+
+#include "platform/filesystem_facts.hpp"
+
+#include "core/allocation.hpp"
+#include "core/frame.hpp"
+
+#include <fcntl.h>
+#include <pthread.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/sysmacros.h>
+#include <sys/vfs.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#if defined(SYS_statx)
+#define VENTRIX_SYS_STATX SYS_statx
+#elif defined(__x86_64__) && !defined(__ILP32__)
+#define VENTRIX_SYS_STATX 332
+#elif defined(__aarch64__)
+#define VENTRIX_SYS_STATX 291
+#endif
+
+namespace ventrix {
+namespace {
+
+// statfs's f_flags bits (ST_* of statvfs.h; ST_VALID says the kernel filled
+// them, from Linux 2.6.36 on), and the library's flag for each.
+constexpr long ST_VALID_FLAGS = 0x0020;
+constexpr struct {
+    long kernel_bit;
+    std::int64_t flag;
+} KERNEL_FLAGS[] = {
+    {0x0001, MOUNT_READ_ONLY},        {0x0002, MOUNT_NO_SET_ID},
+    {0x0004, MOUNT_NO_DEVICES},       {0x0008, MOUNT_NO_EXEC},
+    {0x0010, MOUNT_SYNCHRONOUS},      {0x0040, MOUNT_MANDATORY_LOCKS},
+    {0x0400, MOUNT_NO_ACCESS_TIME},   {0x0800, MOUNT_NO_DIRECTORY_ACCESS_TIME},
+    {0x1000, MOUNT_RELATIVE_ACCESS_TIME}, {0x2000, MOUNT_NO_SYMBOLIC_LINK_FOLLOW},
+};
+
+// ---- statx: a path's mount ID and whether it is a mount's root ---------------------
+
+// The fields of the kernel's struct statx (include/uapi/linux/stat.h, 256
+// bytes) these queries read; the rest is room.
+struct MountStatx {
+    std::uint32_t mask;
+    std::uint8_t before_attributes[4];
+    std::uint64_t attributes;
+    std::uint8_t before_attributes_mask[40];
+    std::uint64_t attributes_mask;
+    std::uint8_t before_device[72];
+    std::uint32_t device_major;
+    std::uint32_t device_minor;
+    std::uint64_t mount_id;
+    std::uint8_t after[104];
+};
+static_assert(sizeof(MountStatx) == 256, "struct statx is 256 bytes");
+static_assert(offsetof(MountStatx, attributes_mask) == 0x38, "stx_attributes_mask");
+static_assert(offsetof(MountStatx, mount_id) == 0x90, "stx_mnt_id");
+
+constexpr unsigned STATX_MOUNT_ID = 0x1000;
+constexpr std::uint64_t STATX_ATTRIBUTE_MOUNT_ROOT = 0x2000;
+
+// 0 with record filled, -1 with errno (ENOSYS where the kernel lacks statx).
+int mount_statx(const char *path, MountStatx &record) {
+    std::memset(&record, 0, sizeof record);
+#if defined(VENTRIX_SYS_STATX)
+    return static_cast<int>(syscall(VENTRIX_SYS_STATX, AT_FDCWD, path, 0, STATX_MOUNT_ID, &record));
+#else
+    (void)path;
+    errno = ENOSYS;
+    return -1;
+#endif
+}
+
+// ---- /proc/self/mountinfo ------------------------------------------------------
+
+// A file read whole into one heap buffer, NUL-terminated.
+class WholeFile {
+public:
+    WholeFile() = default;
+    ~WholeFile() { std::free(text_); }
+    WholeFile(const WholeFile &) = delete;
+    WholeFile &operator=(const WholeFile &) = delete;
+
+    // 0, or -1 with errno.  A /proc file tells its size only by being read.
+    int read(const char *path) {
+        const int descriptor = retry_on_eintr([&] { return open(path, O_RDONLY | O_CLOEXEC); });
+        if (descriptor < 0) return -1;
+        std::size_t capacity = 64 * 1024;
+        int result = 0;
+        for (;;) {
+            if (size_ + 1 >= capacity || text_ == nullptr) {
+                if (text_ != nullptr) capacity *= 2;
+                char *grown = static_cast<char *>(allocate(capacity));
+                if (grown == nullptr) {
+                    errno = ENOMEM;
+                    result = -1;
+                    break;
+                }
+                if (text_ != nullptr) std::memcpy(grown, text_, size_);
+                std::free(text_);
+                text_ = grown;
+            }
+            const ssize_t got =
+                retry_on_eintr([&] { return ::read(descriptor, text_ + size_, capacity - size_ - 1); });
+            if (got < 0) result = -1;
+            if (got <= 0) break;
+            size_ += static_cast<std::size_t>(got);
+        }
+        const int error_number = errno;
+        close(descriptor);
+        if (text_ != nullptr) text_[size_] = '\0';
+        errno = error_number;
+        return result;
+    }
+
+    char *text() { return text_; }
+
+private:
+    char *text_ = nullptr;
+    std::size_t size_ = 0;
+};
+
+bool is_octal(char c) { return c >= '0' && c <= '7'; }
+
+// Decodes the kernel's \ooo escapes of one field in place: the table writes a
+// blank, tab, newline and backslash of a name so (the backslash as \134), and
+// a name decoded once is the name, whatever it then looks like.
+void decode_field(char *field) {
+    char *out = field;
+    for (const char *in = field; *in != '\0';) {
+        if (in[0] == '\\' && is_octal(in[1]) && is_octal(in[2]) && is_octal(in[3])) {
+            *out++ = static_cast<char>(((in[1] - '0') << 6) | ((in[2] - '0') << 3) | (in[3] - '0'));
+            in += 4;
+        } else {
+            *out++ = *in++;
+        }
+    }
+    *out = '\0';
+}
+
+// The next blank-separated field of a line, NUL-terminated in place.
+char *next_field(char *&cursor) {
+    while (*cursor == ' ') ++cursor;
+    if (*cursor == '\0') return nullptr;
+    char *field = cursor;
+    while (*cursor != ' ' && *cursor != '\0') ++cursor;
+    if (*cursor == ' ') *cursor++ = '\0';
+    return field;
+}
+
+// One line of mountinfo:
+//   ID PARENT MAJOR:MINOR ROOT MOUNT-POINT MOUNT-OPTIONS [TAG...] - TYPE SOURCE SUPER-OPTIONS
+struct MountInfoLine {
+    unsigned long long id;
+    unsigned major;
+    unsigned minor;
+    MountEntry entry;
+};
+
+// Splits line (NUL-terminated, no newline) into its fields, decoded; the
+// options of the entry are the mount's own and then those of its file
+// system after the latter's leading rw or ro, which the mount's own leading
+// word then gives as the stricter of the two (what /proc/self/mounts shows).
+// options is room for the joined text: at least the line's length + 1.
+bool parse_line(char *line, char *options, MountInfoLine &parsed) {
+    char *cursor = line;
+    char *id = next_field(cursor);
+    next_field(cursor);  // the parent's ID
+    char *device = next_field(cursor);
+    next_field(cursor);  // the root within its file system
+    char *mount_point = next_field(cursor);
+    char *mount_options = next_field(cursor);
+    char *field = next_field(cursor);
+    while (field != nullptr && std::strcmp(field, "-") != 0) field = next_field(cursor);
+    char *type = next_field(cursor);
+    char *source = next_field(cursor);
+    char *super_options = next_field(cursor);
+    if (id == nullptr || device == nullptr || mount_options == nullptr || type == nullptr || source == nullptr) {
+        return false;
+    }
+    parsed.id = std::strtoull(id, nullptr, 10);
+    if (std::sscanf(device, "%u:%u", &parsed.major, &parsed.minor) != 2) return false;
+    for (char *text : {mount_point, mount_options, type, source}) decode_field(text);
+    if (super_options == nullptr) super_options = const_cast<char *>("");
+    decode_field(super_options);
+
+    const char *super_rest = super_options;
+    const bool super_read_only = std::strncmp(super_options, "ro", 2) == 0 &&
+                                 (super_options[2] == ',' || super_options[2] == '\0');
+    if (std::strncmp(super_options, "rw", 2) == 0 || super_read_only) {
+        super_rest = super_options[2] == ',' ? super_options + 3 : super_options + 2;
+    }
+    std::strcpy(options, mount_options);
+    if (super_read_only && std::strncmp(options, "rw", 2) == 0) options[1] = 'o';
+    if (*super_rest != '\0') {
+        std::strcat(options, ",");
+        std::strcat(options, super_rest);
+    }
+    parsed.entry = {mount_point, source, type, options};
+    return true;
+}
+
+// Reads mountinfo once and hands each line to on_line until it answers
+// false.  -1 with errno when the table cannot be read or a line cannot be
+// understood, or where on_line stopped the reading with errno set.
+template <typename OnLine>
+int read_mount_info(OnLine on_line) {
+    WholeFile table;
+    if (table.read("/proc/self/mountinfo") != 0) return -1;
+    char *text = table.text();
+    // The longest line bounds every joined options text.
+    std::size_t longest = 0;
+    for (const char *line = text; *line != '\0';) {
+        const char *end = std::strchr(line, '\n');
+        const std::size_t length = end != nullptr ? static_cast<std::size_t>(end - line) : std::strlen(line);
+        if (length > longest) longest = length;
+        line += length + (end != nullptr ? 1 : 0);
+    }
+    char *options = static_cast<char *>(allocate(longest + 2));
+    if (options == nullptr) {
+        errno = ENOMEM;
+        return -1;
+    }
+    int result = 0;
+    for (char *line = text; *line != '\0';) {
+        char *end = std::strchr(line, '\n');
+        char *next = end != nullptr ? end + 1 : line + std::strlen(line);
+        if (end != nullptr) *end = '\0';
+        MountInfoLine parsed;
+        if (*line != '\0') {
+            if (!parse_line(line, options, parsed)) {
+                errno = EIO;
+                result = -1;
+                break;
+            }
+            if (!on_line(parsed)) {
+                result = -1;
+                break;
+            }
+        }
+        line = next;
+    }
+    const int error_number = errno;
+    std::free(options);
+    errno = error_number;
+    return result;
+}
+
+// Whether mount_point is path or a directory above it.
+bool holds(const char *mount_point, const char *path) {
+    const std::size_t length = std::strlen(mount_point);
+    if (std::strcmp(mount_point, "/") == 0) return path[0] == '/';
+    return std::strncmp(mount_point, path, length) == 0 && (path[length] == '\0' || path[length] == '/');
+}
+
+// A mount entry copied out of the table's buffer, which is gone once the
+// reading ends: the four texts one after another in one allocation.
+class CopiedEntry {
+public:
+    CopiedEntry() = default;
+    ~CopiedEntry() { std::free(texts_); }
+    CopiedEntry(const CopiedEntry &) = delete;
+    CopiedEntry &operator=(const CopiedEntry &) = delete;
+
+    bool copy(const MountEntry &entry) {
+        const char *parts[] = {entry.mount_point, entry.source, entry.type, entry.options};
+        std::size_t size = 0;
+        for (const char *part : parts) size += std::strlen(part) + 1;
+        char *texts = static_cast<char *>(allocate(size));
+        if (texts == nullptr) return false;
+        std::free(texts_);
+        texts_ = texts;
+        const char **slots[] = {&entry_.mount_point, &entry_.source, &entry_.type, &entry_.options};
+        for (std::size_t i = 0; i < 4; ++i) {
+            std::strcpy(texts, parts[i]);
+            *slots[i] = texts;
+            texts += std::strlen(parts[i]) + 1;
+        }
+        return true;
+    }
+
+    bool empty() const { return texts_ == nullptr; }
+    const MountEntry &entry() const { return entry_; }
+
+private:
+    char *texts_ = nullptr;
+    MountEntry entry_ = {};
+};
+
+}  // namespace
+
+int read_file_system_figures(const char *path, FileSystemFigures &figures) {
+    struct statfs record;
+    std::memset(&record, 0, sizeof record);
+    if (statfs(path, &record) != 0) return -1;
+    figures.flags = 0;
+    if ((record.f_flags & ST_VALID_FLAGS) != 0) {
+        for (const auto &row : KERNEL_FLAGS) {
+            if ((record.f_flags & row.kernel_bit) != 0) figures.flags |= row.flag;
+        }
+    }
+    // Linux counts blocks in f_frsize; f_bsize is the preferred I/O size.
+    figures.block_size = static_cast<std::uint64_t>(record.f_bsize);
+    figures.fragment_size = static_cast<std::uint64_t>(record.f_frsize != 0 ? record.f_frsize : record.f_bsize);
+    figures.blocks = record.f_blocks;
+    figures.free_blocks = record.f_bfree;
+    figures.available_blocks = record.f_bavail;
+    figures.inodes = record.f_files;
+    figures.free_inodes = record.f_ffree;
+    // Linux holds no inodes back from anybody: statvfs gives f_favail = f_ffree.
+    figures.available_inodes = record.f_ffree;
+    figures.max_name_length = static_cast<std::uint64_t>(record.f_namelen);
+    unsigned words[2];
+    static_assert(sizeof words == sizeof record.f_fsid, "f_fsid is two ints");
+    std::memcpy(words, &record.f_fsid, sizeof words);
+    figures.id = (static_cast<std::uint64_t>(words[0]) << 32) | words[1];
+    return 0;
+}
+
+int visit_mounts(MountVisitor visit, void *context) {
+    return read_mount_info([&](const MountInfoLine &line) { return visit(line.entry, context); });
+}
+
+int visit_mount_of(const char *path, MountVisitor visit, void *context) {
+    MountStatx record;
+    unsigned major_number = 0;
+    unsigned minor_number = 0;
+    bool by_id = false;
+    if (mount_statx(path, record) == 0) {
+        major_number = record.device_major;
+        minor_number = record.device_minor;
+        by_id = (record.mask & STATX_MOUNT_ID) != 0;
+    } else if (errno == ENOSYS) {
+        struct stat status;
+        if (stat(path, &status) != 0) return -1;
+        major_number = major(status.st_dev);
+        minor_number = minor(status.st_dev);
+    } else {
+        return -1;
+    }
+
+    bool found = false;
+    bool stopped = false;
+    if (by_id) {
+        const int read = read_mount_info([&](const MountInfoLine &line) {
+            if (line.id != record.mount_id) return true;
+            found = true;
+            stopped = !visit(line.entry, context);
+            return false;
+        });
+        if (found) return stopped ? -1 : 0;
+        if (read != 0) return -1;
+        // The mount went between the two calls: the table alone decides.
+    }
+
+    // The last mount on path's device whose mount point holds path's real
+    // name: the one on top.
+    char *real_path = realpath(path, nullptr);
+    if (real_path == nullptr) return -1;
+    CopiedEntry top;
+    int result = read_mount_info([&](const MountInfoLine &line) {
+        if (line.major != major_number || line.minor != minor_number || !holds(line.entry.mount_point, real_path)) {
+            return true;
+        }
+        if (top.copy(line.entry)) return true;
+        errno = ENOMEM;
+        return false;
+    });
+    const int error_number = errno;
+    std::free(real_path);
+    if (result != 0) {
+        errno = error_number;
+        return -1;
+    }
+    if (top.empty()) {
+        errno = ENOENT;
+        return -1;
+    }
+    return visit(top.entry(), context) ? 0 : -1;
+}
+
+int is_mount_root(const char *path) {
+    MountStatx record;
+    if (mount_statx(path, record) == 0) {
+        if ((record.attributes_mask & STATX_ATTRIBUTE_MOUNT_ROOT) != 0) {
+            return (record.attributes & STATX_ATTRIBUTE_MOUNT_ROOT) != 0 ? 1 : 0;
+        }
+    } else if (errno != ENOSYS) {
+        return -1;
+    }
+    // Before Linux 5.8: the root of the mount path is on, compared by name.
+    char *real_path = realpath(path, nullptr);
+    if (real_path == nullptr) return -1;
+    struct Compare {
+        const char *real_path;
+        bool root;
+    } compare = {real_path, false};
+    const int result = visit_mount_of(
+        path,
+        [](const MountEntry &mount, void *context) {
+            auto *c = static_cast<Compare *>(context);
+            c->root = std::strcmp(mount.mount_point, c->real_path) == 0;
+            return true;
+        },
+        &compare);
+    const int error_number = errno;
+    std::free(real_path);
+    errno = error_number;
+    if (result != 0) return -1;
+    return compare.root ? 1 : 0;
+}
+
+int make_fifo(const char *path, mode_t mode) {
+    // Made with no permission bits at all, which no umask can change, then
+    // given its mode through a descriptor of the very file made: the name may
+    // meanwhile stand for another file, and that file must keep its mode.
+    if (retry_on_eintr([&] { return mknod(path, S_IFIFO, 0); }) != 0) return -1;
+    const int descriptor = retry_on_eintr([&] { return open(path, O_PATH | O_NOFOLLOW | O_CLOEXEC); });
+    if (descriptor < 0) return -1;
+    struct stat status;
+    int result = fstat(descriptor, &status);
+    if (result == 0 && (!S_ISFIFO(status.st_mode) || (status.st_mode & 07777) != 0 ||
+                        status.st_uid != geteuid() || status.st_nlink != 1)) {
+        // Not the FIFO just made: another file took the name.
+        errno = EEXIST;
+        result = -1;
+    }
+    if (result == 0) {
+        // chmod of a descriptor's /proc name changes the file the descriptor
+        // holds, whatever the path now names (an O_PATH descriptor takes no
+        // fchmod).
+        char name[32];
+        std::snprintf(name, sizeof name, "/proc/self/fd/%d", descriptor);
+        result = retry_on_eintr([&] { return chmod(name, mode); });
+        if (result != 0 && errno == ENOENT) errno = EOPNOTSUPP;  // no /proc
+    }
+    const int error_number = errno;
+    close(descriptor);
+    errno = error_number;
+    return result;
+}
+
+int read_umask(mode_t &mask) {
+    WholeFile status;
+    if (status.read("/proc/self/status") == 0) {
+        const char *line = std::strstr(status.text(), "\nUmask:");
+        if (line != nullptr) {
+            mask = static_cast<mode_t>(std::strtoul(line + 7, nullptr, 8)) & 0777;
+            return 0;
+        }
+    }
+    // Without /proc, or before Linux 4.7: set and restore.  A file another
+    // thread makes in between is made under umask 077, never with more
+    // permission bits than it would have had.
+    static pthread_mutex_t umask_lock = PTHREAD_MUTEX_INITIALIZER;
+    pthread_mutex_lock(&umask_lock);
+    mask = umask(0077);
+    umask(mask);
+    pthread_mutex_unlock(&umask_lock);
+    return 0;
+}
+
+}  // namespace ventrix
