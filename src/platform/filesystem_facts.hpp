@@ -65,6 +65,15 @@ int visit_mounts(MountVisitor visit, void *context);
 // when the table holds no such mount.
 int visit_mount_of(const char *path, MountVisitor visit, void *context);
 
+namespace test_hooks {
+// The ways visit_mount_of may find a path's mount, best first: statmount of
+// the path's mount (Linux 6.8 and later), mountinfo's line of its mount ID
+// (Linux 5.8 and later), mountinfo alone.  A test takes the ways of older
+// kernels by naming the best one allowed; returns the previous setting.
+enum class MountLookup { statmount, mount_id, table };
+MountLookup set_mount_lookup(MountLookup best);
+}  // namespace test_hooks
+
 // Whether path (a link at path followed) is the root of a mount: 1 or 0.
 int is_mount_root(const char *path);
 

@@ -21,6 +21,7 @@
 #include <sys/vfs.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -72,19 +73,142 @@ static_assert(offsetof(MountStatx, attributes_mask) == 0x38, "stx_attributes_mas
 static_assert(offsetof(MountStatx, mount_id) == 0x90, "stx_mnt_id");
 
 constexpr unsigned STATX_MOUNT_ID = 0x1000;
+constexpr unsigned STATX_MOUNT_ID_UNIQUE = 0x4000;  // Linux 6.8: the ID statmount takes
 constexpr std::uint64_t STATX_ATTRIBUTE_MOUNT_ROOT = 0x2000;
 
 // 0 with record filled, -1 with errno (ENOSYS where the kernel lacks statx).
-int mount_statx(const char *path, MountStatx &record) {
+int mount_statx(const char *path, unsigned request, MountStatx &record) {
     std::memset(&record, 0, sizeof record);
 #if defined(VENTRIX_SYS_STATX)
-    return static_cast<int>(syscall(VENTRIX_SYS_STATX, AT_FDCWD, path, 0, STATX_MOUNT_ID, &record));
+    return static_cast<int>(syscall(VENTRIX_SYS_STATX, AT_FDCWD, path, 0, request, &record));
 #else
     (void)path;
+    (void)request;
     errno = ENOSYS;
     return -1;
 #endif
 }
+
+// ---- statmount: one mount by its unique ID (Linux 6.8; every text from 6.11) ------------
+
+#if defined(SYS_statmount)
+#define VENTRIX_SYS_STATMOUNT SYS_statmount
+#elif defined(__linux__)
+#define VENTRIX_SYS_STATMOUNT 457  // the same number on every architecture
+#endif
+
+// The kernel's struct mnt_id_req (include/uapi/linux/mount.h), its first form.
+struct MountIdRequest {
+    std::uint32_t size;
+    std::uint32_t spare;
+    std::uint64_t mount_id;
+    std::uint64_t request;
+};
+
+// The kernel's struct statmount: figures, then offsets into the texts that
+// follow the record.
+struct StatMount {
+    std::uint32_t size;
+    std::uint32_t mount_options;  // [text] the file system's own options, escaped as mountinfo's
+    std::uint64_t mask;
+    std::uint32_t device_major;
+    std::uint32_t device_minor;
+    std::uint64_t magic;
+    std::uint32_t super_flags;  // SB_RDONLY, SB_SYNCHRONOUS, SB_MANDLOCK, SB_DIRSYNC, SB_LAZYTIME
+    std::uint32_t type;         // [text]
+    std::uint64_t mount_id;
+    std::uint64_t parent_id;
+    std::uint32_t old_mount_id;  // the ID of /proc/self/mountinfo
+    std::uint32_t old_parent_id;
+    std::uint64_t attributes;  // MOUNT_ATTR_*
+    std::uint64_t propagation[3];  // propagation, peer group, master
+    std::uint64_t propagate_from;
+    std::uint32_t root;         // [text]
+    std::uint32_t mount_point;  // [text]
+    std::uint64_t namespace_id;
+    std::uint32_t subtype;  // [text]
+    std::uint32_t source;   // [text]
+    std::uint64_t rest[48];
+};
+static_assert(sizeof(StatMount) == 512, "struct statmount is 512 bytes before its texts");
+
+constexpr std::uint64_t STATMOUNT_SUPER_BASIC = 0x1;
+constexpr std::uint64_t STATMOUNT_MOUNT_BASIC = 0x2;
+constexpr std::uint64_t STATMOUNT_MOUNT_POINT = 0x10;
+constexpr std::uint64_t STATMOUNT_TYPE = 0x20;
+constexpr std::uint64_t STATMOUNT_OPTIONS = 0x80;
+constexpr std::uint64_t STATMOUNT_SUBTYPE = 0x100;
+constexpr std::uint64_t STATMOUNT_SOURCE = 0x200;
+constexpr std::uint64_t STATMOUNT_TEXTS = STATMOUNT_MOUNT_POINT | STATMOUNT_TYPE | STATMOUNT_OPTIONS | STATMOUNT_SOURCE;
+
+// A mount's attributes (MOUNT_ATTR_*) and its file system's flags (SB_*),
+// and the words mountinfo writes for them, in its order.
+constexpr std::uint64_t MOUNT_ATTR_READ_ONLY = 0x1;
+constexpr std::uint64_t MOUNT_ATTR_ATIME = 0x70;  // relatime (0), noatime or strictatime
+constexpr std::uint64_t MOUNT_ATTR_NOATIME = 0x10;
+constexpr std::uint64_t MOUNT_ATTR_RELATIME = 0x00;
+constexpr std::uint32_t SB_READ_ONLY = 0x1;
+constexpr struct {
+    bool (*applies)(std::uint64_t attributes);
+    const char *word;
+} MOUNT_WORDS[] = {
+    {[](std::uint64_t a) { return (a & 0x2) != 0; }, ",nosuid"},
+    {[](std::uint64_t a) { return (a & 0x4) != 0; }, ",nodev"},
+    {[](std::uint64_t a) { return (a & 0x8) != 0; }, ",noexec"},
+    {[](std::uint64_t a) { return (a & MOUNT_ATTR_ATIME) == MOUNT_ATTR_NOATIME; }, ",noatime"},
+    {[](std::uint64_t a) { return (a & 0x80) != 0; }, ",nodiratime"},
+    {[](std::uint64_t a) { return (a & MOUNT_ATTR_ATIME) == MOUNT_ATTR_RELATIME; }, ",relatime"},
+    {[](std::uint64_t a) { return (a & 0x200000) != 0; }, ",nosymfollow"},
+    {[](std::uint64_t a) { return (a & 0x100000) != 0; }, ",idmapped"},
+};
+constexpr struct {
+    std::uint32_t bit;
+    const char *word;
+} SUPER_WORDS[] = {{16, ",sync"}, {128, ",dirsync"}, {64, ",mand"}, {1u << 25, ",lazytime"}};
+
+// A statmount record and its texts, on the stack unless they need more.
+class MountRecord {
+public:
+    MountRecord() = default;
+    ~MountRecord() {
+        if (record_ != reinterpret_cast<StatMount *>(local_)) std::free(record_);
+    }
+    MountRecord(const MountRecord &) = delete;
+    MountRecord &operator=(const MountRecord &) = delete;
+
+    // 0, or -1 with errno (ENOSYS before Linux 6.8).
+    int read(std::uint64_t unique_id) {
+#if defined(VENTRIX_SYS_STATMOUNT)
+        const MountIdRequest request = {sizeof(MountIdRequest), 0, unique_id,
+                                        STATMOUNT_SUPER_BASIC | STATMOUNT_MOUNT_BASIC | STATMOUNT_TEXTS |
+                                            STATMOUNT_SUBTYPE};
+        for (;;) {
+            if (syscall(VENTRIX_SYS_STATMOUNT, &request, record_, size_, 0) == 0) return 0;
+            if (errno != EOVERFLOW || size_ >= (std::size_t{1} << 20)) return -1;
+            auto *larger = static_cast<StatMount *>(allocate(2 * size_));
+            if (larger == nullptr) {
+                errno = ENOMEM;
+                return -1;
+            }
+            if (record_ != reinterpret_cast<StatMount *>(local_)) std::free(record_);
+            record_ = larger;
+            size_ *= 2;
+        }
+#else
+        (void)unique_id;
+        errno = ENOSYS;
+        return -1;
+#endif
+    }
+
+    const StatMount &record() const { return *record_; }
+    char *text(std::uint32_t offset) { return reinterpret_cast<char *>(record_ + 1) + offset; }
+
+private:
+    alignas(StatMount) unsigned char local_[8192];
+    StatMount *record_ = reinterpret_cast<StatMount *>(local_);
+    std::size_t size_ = sizeof local_;
+};
 
 // ---- /proc/self/mountinfo ------------------------------------------------------
 
@@ -215,6 +339,40 @@ bool parse_line(char *line, char *options, MountInfoLine &parsed) {
     return true;
 }
 
+// The entry of a statmount record, its texts as mountinfo writes them (the
+// options joined as parse_line joins them); false where the kernel gave
+// not every text (before Linux 6.11).  options is room for the joined text.
+bool entry_of(MountRecord &mount, char *options, std::size_t room, char *type, MountEntry &entry) {
+    const StatMount &record = mount.record();
+    if ((record.mask & STATMOUNT_TEXTS) != STATMOUNT_TEXTS) return false;
+    const bool read_only = (record.attributes & MOUNT_ATTR_READ_ONLY) != 0 || (record.super_flags & SB_READ_ONLY) != 0;
+    int length = std::snprintf(options, room, "%s", read_only ? "ro" : "rw");
+    auto add = [&](const char *word) {
+        if (length >= 0 && static_cast<std::size_t>(length) < room) {
+            length += std::snprintf(options + length, room - static_cast<std::size_t>(length), "%s", word);
+        }
+    };
+    for (const auto &row : MOUNT_WORDS) {
+        if (row.applies(record.attributes)) add(row.word);
+    }
+    for (const auto &row : SUPER_WORDS) {
+        if ((record.super_flags & row.bit) != 0) add(row.word);
+    }
+    char *file_system_options = mount.text(record.mount_options);
+    decode_field(file_system_options);
+    if (*file_system_options != '\0') {
+        add(",");
+        add(file_system_options);
+    }
+    if (length < 0 || static_cast<std::size_t>(length) >= room) return false;
+    // A type with a subtype is written type.subtype, as mountinfo does.
+    const char *subtype = (record.mask & STATMOUNT_SUBTYPE) != 0 ? mount.text(record.subtype) : "";
+    std::snprintf(type, 256, "%s%s%s", mount.text(record.type), *subtype != '\0' ? "." : "", subtype);
+    const char *source = mount.text(record.source);
+    entry = {mount.text(record.mount_point), *source != '\0' ? source : "none", type, options};
+    return true;
+}
+
 // Reads mountinfo once and hands each line to on_line until it answers
 // false.  -1 with errno when the table cannot be read or a line cannot be
 // understood, or where on_line stopped the reading with errno set.
@@ -302,7 +460,11 @@ private:
     MountEntry entry_ = {};
 };
 
+std::atomic<test_hooks::MountLookup> mount_lookup{test_hooks::MountLookup::statmount};
+
 }  // namespace
+
+test_hooks::MountLookup test_hooks::set_mount_lookup(MountLookup best) { return mount_lookup.exchange(best); }
 
 int read_file_system_figures(const char *path, FileSystemFigures &figures) {
     struct statfs record;
@@ -340,11 +502,15 @@ int visit_mount_of(const char *path, MountVisitor visit, void *context) {
     MountStatx record;
     unsigned major_number = 0;
     unsigned minor_number = 0;
+    const test_hooks::MountLookup best = mount_lookup.load(std::memory_order_relaxed);
+    const unsigned request = best == test_hooks::MountLookup::statmount ? STATX_MOUNT_ID | STATX_MOUNT_ID_UNIQUE
+                             : best == test_hooks::MountLookup::mount_id ? STATX_MOUNT_ID
+                                                                           : 0;
     bool by_id = false;
-    if (mount_statx(path, record) == 0) {
+    if (mount_statx(path, request, record) == 0) {
         major_number = record.device_major;
         minor_number = record.device_minor;
-        by_id = (record.mask & STATX_MOUNT_ID) != 0;
+        by_id = (record.mask & (STATX_MOUNT_ID | STATX_MOUNT_ID_UNIQUE)) != 0;
     } else if (errno == ENOSYS) {
         struct stat status;
         if (stat(path, &status) != 0) return -1;
@@ -354,11 +520,29 @@ int visit_mount_of(const char *path, MountVisitor visit, void *context) {
         return -1;
     }
 
+    // Linux 6.8 and later: the mount itself, whatever the size of the table.
+    std::uint64_t table_id = record.mount_id;
+    if (by_id && (record.mask & STATX_MOUNT_ID_UNIQUE) != 0) {
+        MountRecord mount;
+        char type[256];
+        char options[4096 + 512];
+        MountEntry entry;
+        if (mount.read(record.mount_id) != 0) {
+            by_id = false;
+        } else if (entry_of(mount, options, sizeof options, type, entry)) {
+            return visit(entry, context) ? 0 : -1;
+        } else {
+            // Before Linux 6.11 not every text: mountinfo's line of the mount.
+            table_id = mount.record().old_mount_id;
+            by_id = (mount.record().mask & STATMOUNT_MOUNT_BASIC) != 0;
+        }
+    }
+
     bool found = false;
     bool stopped = false;
     if (by_id) {
         const int read = read_mount_info([&](const MountInfoLine &line) {
-            if (line.id != record.mount_id) return true;
+            if (line.id != table_id) return true;
             found = true;
             stopped = !visit(line.entry, context);
             return false;
@@ -396,7 +580,7 @@ int visit_mount_of(const char *path, MountVisitor visit, void *context) {
 
 int is_mount_root(const char *path) {
     MountStatx record;
-    if (mount_statx(path, record) == 0) {
+    if (mount_statx(path, 0, record) == 0) {
         if ((record.attributes_mask & STATX_ATTRIBUTE_MOUNT_ROOT) != 0) {
             return (record.attributes & STATX_ATTRIBUTE_MOUNT_ROOT) != 0 ? 1 : 0;
         }

@@ -115,6 +115,9 @@ int visit_mount_of(const char *path, MountVisitor visit, void *context) {
     return visit_record(record, visit, context) ? 0 : -1;
 }
 
+// statfs names the mount itself: there is no other way to choose.
+test_hooks::MountLookup test_hooks::set_mount_lookup(MountLookup) { return MountLookup::statmount; }
+
 int is_mount_root(const char *path) {
     struct statfs record;
     if (statfs(path, &record) != 0) return -1;
