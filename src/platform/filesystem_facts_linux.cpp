@@ -287,6 +287,46 @@ char *next_field(char *&cursor) {
     return field;
 }
 
+// The text after the first word of a comma-separated list ("" for none).
+const char *after_first_word(const char *list) {
+    const char *comma = std::strchr(list, ',');
+    return comma != nullptr ? comma + 1 : list + std::strlen(list);
+}
+
+bool first_word_is(const char *list, const char *word) {
+    const std::size_t length = std::strlen(word);
+    return std::strncmp(list, word, length) == 0 && (list[length] == ',' || list[length] == '\0');
+}
+
+bool is_super_flag_word(const char *word, std::size_t length) {
+    for (const auto &row : SUPER_WORDS) {
+        if (std::strlen(row.word + 1) == length && std::strncmp(word, row.word + 1, length) == 0) return true;
+    }
+    return false;
+}
+
+// The options as /proc/self/mounts writes them, from mountinfo's two option
+// fields: the stricter of their leading rw or ro, the file system's flag
+// words (sync, dirsync, mand, lazytime), the mount's own words, then the
+// file system's other options.  out has room for both fields.
+void join_options(const char *mount_options, const char *super_options, char *out) {
+    const bool read_only = first_word_is(mount_options, "ro") || first_word_is(super_options, "ro");
+    std::strcpy(out, read_only ? "ro" : "rw");
+    const char *super_rest = after_first_word(super_options);
+    while (*super_rest != '\0') {
+        const std::size_t length = std::strcspn(super_rest, ",");
+        if (!is_super_flag_word(super_rest, length)) break;
+        std::strcat(out, ",");
+        std::strncat(out, super_rest, length);
+        super_rest += length + (super_rest[length] == ',' ? 1 : 0);
+    }
+    for (const char *rest : {after_first_word(mount_options), super_rest}) {
+        if (*rest == '\0') continue;
+        std::strcat(out, ",");
+        std::strcat(out, rest);
+    }
+}
+
 // One line of mountinfo:
 //   ID PARENT MAJOR:MINOR ROOT MOUNT-POINT MOUNT-OPTIONS [TAG...] - TYPE SOURCE SUPER-OPTIONS
 struct MountInfoLine {
@@ -296,11 +336,9 @@ struct MountInfoLine {
     MountEntry entry;
 };
 
-// Splits line (NUL-terminated, no newline) into its fields, decoded; the
-// options of the entry are the mount's own and then those of its file
-// system after the latter's leading rw or ro, which the mount's own leading
-// word then gives as the stricter of the two (what /proc/self/mounts shows).
-// options is room for the joined text: at least the line's length + 1.
+// Splits line (NUL-terminated, no newline) into its fields, decoded, the
+// options joined as /proc/self/mounts writes them into options, which has
+// room for the line's length + 1.
 bool parse_line(char *line, char *options, MountInfoLine &parsed) {
     char *cursor = line;
     char *id = next_field(cursor);
@@ -323,25 +361,14 @@ bool parse_line(char *line, char *options, MountInfoLine &parsed) {
     if (super_options == nullptr) super_options = const_cast<char *>("");
     decode_field(super_options);
 
-    const char *super_rest = super_options;
-    const bool super_read_only = std::strncmp(super_options, "ro", 2) == 0 &&
-                                 (super_options[2] == ',' || super_options[2] == '\0');
-    if (std::strncmp(super_options, "rw", 2) == 0 || super_read_only) {
-        super_rest = super_options[2] == ',' ? super_options + 3 : super_options + 2;
-    }
-    std::strcpy(options, mount_options);
-    if (super_read_only && std::strncmp(options, "rw", 2) == 0) options[1] = 'o';
-    if (*super_rest != '\0') {
-        std::strcat(options, ",");
-        std::strcat(options, super_rest);
-    }
+    join_options(mount_options, super_options, options);
     parsed.entry = {mount_point, source, type, options};
     return true;
 }
 
-// The entry of a statmount record, its texts as mountinfo writes them (the
-// options joined as parse_line joins them); false where the kernel gave
-// not every text (before Linux 6.11).  options is room for the joined text.
+// The entry of a statmount record, its texts as /proc/self/mounts writes
+// them (decoded); false where the kernel gave not every text (before Linux
+// 6.11) or they do not fit.  options has room of room bytes.
 bool entry_of(MountRecord &mount, char *options, std::size_t room, char *type, MountEntry &entry) {
     const StatMount &record = mount.record();
     if ((record.mask & STATMOUNT_TEXTS) != STATMOUNT_TEXTS) return false;
@@ -352,11 +379,11 @@ bool entry_of(MountRecord &mount, char *options, std::size_t room, char *type, M
             length += std::snprintf(options + length, room - static_cast<std::size_t>(length), "%s", word);
         }
     };
-    for (const auto &row : MOUNT_WORDS) {
-        if (row.applies(record.attributes)) add(row.word);
-    }
     for (const auto &row : SUPER_WORDS) {
         if ((record.super_flags & row.bit) != 0) add(row.word);
+    }
+    for (const auto &row : MOUNT_WORDS) {
+        if (row.applies(record.attributes)) add(row.word);
     }
     char *file_system_options = mount.text(record.mount_options);
     decode_field(file_system_options);
@@ -373,6 +400,20 @@ bool entry_of(MountRecord &mount, char *options, std::size_t room, char *type, M
     return true;
 }
 
+// Hands each non-empty line of text to on_line, its newline replaced by a
+// NUL, until on_line answers false; false then.
+template <typename OnLine>
+bool for_each_line(char *text, OnLine on_line) {
+    for (char *line = text; *line != '\0';) {
+        char *end = std::strchr(line, '\n');
+        char *next = end != nullptr ? end + 1 : line + std::strlen(line);
+        if (end != nullptr) *end = '\0';
+        if (*line != '\0' && !on_line(line)) return false;
+        line = next;
+    }
+    return true;
+}
+
 // Reads mountinfo once and hands each line to on_line until it answers
 // false.  -1 with errno when the table cannot be read or a line cannot be
 // understood, or where on_line stopped the reading with errno set.
@@ -380,43 +421,22 @@ template <typename OnLine>
 int read_mount_info(OnLine on_line) {
     WholeFile table;
     if (table.read("/proc/self/mountinfo") != 0) return -1;
-    char *text = table.text();
-    // The longest line bounds every joined options text.
-    std::size_t longest = 0;
-    for (const char *line = text; *line != '\0';) {
-        const char *end = std::strchr(line, '\n');
-        const std::size_t length = end != nullptr ? static_cast<std::size_t>(end - line) : std::strlen(line);
-        if (length > longest) longest = length;
-        line += length + (end != nullptr ? 1 : 0);
-    }
-    char *options = static_cast<char *>(allocate(longest + 2));
+    // No joined options text is longer than its line, nor than the table.
+    char *options = static_cast<char *>(allocate(std::strlen(table.text()) + 2));
     if (options == nullptr) {
         errno = ENOMEM;
         return -1;
     }
-    int result = 0;
-    for (char *line = text; *line != '\0';) {
-        char *end = std::strchr(line, '\n');
-        char *next = end != nullptr ? end + 1 : line + std::strlen(line);
-        if (end != nullptr) *end = '\0';
+    const bool read = for_each_line(table.text(), [&](char *line) {
         MountInfoLine parsed;
-        if (*line != '\0') {
-            if (!parse_line(line, options, parsed)) {
-                errno = EIO;
-                result = -1;
-                break;
-            }
-            if (!on_line(parsed)) {
-                result = -1;
-                break;
-            }
-        }
-        line = next;
-    }
+        if (parse_line(line, options, parsed)) return on_line(parsed);
+        errno = EIO;
+        return false;
+    });
     const int error_number = errno;
     std::free(options);
     errno = error_number;
-    return result;
+    return read ? 0 : -1;
 }
 
 // Whether mount_point is path or a directory above it.
@@ -494,8 +514,25 @@ int read_file_system_figures(const char *path, FileSystemFigures &figures) {
     return 0;
 }
 
+// /proc/self/mounts rather than mountinfo: the kernel writes it in a third of
+// the time, and its options are the text the mounts promise.
 int visit_mounts(MountVisitor visit, void *context) {
-    return read_mount_info([&](const MountInfoLine &line) { return visit(line.entry, context); });
+    WholeFile table;
+    if (table.read("/proc/self/mounts") != 0) return -1;
+    const bool read = for_each_line(table.text(), [&](char *line) {
+        char *cursor = line;
+        char *source = next_field(cursor);
+        char *mount_point = next_field(cursor);
+        char *type = next_field(cursor);
+        char *options = next_field(cursor);
+        if (options == nullptr) {
+            errno = EIO;
+            return false;
+        }
+        for (char *text : {source, mount_point, type, options}) decode_field(text);
+        return visit({mount_point, source, type, options}, context);
+    });
+    return read ? 0 : -1;
 }
 
 int visit_mount_of(const char *path, MountVisitor visit, void *context) {

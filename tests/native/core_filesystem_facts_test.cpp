@@ -93,6 +93,20 @@ TEST(MountOfAPath, EveryWayFindsThePathsOwnMount) {
                 EXPECT_EQ(best[0].options, found[0].options) << c.path;
             }
         }
+        // The options of each are the table's, as /proc/self/mounts writes them.
+        std::vector<Found> table;
+        ASSERT_EQ(0, ventrix::visit_mounts(keep, &table));
+        for (const auto &c : cases) {
+            const Found mount = mount_of(c.path, MountLookup::statmount)[0];
+            const Found *listed = nullptr;
+            for (const Found &entry : table) {
+                if (entry.mount_point == mount.mount_point) listed = &entry;
+            }
+            ASSERT_NE(nullptr, listed) << c.path;
+            EXPECT_EQ(listed->options, mount.options) << c.path;
+            EXPECT_EQ(listed->source, mount.source) << c.path;
+            EXPECT_EQ(listed->type, mount.type) << c.path;
+        }
         const std::vector<Found> tmpfs_mount = mount_of(tmpfs, MountLookup::statmount);
         EXPECT_EQ("tmpfs", tmpfs_mount[0].type);
         EXPECT_EQ("rw,nosuid,noexec,relatime,size=64k,mode=755", tmpfs_mount[0].options);
@@ -108,7 +122,7 @@ TEST(MountOfAPath, APathThatNamesNothingIsNoSuchFile) {
     EXPECT_TRUE(found.empty());
 }
 
-TEST(Mounts, TheTableHoldsOneEntryPerLineOfMountinfo) {
+TEST(Mounts, TheTableHoldsOneEntryPerLineOfMountinfoInItsOrder) {
     std::vector<Found> found;
     ASSERT_EQ(0, ventrix::visit_mounts(keep, &found));
     std::ifstream table("/proc/self/mountinfo");

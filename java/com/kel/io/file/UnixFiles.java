@@ -214,7 +214,7 @@ public final class UnixFiles {
 
     /**
      * Every mount of the system's mount table, in the table's order (mounts made later come later),
-     * read once: Linux's {@code /proc/self/mountinfo}, macOS's {@code getmntinfo}.
+     * read once: Linux's {@code /proc/self/mounts}, macOS's {@code getmntinfo}.
      *
      * <pre>{@code
      * List<UnixMount> noexec = UnixFiles.mounts().stream()
@@ -229,7 +229,7 @@ public final class UnixFiles {
         String[][] table = new String[1][];
         int failure = UnixFilesNative.mounts(table);
         if (failure != 0) {
-            throw UnixFailures.of(failure, "/proc/self/mountinfo");
+            throw UnixFailures.of(failure, "/proc/self/mounts");
         }
         String[] texts = table[0];
         List<UnixMount> mounts = new ArrayList<>(texts.length / UnixFilesNative.MOUNT_TEXTS);

@@ -9,8 +9,9 @@ import java.util.Set;
  * One mount of the system's mount table: where a file system is mounted, what it was mounted
  * from, its type, its flags and its options as the table writes them.
  *
- * <p>On Linux the options are the mount's own ({@code rw,nosuid,relatime}) followed by those of
- * its file system ({@code size=1024k,mode=755}), as {@code /proc/self/mounts} shows them; on
+ * <p>On Linux the options are the text of {@code /proc/self/mounts}, its escapes decoded: read-only
+ * or not, the mount's own flags ({@code rw,nosuid,relatime}), then its file system's options
+ * ({@code size=1024k,mode=755}); on
  * macOS, which keeps no options text, the library writes the words of the mount's flags
  * ({@code ro,nosuid,local,journaled}).
  *

@@ -97,6 +97,15 @@ class FileSystemFactsTest {
         return text.lines().map(MountInfo::parse).collect(Collectors.toList());
     }
 
+    /** The options field of each line of /proc/self/mounts, decoded, in the table's order. */
+    private static List<String> mountsOptions(String text) {
+        return text.lines().map(line -> MountInfo.decode(line.split(" ")[3])).collect(Collectors.toList());
+    }
+
+    private static int indexOfMount(List<MountInfo> table, Path mountPoint) {
+        return table.lastIndexOf(mountAt(table, mountPoint));
+    }
+
     private static MountInfo mountAt(List<MountInfo> table, Path mountPoint) {
         MountInfo found = null;
         for (MountInfo line : table) {
@@ -161,7 +170,7 @@ class FileSystemFactsTest {
                 + "mount --bind \"$D/src-file\" \"$D/bind-file\"\n"
                 + "mount -t tmpfs -o size=2m,nr_inodes=1000 tmpfs \"$ODD\"\n"
                 + report
-                + "cp /proc/self/mountinfo \"$O/mountinfo\"";
+                + "cp /proc/self/mountinfo \"$O/mountinfo\"; cp /proc/self/mounts \"$O/mounts\"";
         ChildJvm child = ChildJvm.create().inMountNamespace(script, dir.toString(), out.toString(), odd.toString());
         if (user.equals("nobody")) {
             child.asNobody();
@@ -176,6 +185,8 @@ class FileSystemFactsTest {
         List<List<String>> lines = result.stdout().lines().map(FileSystemProbe::fields).collect(Collectors.toList());
         assertEquals(2 * cases.size() + 1, lines.size(), result::toString);
         List<MountInfo> table = mountInfo(Files.readString(out.resolve("mountinfo"), StandardCharsets.UTF_8));
+        List<String> options = mountsOptions(Files.readString(out.resolve("mounts"), StandardCharsets.UTF_8));
+        assertEquals(table.size(), options.size());
 
         List<Executable> checks = new ArrayList<>();
         for (int i = 0; i < cases.size(); i++) {
@@ -190,7 +201,9 @@ class FileSystemFactsTest {
             checks.add(() -> assertEquals(List.of("fileSystem", c.mountPoint().toString(), mount.source(),
                     mount.type()), fs.subList(0, 4), what));
             checks.add(() -> assertEquals(mount.flagWords(), words(fs.get(4)), what + " flags from the options"));
-            checks.add(() -> assertEquals(mount.optionWords(), words(fs.get(5)), what + " options"));
+            String mountOptions = options.get(indexOfMount(table, c.mountPoint()));
+            checks.add(() -> assertEquals(mountOptions, fs.get(5), what + " options as /proc/self/mounts"));
+            checks.add(() -> assertEquals(mount.optionWords(), words(fs.get(5)), what + " options of mountinfo"));
             checks.add(() -> assertEquals(mount.flagWords(), words(fs.get(6)), what + " flags from the file system"));
             // stat -f: %s %S %b %c %l %i always; the free counts where nobody else writes.
             checks.add(() -> assertEquals(List.of(stat[5], stat[6], String.valueOf(Long.parseLong(stat[0]) * unit),
@@ -213,7 +226,8 @@ class FileSystemFactsTest {
             checks.add(() -> assertEquals(List.of(expected.mountPoint(), expected.source(), expected.type()),
                     entry.subList(0, 3)));
             checks.add(() -> assertEquals(expected.flagWords(), words(entry.get(3)), expected.mountPoint()));
-            checks.add(() -> assertEquals(expected.optionWords(), words(entry.get(4)), expected.mountPoint()));
+            String expectedOptions = options.get(m);
+            checks.add(() -> assertEquals(expectedOptions, entry.get(4), expected.mountPoint()));
         }
         checks.add(() -> assertEquals("decoy", Files.readString(decoy)));
         assertAll(checks);
@@ -226,6 +240,7 @@ class FileSystemFactsTest {
             List<MountInfo> before = mountInfo(Files.readString(Path.of("/proc/self/mountinfo")));
             List<UnixMount> mounts = UnixFiles.mounts();
             List<MountInfo> after = mountInfo(Files.readString(Path.of("/proc/self/mountinfo")));
+            List<String> options = mountsOptions(Files.readString(Path.of("/proc/self/mounts")));
             if (!before.equals(after) && attempt < 4) {
                 continue;
             }
@@ -234,9 +249,10 @@ class FileSystemFactsTest {
             for (int i = 0; i < mounts.size(); i++) {
                 UnixMount mount = mounts.get(i);
                 MountInfo expected = after.get(i);
+                String expectedOptions = options.get(i);
                 checks.add(() -> assertEquals(List.of(expected.mountPoint(), expected.source(), expected.type(),
-                        expected.optionWords(), expected.flagWords()), List.of(mount.mountPoint().toString(),
-                        mount.source(), mount.type(), words(mount.options()),
+                        expectedOptions, expected.flagWords()), List.of(mount.mountPoint().toString(),
+                        mount.source(), mount.type(), mount.options(),
                         words(FileSystemProbe.flags(mount.flags())))));
             }
             assertAll(checks);
