@@ -315,6 +315,21 @@ class UnixFilesTest {
         assertEquals("640|0:0|0:0", gnu("%a", regular) + "|" + gnu("%u:%g", regular) + "|" + gnu("%u:%g", link));
     }
 
+    @Test
+    void eachNativeTracesItsEntryAndExitUnderItsJniName() {
+        ChildJvm.Result child = ChildJvm.create().env("__JNI_VENTRIX_ENTRYEXIT", "").env("__JNI_VENTRIX_DEBUG", "")
+                .runMain(UnixFilesProbe.class.getName(), "lstatus", regular.toString(), ";",
+                        "setMode", regular.toString(), "640", "nofollow", ";", "setOwner", regular.toString(), "-", "-", ";", "lstatus", dir.resolve("missing").toString());
+        assertEquals(0, child.exitCode(), child::stderr);
+        String out = child.stdout();
+        for (String name : List.of("status", "setMode", "setOwner", "errnoNames", "errnoTexts")) {
+            String symbol = "Java_com_kel_io_file_UnixFilesNative_" + name;
+            assertTrue(out.contains("> entering: [" + symbol + "]") && out.contains("< exiting: [" + symbol + "]"),
+                    () -> symbol + " in\n" + out);
+        }
+        assertTrue(out.contains("STATing file: [" + regular + "]"), out);
+    }
+
     /** The kinds no call of this class provokes yet, made from the natives' codes as a call's would be. */
     @Test
     void everyKindOfFailureCodeHasItsException() {
