@@ -58,16 +58,15 @@ final class Operations {
     /**
      * UnixFiles.status beside what a NIO user calls for the same fields (PosixFileAttributes and
      * the "unix" view's inode, link count and device), beside the JDK's whole "unix:*" view, and
-     * beside its floor: one statx whose slots a bare JNI method copies into a new long[]. Every
+     * beside its floor: one statx whose slots a bare JNI method copies into an array it is given
+     * (one array for every call, as the library's per-thread one), and no record made. Every
      * variant answers the inode. Their targets (at least 1.5 and 1.2 times NIO, at most 1.05
      * times the floor) are not the table's: docs/performance.md judges these rows.
      */
     private static List<Operation> status(Path probe) {
         String name = probe.toString();
-        Call floor = () -> {
-            long[] slots = new long[25];
-            return Floor.status(name, slots) == 0 ? slots[5] : -1;
-        };
+        long[] slots = new long[25];
+        Call floor = () -> Floor.status(name, slots) == 0 ? slots[5] : -1;
         Call library = () -> UnixFiles.status(probe, NOFOLLOW_LINKS).inode();
         Operation posix = Operation.row("status vs PosixFileAttributes + unix:ino/nlink/dev").loop(Floor.STATX, name, "")
                 .floor(floor).library(library)
