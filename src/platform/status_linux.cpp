@@ -143,7 +143,13 @@ int status_with_statx(const char *, bool, std::int64_t (&)[STATUS_SLOTS]) {
 }
 #endif
 
-#if defined(__GLIBC__) && !__GLIBC_PREREQ(2, 33)
+#if defined(__GLIBC__)
+#define VENTRIX_GLIBC_BEFORE_2_33 (!__GLIBC_PREREQ(2, 33))
+#else
+#define VENTRIX_GLIBC_BEFORE_2_33 0
+#endif
+
+#if VENTRIX_GLIBC_BEFORE_2_33
 // glibc before 2.33 exports no fstatat: its headers made every call one of
 // __fxstatat with the version of struct stat they were written for.
 #if defined(__x86_64__)

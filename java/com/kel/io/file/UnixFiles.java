@@ -39,6 +39,13 @@ import java.util.List;
  */
 public final class UnixFiles {
 
+    /**
+     * The array each thread's status calls fill: a status allocates nothing but its record and
+     * the record's parts. A call reads the array out before it returns, and nothing it runs
+     * in between can make another status call on the same thread.
+     */
+    private static final ThreadLocal<long[]> SLOTS = ThreadLocal.withInitial(() -> new long[UnixFilesNative.STATUS_SLOTS]);
+
     private UnixFiles() {}
 
     /**
@@ -62,7 +69,7 @@ public final class UnixFiles {
      */
     public static UnixStatus status(Path path, LinkOption... options) throws IOException {
         String file = nativePath(path);
-        long[] slots = new long[UnixFilesNative.STATUS_SLOTS];
+        long[] slots = SLOTS.get();
         int failure = UnixFilesNative.status(file, follows(options), slots);
         if (failure != 0) {
             throw UnixFailures.of(failure, file);

@@ -135,8 +135,28 @@ public record UnixStatus(
         return Instant.ofEpochSecond(slots[seconds], slots[seconds + 1]);
     }
 
+    /**
+     * The special device of every file that is no device, and the device of the last status made
+     * (read and written without a lock: a device is immutable, and a stale one only costs a new one).
+     */
+    private static final UnixDevice NO_DEVICE = new UnixDevice(0, 0, 0);
+    private static UnixDevice lastDevice = NO_DEVICE;
+
+    /** The device of the slots; the same object as the last one for the same device, as most are. */
     private static UnixDevice device(long[] slots, int number) {
-        return new UnixDevice(slots[number], (int) slots[number + 1], (int) slots[number + 2]);
+        long value = slots[number];
+        int major = (int) slots[number + 1];
+        int minor = (int) slots[number + 2];
+        if (value == 0 && major == 0 && minor == 0) {
+            return NO_DEVICE;
+        }
+        UnixDevice last = lastDevice;
+        if (last.number() == value && last.major() == major && last.minor() == minor) {
+            return last;
+        }
+        UnixDevice device = new UnixDevice(value, major, minor);
+        lastDevice = device;
+        return device;
     }
 
     private static Set<UnixFileAttribute> attributeSet(int bits) {
