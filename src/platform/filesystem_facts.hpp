@@ -7,6 +7,8 @@
 // each of their steps themselves.
 #pragma once
 
+#include <pthread.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cstdint>
@@ -84,5 +86,18 @@ int make_fifo(const char *path, mode_t mode);
 
 // The process's umask, read without changing it where the system allows.
 int read_umask(mode_t &mask);
+
+// The umask as every system can tell it: set and restored, the library
+// doing so for one caller at a time.  A file another thread makes in
+// between is made under umask 077, never with more permission bits than it
+// would have had.
+inline mode_t umask_set_and_restored() {
+    static pthread_mutex_t umask_lock = PTHREAD_MUTEX_INITIALIZER;
+    pthread_mutex_lock(&umask_lock);
+    const mode_t mask = umask(0077);
+    umask(mask);
+    pthread_mutex_unlock(&umask_lock);
+    return mask;
+}
 
 }  // namespace ventrix

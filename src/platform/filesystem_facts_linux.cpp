@@ -13,7 +13,6 @@
 #include "core/frame.hpp"
 
 #include <fcntl.h>
-#include <pthread.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -685,14 +684,8 @@ int read_umask(mode_t &mask) {
             return 0;
         }
     }
-    // Without /proc, or before Linux 4.7: set and restore.  A file another
-    // thread makes in between is made under umask 077, never with more
-    // permission bits than it would have had.
-    static pthread_mutex_t umask_lock = PTHREAD_MUTEX_INITIALIZER;
-    pthread_mutex_lock(&umask_lock);
-    mask = umask(0077);
-    umask(mask);
-    pthread_mutex_unlock(&umask_lock);
+    // Without /proc, or before Linux 4.7.
+    mask = umask_set_and_restored();
     return 0;
 }
 

@@ -11,7 +11,6 @@
 #include "core/frame.hpp"
 
 #include <fcntl.h>
-#include <pthread.h>
 #include <stdlib.h>
 #include <sys/mount.h>
 #include <sys/param.h>
@@ -149,14 +148,9 @@ int make_fifo(const char *path, mode_t mode) {
     return result;
 }
 
+// macOS has no way to read the umask alone.
 int read_umask(mode_t &mask) {
-    // Set and restore: a file another thread makes in between is made under
-    // umask 077, never with more permission bits than it would have had.
-    static pthread_mutex_t umask_lock = PTHREAD_MUTEX_INITIALIZER;
-    pthread_mutex_lock(&umask_lock);
-    mask = umask(0077);
-    umask(mask);
-    pthread_mutex_unlock(&umask_lock);
+    mask = umask_set_and_restored();
     return 0;
 }
 
