@@ -8,6 +8,7 @@
 // libraries older than its wrappers.
 
 #include "platform/filesystem_facts.hpp"
+#include "platform/status.hpp"
 
 #include "core/allocation.hpp"
 #include "core/frame.hpp"
@@ -16,7 +17,6 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
-#include <sys/sysmacros.h>
 #include <sys/vfs.h>
 #include <unistd.h>
 
@@ -548,10 +548,10 @@ int visit_mount_of(const char *path, MountVisitor visit, void *context) {
         minor_number = record.device_minor;
         by_id = (record.mask & (STATX_MOUNT_ID | STATX_MOUNT_ID_UNIQUE)) != 0;
     } else if (errno == ENOSYS) {
-        struct stat status;
-        if (stat(path, &status) != 0) return -1;
-        major_number = major(status.st_dev);
-        minor_number = minor(status.st_dev);
+        std::int64_t status[STATUS_SLOTS];
+        if (read_file_status(path, true, status) != 0) return -1;
+        major_number = static_cast<unsigned>(status[SLOT_DEVICE_MAJOR]);
+        minor_number = static_cast<unsigned>(status[SLOT_DEVICE_MINOR]);
     } else {
         return -1;
     }
@@ -649,7 +649,8 @@ int make_fifo(const char *path, mode_t mode) {
     // Made with no permission bits at all, which no umask can change, then
     // given its mode through a descriptor of the very file made: the name may
     // meanwhile stand for another file, and that file must keep its mode.
-    if (retry_on_eintr([&] { return mknod(path, S_IFIFO, 0); }) != 0) return -1;
+    // mkfifo rather than mknod: C libraries before glibc 2.33 export no mknod.
+    if (retry_on_eintr([&] { return mkfifo(path, 0); }) != 0) return -1;
     const int descriptor = retry_on_eintr([&] { return open(path, O_PATH | O_NOFOLLOW | O_CLOEXEC); });
     if (descriptor < 0) return -1;
     struct stat status;

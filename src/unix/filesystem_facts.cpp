@@ -211,7 +211,7 @@ JNIEXPORT jint JNICALL Java_com_kel_io_file_UnixFilesNative_isMountPoint(JNIEnv 
     return root < 0 ? path_failure(errno, PATH_FAILURES) : root;
 }
 
-// int createFifo(String path, int mode)    mknod(path, S_IFIFO); the mode set through a descriptor
+// int createFifo(String path, int mode)    mkfifo(path, 0); the mode set through a descriptor
 JNIEXPORT jint JNICALL Java_com_kel_io_file_UnixFilesNative_createFifo(JNIEnv *env, jclass, jstring jpath,
                                                                         jint mode) {
     const TraceScope trace("Java_com_kel_io_file_UnixFilesNative_createFifo");

@@ -5,7 +5,8 @@
 // names are touched, so the JVM's own calls run as they always do:
 //   VENTRIX_EINTR_UNDER  a directory: paths below it (lstat, fchmodat,
 //                        syscall(fchmodat2), chown, symlink, unlink, statfs,
-//                        readlink)
+//                        readlink; __lxstat and an O_PATH open for libraries
+//                        built for older glibc)
 //   VENTRIX_EINTR_KEYS   user and group names and ids, comma-separated
 //                        (getpwnam_r, getgrnam_r, getpwuid_r, getgrgid_r,
 //                        which report EINTR as their result)
@@ -124,6 +125,26 @@ extern "C" {
 int lstat(const char *path, struct stat *status) {
     VENTRIX_INTERRUPT_PATH("lstat", path);
     return real<int (*)(const char *, struct stat *)>("lstat")(path, status);
+}
+
+// Libraries built for glibc before 2.33 reach lstat as __lxstat, and make
+// the mode change of glibc before 2.32 themselves, starting with an O_PATH
+// open of the path: logged as the lstat and the fchmodat they stand for.
+int __lxstat(int version, const char *path, struct stat *status) {
+    VENTRIX_INTERRUPT_PATH("lstat", path);
+    return real<int (*)(int, const char *, struct stat *)>("__lxstat")(version, path, status);
+}
+
+int open(const char *path, int flags, ...) {
+    mode_t mode = 0;
+    if ((flags & (O_CREAT | O_TMPFILE)) != 0) {
+        va_list arguments;
+        va_start(arguments, flags);
+        mode = static_cast<mode_t>(va_arg(arguments, int));
+        va_end(arguments);
+    }
+    if ((flags & O_PATH) != 0 && (flags & O_NOFOLLOW) != 0) VENTRIX_INTERRUPT_PATH("fchmodat", path);
+    return real<int (*)(const char *, int, ...)>("open")(path, flags, mode);
 }
 
 int fchmodat(int directory, const char *path, mode_t mode, int flags) {
