@@ -23,6 +23,7 @@
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <sys/syscall.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 // The mode change that does not follow a link, as the library makes it:
@@ -283,6 +284,33 @@ void change_owner(JNIEnv *env, jstring jpath, jstring jname, bool group) {
     change_owner(path.c_str(), name.c_str(), group);
 }
 
+// ---- The status of UnixFiles -----------------------------------------------------------
+
+// The slots of the library's status (its platform/status.hpp), filled from one
+// statx as the library fills them; answers the inode, or -1.
+constexpr int STATUS_SLOTS = 25;
+
+jlong status_slots(const char *path, jlong (&slots)[STATUS_SLOTS]) {
+    struct statx s;
+    if (retry([&] {
+            return static_cast<int>(syscall(SYS_statx, AT_FDCWD, path, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT,
+                                            STATX_BASIC_STATS | STATX_BTIME, &s));
+        }) != 0) {
+        return -1;
+    }
+    const jlong filled[STATUS_SLOTS] = {
+        s.stx_mask, s.stx_mode, s.stx_nlink, s.stx_uid, s.stx_gid, static_cast<jlong>(s.stx_ino),
+        static_cast<jlong>(makedev(s.stx_dev_major, s.stx_dev_minor)), s.stx_dev_major, s.stx_dev_minor,
+        static_cast<jlong>(makedev(s.stx_rdev_major, s.stx_rdev_minor)), s.stx_rdev_major, s.stx_rdev_minor,
+        static_cast<jlong>(s.stx_size), static_cast<jlong>(s.stx_blocks), s.stx_blksize,
+        s.stx_atime.tv_sec, s.stx_atime.tv_nsec, s.stx_mtime.tv_sec, s.stx_mtime.tv_nsec,
+        s.stx_ctime.tv_sec, s.stx_ctime.tv_nsec, s.stx_btime.tv_sec, s.stx_btime.tv_nsec,
+        static_cast<jlong>(s.stx_attributes & s.stx_attributes_mask), static_cast<jlong>(s.stx_attributes_mask),
+    };
+    memcpy(slots, filled, sizeof filled);
+    return static_cast<jlong>(s.stx_ino);
+}
+
 // ---- The C loop ---------------------------------------------------------------------
 
 // What the loop repeats; the numbers are Floor.java's.
@@ -298,6 +326,7 @@ enum Job : jint {
     JOB_MOUNT_TABLE = 8,
     JOB_STATFS_FREE = 9,
     JOB_STATFS_TOTAL = 10,
+    JOB_STATX = 11,
 };
 
 // Runs the job's calls times times on path and text; answers a sum of their
@@ -347,6 +376,11 @@ jlong repeat(jint job, const char *path, const char *text, jint times) {
     case JOB_STATFS_TOTAL:
         for (jint i = 0; i < times; ++i) sum += space(path, job == JOB_STATFS_FREE) & 0xFFFF;
         return sum;
+    case JOB_STATX: {
+        jlong slots[STATUS_SLOTS];
+        for (jint i = 0; i < times; ++i) sum += status_slots(path, slots);
+        return sum;
+    }
     default:
         return -1;
     }
@@ -518,6 +552,15 @@ JNIEXPORT jlong JNICALL Java_com_kel_io_file_bench_Floor_getFreeSpace(JNIEnv *en
 JNIEXPORT jlong JNICALL Java_com_kel_io_file_bench_Floor_getFileSystemSize(JNIEnv *env, jclass, jstring jpath) {
     const Utf path(env, jpath);
     return space(path.c_str(), false);
+}
+
+// The status floor: one statx, its slots copied into the caller's array.
+JNIEXPORT jint JNICALL Java_com_kel_io_file_bench_Floor_status(JNIEnv *env, jclass, jstring jpath, jlongArray out) {
+    const Utf path(env, jpath);
+    jlong slots[STATUS_SLOTS];
+    if (status_slots(path.c_str(), slots) < 0) return -1;
+    env->SetLongArrayRegion(out, 0, STATUS_SLOTS, slots);
+    return 0;
 }
 
 // ---- The C loop -------------------------------------------------------------------

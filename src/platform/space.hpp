@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+struct statfs;
+
 namespace ventrix {
 
 struct SpaceFigures {
@@ -16,4 +18,13 @@ struct SpaceFigures {
 // statfs(path), retried on EINTR.  False, with errno, when it failed.
 bool read_space_figures(const char *path, SpaceFigures &figures);
 
+namespace test_hooks {
+
+// Replaces the statfs behind read_space_figures, for records no file system
+// here reports (a fragment size other than the block size); nullptr
+// restores statfs.  Returns the call it replaces.
+using StatfsCall = int (*)(const char *path, struct statfs *record);
+StatfsCall set_statfs_call(StatfsCall call);
+
+}  // namespace test_hooks
 }  // namespace ventrix

@@ -102,6 +102,18 @@ bool kill_on_system_call(long number) {
 #endif
 }
 
+bool fail_system_call(long number, int error_number) {
+#if defined(VENTRIX_TEST_SECCOMP)
+    Filter filter;
+    filter.refuse(number, SECCOMP_RET_ERRNO | static_cast<unsigned>(error_number));
+    return filter.install();
+#else
+    (void)number;
+    (void)error_number;
+    return false;
+#endif
+}
+
 void with_trace_switches(bool on, const std::function<void()> &body) {
     ventrix::test_hooks::set_trace_switches(on, on);
     capture_stdout(body);

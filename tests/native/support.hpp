@@ -39,6 +39,9 @@ bool refuse_status_reads_by_path();
 // for calls such as geteuid that cannot fail, a call that should not
 // happen at all shows as a child that did not exit.
 bool kill_on_system_call(long number);
+// Every later call of the system call number fails with error_number, as on
+// a kernel that lacks the call (ENOSYS).
+bool fail_system_call(long number, int error_number);
 
 // A fresh temporary directory, removed with everything in it at the end.
 class TempDir {

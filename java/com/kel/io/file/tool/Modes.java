@@ -1,5 +1,6 @@
 package com.kel.io.file.tool;
 
+import com.kel.io.file.UnixMode;
 import com.kel.io.file.UnixVentrix;
 import java.io.IOException;
 import java.nio.file.Files;
@@ -11,68 +12,19 @@ import java.nio.file.attribute.BasicFileAttributes;
 /** Text forms of modes, and a file's whole mode read and written through the library. */
 final class Modes {
 
-    static final int SET_UID = 04000;
-    static final int SET_GID = 02000;
-    static final int STICKY = 01000;
+    static final int SET_UID = UnixMode.SET_USER_ID;
+    static final int SET_GID = UnixMode.SET_GROUP_ID;
+    static final int STICKY = UnixMode.STICKY;
 
     private Modes() {}
 
-    /** A triplet (4 read, 2 write, 1 execute) as {@code ls} shows it, for example {@code r-x}. */
-    static String rwx(int triplet) {
-        return new String(new char[] {
-            (triplet & 4) != 0 ? 'r' : '-', (triplet & 2) != 0 ? 'w' : '-', (triplet & 1) != 0 ? 'x' : '-'
-        });
-    }
-
     /**
-     * The nine permission bits of a mode as {@code ls} shows them, the special bits in the
-     * execute places: {@code s} (set-ID and executable) or {@code S} (set-ID only) for the owner
-     * and the group, {@code t} or {@code T} for the sticky bit, for example {@code rwsr-xr-T}.
+     * The nine permission bits of a mode as {@code ls} shows them, the special bits in the execute
+     * places: {@code s} (set-ID and executable) or {@code S} (set-ID only) for the owner and the
+     * group, {@code t} or {@code T} for the sticky bit, for example {@code rwsr-xr-T}.
      */
     static String symbolic(int mode) {
-        char[] text = (rwx(mode >> 6) + rwx(mode >> 3) + rwx(mode)).toCharArray();
-        special(text, 2, (mode & SET_UID) != 0, 's');
-        special(text, 5, (mode & SET_GID) != 0, 's');
-        special(text, 8, (mode & STICKY) != 0, 't');
-        return new String(text);
-    }
-
-    private static void special(char[] text, int at, boolean set, char letter) {
-        if (set) {
-            text[at] = text[at] == 'x' ? letter : Character.toUpperCase(letter);
-        }
-    }
-
-    /**
-     * The letter {@code ls -l} shows for the type of path (a link's own): {@code -} regular,
-     * {@code d} directory, {@code l} link, {@code c} and {@code b} devices, {@code p} FIFO,
-     * {@code s} socket, {@code ?} when unknown. The library answers only whether a path is a
-     * link, so the type comes from the JDK: the {@code unix} attribute view's {@code mode} where
-     * the JDK has it, else its basic attributes (which cannot tell devices, FIFOs and sockets apart).
-     */
-    static char typeLetter(String path) throws IOException {
-        Path file;
-        try {
-            file = Path.of(path);
-        } catch (InvalidPathException e) {
-            return '?';
-        }
-        try {
-            int mode = (Integer) Files.getAttribute(file, "unix:mode", LinkOption.NOFOLLOW_LINKS);
-            switch (mode & 0170000) {
-                case 0100000: return '-';
-                case 0040000: return 'd';
-                case 0120000: return 'l';
-                case 0020000: return 'c';
-                case 0060000: return 'b';
-                case 0010000: return 'p';
-                case 0140000: return 's';
-                default: return '?';
-            }
-        } catch (UnsupportedOperationException | IllegalArgumentException e) {
-            BasicFileAttributes basic = Files.readAttributes(file, BasicFileAttributes.class, LinkOption.NOFOLLOW_LINKS);
-            return basic.isRegularFile() ? '-' : basic.isDirectory() ? 'd' : basic.isSymbolicLink() ? 'l' : '?';
-        }
+        return UnixMode.of(mode & 07777).toString();
     }
 
     /** Whether path (not followed) is a directory, as the JDK sees it; false when it cannot tell. */

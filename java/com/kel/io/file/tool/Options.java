@@ -15,25 +15,35 @@ import java.util.function.Predicate;
  */
 final class Options {
 
-    /** One option a subcommand knows: its letter ('\0' for none), long name, and whether it takes a value. */
+    /**
+     * One option a subcommand knows: its letter ('\0' for none), long name, whether it takes a
+     * value, and whether it must have one (then the next argument is the value when none is
+     * attached: {@code -c FORMAT}, {@code -cFORMAT}, {@code --format FORMAT}).
+     */
     static final class Option {
         final char letter;
         final String name;
         final boolean value;
+        final boolean required;
 
-        Option(char letter, String name, boolean value) {
+        Option(char letter, String name, boolean value, boolean required) {
             this.letter = letter;
             this.name = name;
             this.value = value;
+            this.required = required;
         }
     }
 
     static Option flag(char letter, String name) {
-        return new Option(letter, name, false);
+        return new Option(letter, name, false, false);
     }
 
     static Option valued(String name) {
-        return new Option('\0', name, true);
+        return new Option('\0', name, true, false);
+    }
+
+    static Option required(char letter, String name) {
+        return new Option(letter, name, true, true);
     }
 
     /** An argument the parser cannot accept; the message says why, as GNU tools word it. */
@@ -63,7 +73,8 @@ final class Options {
             byName.put(option.name, option);
         }
         boolean ended = false;
-        for (String arg : args) {
+        for (int at = 0; at < args.length; at++) {
+            String arg = args[at];
             if (ended || arg.equals("-") || !arg.startsWith("-")) {
                 options.operands.add(arg);
             } else if (operandLike.test(arg)) {
@@ -71,16 +82,24 @@ final class Options {
                 options.dashed.add(arg);
             } else if (arg.equals("--")) {
                 ended = true;
-            } else if (arg.startsWith("--")) {
-                options.readLong(arg.substring(2), byName);
             } else {
-                options.readShort(arg, known);
+                Option needing = arg.startsWith("--") ? options.readLong(arg.substring(2), byName)
+                        : options.readShort(arg, known);
+                if (needing != null) {
+                    if (++at == args.length) {
+                        throw new UsageException(arg.startsWith("--")
+                                ? "option '--" + needing.name + "' requires an argument"
+                                : "option requires an argument -- '" + needing.letter + "'");
+                    }
+                    options.given.put(needing.name, args[at]);
+                }
             }
         }
         return options;
     }
 
-    private void readLong(String text, Map<String, Option> byName) throws UsageException {
+    /** Reads a long option; answers it when it still needs its value from the next argument. */
+    private Option readLong(String text, Map<String, Option> byName) throws UsageException {
         int equals = text.indexOf('=');
         String name = equals < 0 ? text : text.substring(0, equals);
         Option option = byName.get(name);
@@ -99,10 +118,15 @@ final class Options {
         if (equals >= 0 && !option.value) {
             throw new UsageException("option '--" + option.name + "' doesn't allow an argument");
         }
+        if (equals < 0 && option.required) {
+            return option;
+        }
         given.put(option.name, equals >= 0 ? text.substring(equals + 1) : "");
+        return null;
     }
 
-    private void readShort(String arg, List<Option> known) throws UsageException {
+    /** Reads short options; answers the last when it still needs its value from the next argument. */
+    private Option readShort(String arg, List<Option> known) throws UsageException {
         for (int i = 1; i < arg.length(); i++) {
             char letter = arg.charAt(i);
             Option found = null;
@@ -114,8 +138,16 @@ final class Options {
             if (found == null) {
                 throw new UsageException("invalid option -- '" + letter + "'");
             }
+            if (found.required) {
+                if (i + 1 == arg.length()) {
+                    return found;
+                }
+                given.put(found.name, arg.substring(i + 1));
+                return null;
+            }
             given.put(found.name, "");
         }
+        return null;
     }
 
     /** Whether the option of this long name was given (by its letter or its name). */

@@ -1,18 +1,29 @@
 package com.kel.io.file.tool;
 
+import com.kel.io.file.UnixDevice;
+import com.kel.io.file.UnixFileType;
+import com.kel.io.file.UnixFiles;
+import com.kel.io.file.UnixStatus;
 import com.kel.io.file.UnixVentrix;
 import java.io.IOException;
 import java.io.PrintStream;
+import java.nio.file.FileSystemException;
+import java.nio.file.InvalidPathException;
+import java.nio.file.LinkOption;
+import java.nio.file.Path;
+import java.time.Instant;
+import java.time.LocalDateTime;
+import java.time.ZoneId;
+import java.time.ZoneOffset;
 import java.util.List;
 
 /**
- * {@code ventrix stat PATH...}: one line per path: the type letter and the permission bits as
- * {@code ls -l} shows them (the set-user-ID, set-group-ID and sticky bits as {@code s}, {@code S},
- * {@code t}, {@code T}), the four octal digits of the mode, the owning user and group (names, or
- * ids where they have none) and the path: {@code -rwsr-xr-x 4755 root root tool},
- * {@code drwxrwxrwt 1777 root root /tmp}. A symbolic link is described itself, followed by the
- * text it holds: {@code lrwxrwxrwx 0777 alice staff latest -> notes.txt}. With {@code --json},
- * one JSON object per line instead.
+ * {@code ventrix stat [-L] [-c FORMAT | --printf=FORMAT | --json] PATH...}: the status of each
+ * path, from one call of {@link UnixFiles#status} per path (a symbolic link itself, unless
+ * {@code -L}), shown as GNU stat shows it: its default layout, or a format of GNU stat's
+ * directives ({@code %a %A %b %B %d %D %f %F %g %G %h %i %n %N %o %r %R %s %t %T %u %U %w %W %x
+ * %X %y %Y %z %Z}, {@code %Hd %Ld %Hr %Lr}, with printf's flags, width and precision). With
+ * {@code --json}, one JSON object per line instead.
  */
 final class StatCommand extends Command {
 
@@ -23,75 +34,433 @@ final class StatCommand extends Command {
 
     @Override
     String usage() {
-        return "stat [--json] PATH...";
+        return "stat [-L] [-c FORMAT | --printf=FORMAT | --json] PATH...";
     }
 
     @Override
     String help() {
-        return "Shows the type, mode, owner and group of each PATH (a symbolic link itself, and its text).\n"
+        return "Shows the status of each PATH (a symbolic link itself), as GNU stat does.\n"
+                + "  -L, --dereference  follow links\n"
+                + "  -c, --format=FORMAT  FORMAT instead of the default, and a newline after each\n"
+                + "      --printf=FORMAT  the same, with backslash escapes and no newline added\n"
                 + "  --json  one JSON object per PATH and line:\n"
                 + "          {\"path\", \"type\", \"permissions\", \"mode\" (octal text), \"modeValue\" (number),\n"
-                + "           \"owner\", \"group\", \"link\" (the link's text, or null)}\n";
+                + "           \"owner\", \"group\", \"link\" (the link's text, or null)}\n"
+                + "FORMAT directives: %a %A %b %B %d %D %f %F %g %G %h %i %n %N %o %r %R %s %t %T\n"
+                + "  %u %U %w %W %x %X %y %Y %z %Z, %Hd %Ld %Hr %Lr, %%; as GNU stat's.\n";
     }
 
     @Override
     List<Options.Option> options() {
-        return List.of(Options.flag('\0', "json"));
+        return List.of(Options.flag('L', "dereference"), Options.required('c', "format"),
+                Options.required('\0', "printf"), Options.flag('\0', "json"));
     }
 
     @Override
     int run(Options options, PrintStream out, PrintStream err) throws Options.UsageException {
         requireOperands(options, 1);
+        LinkOption[] follow = options.has("dereference") ? new LinkOption[0]
+                : new LinkOption[] {LinkOption.NOFOLLOW_LINKS};
+        String format = options.value("format");
+        String printf = options.value("printf");
         boolean json = options.has("json");
-        return forEachPath(options.operands, err, path -> out.println(json ? json(path) : describe(path)));
-    }
-
-    /** The facts shown for one path. */
-    static final class Facts {
-        final String path;
-        final char type;
-        final int mode;
-        final String owner;
-        final String group;
-        final String link;
-
-        Facts(String path) throws IOException {
-            this.path = path;
-            this.mode = Modes.read(path);
-            this.owner = UnixVentrix.getFileOwner(path);
-            this.group = UnixVentrix.getFileGroup(path);
-            this.link = UnixVentrix.isSymLink(path) == 1 ? UnixVentrix.getSymLinkValue(path) : null;
-            this.type = link != null ? 'l' : Modes.typeLetter(path);
+        if ((format != null ? 1 : 0) + (printf != null ? 1 : 0) + (json ? 1 : 0) > 1) {
+            throw new Options.UsageException("--format, --printf and --json exclude each other");
         }
+        StatFormat layout;
+        try {
+            layout = format != null ? StatFormat.parse(format + "\n")
+                    : printf != null ? StatFormat.parse(StatFormat.unescape(printf, err)) : null;
+        } catch (IllegalArgumentException e) {
+            throw new Options.UsageException(e.getMessage());
+        }
+        return forEachPath(options.operands, err, path -> {
+            UnixStatus status = UnixFiles.status(pathOf(path), follow);
+            if (json) {
+                out.println(json(path, status));
+            } else if (layout != null) {
+                out.print(layout.format(path, status));
+            } else {
+                out.print(StatFormat.defaultFor(status).format(path, status));
+            }
+        });
+    }
 
-        String permissions() {
-            return type + Modes.symbolic(mode);
+    private static Path pathOf(String path) throws FileSystemException {
+        try {
+            return Path.of(path);
+        } catch (InvalidPathException e) {
+            throw new FileSystemException(path, null, "Invalid argument");
         }
     }
 
-    static String describe(String path) throws IOException {
-        Facts facts = new Facts(path);
-        String line = facts.permissions() + " " + Modes.octal(facts.mode) + " " + facts.owner + " " + facts.group + " " + path;
-        return facts.link != null ? line + " -> " + facts.link : line;
+    static String json(String path, UnixStatus status) throws IOException {
+        String link = status.type() == UnixFileType.SYMBOLIC_LINK ? UnixVentrix.getSymLinkValue(path) : null;
+        return new Json().put("path", path).put("type", typeName(status.type()))
+                .put("permissions", status.type().letter() + status.mode().toString())
+                .put("mode", Modes.octal(status.mode().bits())).put("modeValue", status.mode().bits())
+                .put("owner", status.ownerName()).put("group", status.groupName()).put("link", link).toString();
     }
 
-    static String json(String path) throws IOException {
-        Facts facts = new Facts(path);
-        return new Json().put("path", path).put("type", typeName(facts.type)).put("permissions", facts.permissions())
-                .put("mode", Modes.octal(facts.mode)).put("modeValue", facts.mode)
-                .put("owner", facts.owner).put("group", facts.group).put("link", facts.link).toString();
-    }
-
-    private static String typeName(char letter) {
-        switch (letter) {
-            case '-': return "file";
-            case 'd': return "directory";
-            case 'l': return "link";
-            case 'c': return "character-device";
-            case 'b': return "block-device";
-            case 'p': return "fifo";
-            case 's': return "socket";
+    private static String typeName(UnixFileType type) {
+        switch (type) {
+            case REGULAR_FILE: return "file";
+            case DIRECTORY: return "directory";
+            case SYMBOLIC_LINK: return "link";
+            case CHARACTER_DEVICE: return "character-device";
+            case BLOCK_DEVICE: return "block-device";
+            case FIFO: return "fifo";
+            case SOCKET: return "socket";
             default: return "unknown";
+        }
+    }
+
+    /** A format of GNU stat's directives, read once and applied to each file. */
+    static final class StatFormat {
+
+        private static final String DEFAULT_HEAD = "  File: %N\n"
+                + "  Size: %-10s\tBlocks: %-10b IO Block: %-6o %F\n";
+        private static final String DEFAULT_TAIL = "Access: (%04a/%10.10A)  Uid: (%5u/%8U)   Gid: (%5g/%8G)\n"
+                + "Access: %x\nModify: %y\nChange: %z\n Birth: %w\n";
+        private static final StatFormat DEFAULT = parse(DEFAULT_HEAD
+                + "Device: %Hd,%Ld\tInode: %-11i Links: %h\n" + DEFAULT_TAIL).literalNames();
+        private static final StatFormat DEFAULT_DEVICE = parse(DEFAULT_HEAD
+                + "Device: %Hd,%Ld\tInode: %-11i Links: %-5h Device type: %Hr,%Lr\n" + DEFAULT_TAIL).literalNames();
+
+        /** Literal text and directives in turn: a String, or a Directive. */
+        private final List<Object> parts;
+        /** %N without quotes, as the default layout shows names. */
+        private final boolean literalNames;
+
+        private StatFormat(List<Object> parts, boolean literalNames) {
+            this.parts = parts;
+            this.literalNames = literalNames;
+        }
+
+        private StatFormat literalNames() {
+            return new StatFormat(parts, true);
+        }
+
+        /** GNU stat's default layout for a file of this status (device files add their device type). */
+        static StatFormat defaultFor(UnixStatus status) {
+            UnixFileType type = status.type();
+            return type == UnixFileType.CHARACTER_DEVICE || type == UnixFileType.BLOCK_DEVICE ? DEFAULT_DEVICE : DEFAULT;
+        }
+
+        /** One directive: {@code %[flags][width][.precision][H|L]letter}. */
+        private static final class Directive {
+            final String flags;
+            final int width;
+            final int precision;  // -1: none
+            final char half;      // 'H', 'L' or '\0'
+            final char letter;
+
+            Directive(String flags, int width, int precision, char half, char letter) {
+                this.flags = flags;
+                this.width = width;
+                this.precision = precision;
+                this.half = half;
+                this.letter = letter;
+            }
+        }
+
+        static StatFormat parse(String format) {
+            List<Object> parts = new java.util.ArrayList<>();
+            StringBuilder literal = new StringBuilder();
+            int at = 0;
+            while (at < format.length()) {
+                char c = format.charAt(at++);
+                if (c != '%' || at == format.length()) {
+                    literal.append(c);
+                    continue;
+                }
+                int start = at - 1;
+                int flagsEnd = at;
+                while (flagsEnd < format.length() && "-+ #0'".indexOf(format.charAt(flagsEnd)) >= 0) {
+                    flagsEnd++;
+                }
+                String flags = format.substring(at, flagsEnd);
+                at = flagsEnd;
+                int width = 0;
+                while (at < format.length() && Character.isDigit(format.charAt(at))) {
+                    width = Math.min(width * 10 + (format.charAt(at++) - '0'), 100000);
+                }
+                int precision = -1;
+                if (at < format.length() && format.charAt(at) == '.') {
+                    precision = 0;
+                    for (at++; at < format.length() && Character.isDigit(format.charAt(at)); at++) {
+                        precision = Math.min(precision * 10 + (format.charAt(at) - '0'), 100000);
+                    }
+                }
+                char half = '\0';
+                if (at + 1 < format.length() && (format.charAt(at) == 'H' || format.charAt(at) == 'L')
+                        && "dr".indexOf(format.charAt(at + 1)) >= 0) {
+                    half = format.charAt(at++);
+                }
+                if (at == format.length()) {
+                    literal.append(format, start, at);
+                    break;
+                }
+                char letter = format.charAt(at++);
+                if (letter == '%') {
+                    if (at - start > 2) {
+                        throw new IllegalArgumentException("'" + format.substring(start, at) + "': invalid directive");
+                    }
+                    literal.append('%');
+                    continue;
+                }
+                if (literal.length() > 0) {
+                    parts.add(literal.toString());
+                    literal.setLength(0);
+                }
+                parts.add(new Directive(flags, width, precision, half, letter));
+            }
+            if (literal.length() > 0) {
+                parts.add(literal.toString());
+            }
+            return new StatFormat(parts, false);
+        }
+
+        /** The format with the backslash escapes of {@code --printf} made into what they stand for. */
+        static String unescape(String text, PrintStream err) {
+            StringBuilder out = new StringBuilder();
+            for (int at = 0; at < text.length(); at++) {
+                char c = text.charAt(at);
+                if (c != '\\' || at + 1 == text.length()) {
+                    out.append(c);
+                    continue;
+                }
+                char e = text.charAt(++at);
+                int simple = "abfnrtv\\\"'".indexOf(e);
+                if (simple >= 0) {
+                    out.append("\u0007\b\f\n\r\t\u000b\\\"'".charAt(simple));
+                } else if (e >= '0' && e <= '7') {
+                    int value = 0;
+                    int end = Math.min(at + 3, text.length());
+                    for (; at < end && text.charAt(at) >= '0' && text.charAt(at) <= '7'; at++) {
+                        value = value * 8 + (text.charAt(at) - '0');
+                    }
+                    at--;
+                    out.append((char) (value & 0xff));
+                } else if (e == 'x' && at + 1 < text.length() && Character.digit(text.charAt(at + 1), 16) >= 0) {
+                    int value = 0;
+                    int end = Math.min(at + 3, text.length());
+                    for (at++; at < end && Character.digit(text.charAt(at), 16) >= 0; at++) {
+                        value = value * 16 + Character.digit(text.charAt(at), 16);
+                    }
+                    at--;
+                    out.append((char) value);
+                } else {
+                    err.println("ventrix stat: warning: unrecognized escape '\\" + e + "'");
+                    out.append(e);
+                }
+            }
+            return out.toString();
+        }
+
+        /** The text of this format for the file path of this status. */
+        String format(String path, UnixStatus status) throws IOException {
+            StringBuilder out = new StringBuilder();
+            for (Object part : parts) {
+                if (part instanceof String) {
+                    out.append((String) part);
+                } else {
+                    expand((Directive) part, path, status, out);
+                }
+            }
+            return out.toString();
+        }
+
+        private void expand(Directive d, String path, UnixStatus s, StringBuilder out) throws IOException {
+            switch (d.letter) {
+                case 'a': unsigned(d, s.mode().bits(), 8, out); break;
+                case 'A': text(d, s.type().letter() + s.mode().toString(), out); break;
+                case 'b': unsigned(d, s.blocks(), 10, out); break;
+                case 'B': unsigned(d, 512, 10, out); break;
+                case 'd': device(d, s.device(), 10, out); break;
+                case 'D': unsigned(d, s.device().number(), 16, out); break;
+                case 'f': unsigned(d, modeWord(s), 16, out); break;
+                case 'F': text(d, typeWords(s), out); break;
+                case 'g': unsigned(d, Integer.toUnsignedLong(s.gid()), 10, out); break;
+                case 'G': text(d, knownName(s.groupName(), s.gid()), out); break;
+                case 'h': unsigned(d, s.linkCount(), 10, out); break;
+                case 'i': unsigned(d, s.inode(), 10, out); break;
+                case 'n': text(d, path, out); break;
+                case 'N': text(d, quotedName(path, s), out); break;
+                case 'o': unsigned(d, s.blockSize(), 10, out); break;
+                case 'r': device(d, s.specialDevice(), 10, out); break;
+                case 'R': unsigned(d, s.specialDevice().number(), 16, out); break;
+                case 's': signed(d, s.size(), out); break;
+                case 't': unsigned(d, Integer.toUnsignedLong(s.specialDevice().major()), 16, out); break;
+                case 'T': unsigned(d, Integer.toUnsignedLong(s.specialDevice().minor()), 16, out); break;
+                case 'u': unsigned(d, Integer.toUnsignedLong(s.uid()), 10, out); break;
+                case 'U': text(d, knownName(s.ownerName(), s.uid()), out); break;
+                case 'w': text(d, s.birthTime().map(StatFormat::humanTime).orElse("-"), out); break;
+                case 'W': seconds(d, s.birthTime().orElse(Instant.EPOCH), out); break;
+                case 'x': text(d, humanTime(s.lastAccessTime()), out); break;
+                case 'X': seconds(d, s.lastAccessTime(), out); break;
+                case 'y': text(d, humanTime(s.lastModifiedTime()), out); break;
+                case 'Y': seconds(d, s.lastModifiedTime(), out); break;
+                case 'z': text(d, humanTime(s.statusChangeTime()), out); break;
+                case 'Z': seconds(d, s.statusChangeTime(), out); break;
+                default: out.append('?'); break;
+            }
+        }
+
+        /** st_mode as a whole: the type bits with the twelve mode bits. */
+        private static long modeWord(UnixStatus s) {
+            long type;
+            switch (s.type()) {
+                case REGULAR_FILE: type = 0100000; break;
+                case DIRECTORY: type = 0040000; break;
+                case SYMBOLIC_LINK: type = 0120000; break;
+                case CHARACTER_DEVICE: type = 0020000; break;
+                case BLOCK_DEVICE: type = 0060000; break;
+                case FIFO: type = 0010000; break;
+                case SOCKET: type = 0140000; break;
+                default: type = 0; break;
+            }
+            return type | s.mode().bits();
+        }
+
+        private static String typeWords(UnixStatus s) {
+            return s.type() == UnixFileType.REGULAR_FILE && s.size() == 0 ? "regular empty file" : s.type().description();
+        }
+
+        /** GNU stat's UNKNOWN where the database has no name (the status answers the id then). */
+        private static String knownName(String name, int id) {
+            return name.equals(Integer.toString(id)) ? "UNKNOWN" : name;
+        }
+
+        private String quotedName(String path, UnixStatus s) throws IOException {
+            String name = literalNames ? path : Quoting.shellAlways(path);
+            if (s.type() != UnixFileType.SYMBOLIC_LINK) {
+                return name;
+            }
+            String target = UnixVentrix.getSymLinkValue(path);
+            return name + " -> " + (literalNames ? target : Quoting.shellAlways(target));
+        }
+
+        /** {@code 2024-05-01 09:12:44.123456789 +0200}, in the JVM's time zone, as GNU stat shows a time. */
+        static String humanTime(Instant time) {
+            ZoneOffset offset = ZoneId.systemDefault().getRules().getOffset(time);
+            LocalDateTime local = LocalDateTime.ofEpochSecond(time.getEpochSecond(), time.getNano(), offset);
+            int offsetMinutes = offset.getTotalSeconds() / 60;
+            int year = local.getYear();
+            return (year < 0 ? "-" : "") + digits(Math.abs(year), 4) + "-" + digits(local.getMonthValue(), 2) + "-"
+                    + digits(local.getDayOfMonth(), 2) + " " + digits(local.getHour(), 2) + ":"
+                    + digits(local.getMinute(), 2) + ":" + digits(local.getSecond(), 2) + "."
+                    + digits(local.getNano(), 9) + " " + (offsetMinutes < 0 ? "-" : "+")
+                    + digits(Math.abs(offsetMinutes) / 60, 2) + digits(Math.abs(offsetMinutes) % 60, 2);
+        }
+
+        private static String digits(long value, int count) {
+            String text = Long.toString(value);
+            return text.length() >= count ? text : "0".repeat(count - text.length()) + text;
+        }
+
+        /** A device directive: the number, or its major (H) or minor (L) part. */
+        private static void device(Directive d, UnixDevice device, int radix, StringBuilder out) {
+            long value = d.half == 'H' ? Integer.toUnsignedLong(device.major())
+                    : d.half == 'L' ? Integer.toUnsignedLong(device.minor()) : device.number();
+            unsigned(d, value, radix, out);
+        }
+
+        /** Seconds since the epoch; with a precision, that many digits of the fraction after a point. */
+        private static void seconds(Directive d, Instant time, StringBuilder out) {
+            if (d.precision < 0) {
+                signed(d, time.getEpochSecond(), out);
+                return;
+            }
+            String fraction = digits(time.getNano(), 9);
+            fraction = d.precision <= 9 ? fraction.substring(0, d.precision)
+                    : fraction + "0".repeat(d.precision - 9);
+            String number = time.getEpochSecond() + (d.precision > 0 ? "." + fraction : "");
+            pad(d, "", number, true, out);
+        }
+
+        private static void unsigned(Directive d, long value, int radix, StringBuilder out) {
+            String magnitude = radix == 8 ? Long.toOctalString(value) : radix == 16 ? Long.toHexString(value)
+                    : Long.toUnsignedString(value);
+            String prefix = "";
+            if (d.flags.indexOf('#') >= 0 && radix == 16 && value != 0) {
+                prefix = "0x";
+            }
+            magnitude = withPrecision(d, magnitude);
+            if (d.flags.indexOf('#') >= 0 && radix == 8 && !magnitude.startsWith("0")) {
+                magnitude = "0" + magnitude;
+            }
+            pad(d, prefix, magnitude, true, out);
+        }
+
+        private static void signed(Directive d, long value, StringBuilder out) {
+            String sign = value < 0 ? "-" : d.flags.indexOf('+') >= 0 ? "+" : d.flags.indexOf(' ') >= 0 ? " " : "";
+            String magnitude = value < 0 ? Long.toUnsignedString(-value) : Long.toString(value);
+            pad(d, sign, withPrecision(d, magnitude), true, out);
+        }
+
+        private static String withPrecision(Directive d, String digits) {
+            if (d.precision < 0) {
+                return digits;
+            }
+            if (d.precision == 0 && digits.equals("0")) {
+                return "";
+            }
+            return digits.length() >= d.precision ? digits : "0".repeat(d.precision - digits.length()) + digits;
+        }
+
+        private static void text(Directive d, String value, StringBuilder out) {
+            String shown = d.precision >= 0 && value.length() > d.precision ? value.substring(0, d.precision) : value;
+            pad(d, "", shown, false, out);
+        }
+
+        /** printf's padding: to the width, on the right with '-', with zeros after the prefix with '0'. */
+        private static void pad(Directive d, String prefix, String body, boolean numeric, StringBuilder out) {
+            int fill = d.width - prefix.length() - body.length();
+            if (fill <= 0) {
+                out.append(prefix).append(body);
+            } else if (d.flags.indexOf('-') >= 0) {
+                out.append(prefix).append(body).append(" ".repeat(fill));
+            } else if (numeric && d.flags.indexOf('0') >= 0 && d.precision < 0) {
+                out.append(prefix).append("0".repeat(fill)).append(body);
+            } else {
+                out.append(" ".repeat(fill)).append(prefix).append(body);
+            }
+        }
+    }
+
+    /** File names quoted as GNU tools' shell-escape-always style quotes them. */
+    static final class Quoting {
+
+        private Quoting() {}
+
+        static String shellAlways(String name) {
+            boolean control = false;
+            for (int i = 0; i < name.length(); i++) {
+                control |= Character.isISOControl(name.charAt(i));
+            }
+            if (!control && name.indexOf('\'') < 0) {
+                return "'" + name + "'";
+            }
+            if (!control && name.chars().noneMatch(c -> "\"$`\\".indexOf(c) >= 0)) {
+                return "\"" + name + "\"";
+            }
+            StringBuilder out = new StringBuilder("'");
+            for (int i = 0; i < name.length(); i++) {
+                char c = name.charAt(i);
+                if (c == '\'') {
+                    out.append("'\\''");
+                } else if (Character.isISOControl(c)) {
+                    int simple = "\u0007\b\f\n\r\t\u000b".indexOf(c);
+                    out.append("'$'\\").append(simple >= 0 ? String.valueOf("abfnrtv".charAt(simple))
+                            : String.format("%03o", (int) c)).append("''");
+                } else {
+                    out.append(c);
+                }
+            }
+            String quoted = out.append('\'').toString();
+            // Quotes left empty by the steps above say nothing.
+            return quoted.replace("''$", "$").replace("'''", "'");
         }
     }
 }

@@ -13,7 +13,7 @@ public final class Ventrix {
 
     static {
         for (Command command : new Command[] {new StatCommand(), new ChmodCommand(), new ChownCommand(),
-            new ChgrpCommand(), new LinkCommand(), new ReadLinkCommand(), new RemoveCommand(), new DfCommand()}) {
+            new ChgrpCommand(), new LinkCommand(), new ReadLinkCommand(), new RemoveCommand(), new DfCommand(), new MkfifoCommand()}) {
             COMMANDS.put(command.name(), command);
         }
     }

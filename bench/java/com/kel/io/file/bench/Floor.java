@@ -34,6 +34,7 @@ final class Floor {
     static final int MOUNT_TABLE = 8;
     static final int STATFS_FREE = 9;
     static final int STATFS_TOTAL = 10;
+    static final int STATX = 11;
 
     /**
      * Makes the job's system calls {@code times} times on path (and text: the name looked up, or
@@ -100,4 +101,7 @@ final class Floor {
     static native long getFreeSpace(String path);
 
     static native long getFileSystemSize(String path);
+
+    /** One statx of path (not followed) into the library's 25 status slots; 0, or -1 on failure. */
+    static native int status(String path, long[] slots);
 }

@@ -11,6 +11,7 @@ import static java.nio.file.attribute.PosixFilePermission.OWNER_EXECUTE;
 import static java.nio.file.attribute.PosixFilePermission.OWNER_READ;
 import static java.nio.file.attribute.PosixFilePermission.OWNER_WRITE;
 
+import com.kel.io.file.UnixFiles;
 import com.kel.io.file.UnixVentrix;
 import com.kel.io.file.bench.Operation.Bound;
 import com.kel.io.file.bench.Operation.Call;
@@ -53,6 +54,39 @@ final class Operations {
     };
 
     private Operations() {}
+
+    /**
+     * UnixFiles.status beside what a NIO user calls for the same fields (PosixFileAttributes and
+     * the "unix" view's inode, link count and device), beside the JDK's whole "unix:*" view, and
+     * beside its floor: one statx whose slots a bare JNI method copies into an array it is given
+     * (one array for every call, as the library's per-thread one), and no record made. Every
+     * variant answers the inode. Their targets (at least 1.5 and 1.2 times NIO, at most 1.05
+     * times the floor) are not the table's: docs/performance.md judges these rows.
+     */
+    private static List<Operation> status(Path probe) {
+        String name = probe.toString();
+        long[] slots = new long[25];
+        Call floor = () -> Floor.status(name, slots) == 0 ? slots[5] : -1;
+        Call library = () -> UnixFiles.status(probe, NOFOLLOW_LINKS).inode();
+        Operation posix = Operation.row("status vs PosixFileAttributes + unix:ino/nlink/dev").loop(Floor.STATX, name, "")
+                .floor(floor).library(library)
+                .nio("", () -> {
+                    PosixFileAttributes attributes = Files.readAttributes(probe, PosixFileAttributes.class, NOFOLLOW_LINKS);
+                    long ino = (Long) Files.getAttribute(probe, "unix:ino", NOFOLLOW_LINKS);
+                    int nlink = (Integer) Files.getAttribute(probe, "unix:nlink", NOFOLLOW_LINKS);
+                    long dev = (Long) Files.getAttribute(probe, "unix:dev", NOFOLLOW_LINKS);
+                    return attributes.size() >= 0 && nlink > 0 && dev != 0 ? ino : -1;
+                })
+                .check(Check.SAME)
+                .forScale("NIO: readAttributes(p, PosixFileAttributes.class, NOFOLLOW_LINKS) + getAttribute unix:ino,"
+                        + " unix:nlink, unix:dev (NOFOLLOW_LINKS); targets: 1.5 x NIO, 1.05 x floor");
+        Operation unix = Operation.row("status vs readAttributes(unix:*)").loop(Floor.STATX, name, "")
+                .floor(floor).library(library)
+                .nio("", () -> (Long) Files.readAttributes(probe, "unix:*", NOFOLLOW_LINKS).get("ino"))
+                .check(Check.SAME)
+                .forScale("NIO: readAttributes(p, \"unix:*\", NOFOLLOW_LINKS).get(\"ino\"); targets: 1.2 x NIO, 1.05 x floor");
+        return List.of(posix, unix);
+    }
 
     /** Creates the fixtures in dir and answers every row, in the order of the table. */
     static List<Operation> all(Path dir) throws IOException {
@@ -107,6 +141,9 @@ final class Operations {
         rows.add(bitChange(dir, "setGIDBit", S_ISGID, Floor::setGIDBit, UnixVentrix::setGIDBit, b -> b::setGIDBit));
         rows.add(bitChange(dir, "setStickyBit", S_ISVTX, Floor::setStickyBit, UnixVentrix::setStickyBit,
                 b -> b::setStickyBit));
+
+        // ---- A whole status (UnixFiles) ------------------------------------------------------
+        rows.addAll(status(probe));
 
         // ---- Owner and group -------------------------------------------------------------
         UserPrincipalLookupService lookup = FileSystems.getDefault().getUserPrincipalLookupService();

@@ -73,7 +73,7 @@ class BundledCopyTest {
             command.asNobody();
         }
         LoaderJvm.Result stat = command.runMain(LoaderJvm.ventrixJar().toString(), "com.kel.io.file.tool.Ventrix",
-                "stat", file.toString());
+                "stat", "-c", "%A %04a %U %G %n", file.toString());
         assertEquals(0, stat.exitCode, stat::toString);
         assertEquals("-rw-r----- 0640 " + Places.owners(file) + " " + file + "\n", stat.stdout, stat::toString);
         assertEquals(List.of(), Places.entries(tmp));

@@ -51,15 +51,15 @@ class ExecutableJarTest {
         LoaderJvm.Result result;
         switch (way) {
             case "-jar":
-                result = jvm.runJar(LoaderJvm.ventrixJar(), "stat", file.toString());
+                result = jvm.runJar(LoaderJvm.ventrixJar(), "stat", "-c", "%A %04a %U %G %n", file.toString());
                 break;
             case "class path":
                 result = jvm.option("--enable-native-access=ALL-UNNAMED")
-                        .runMain(jar, "com.kel.io.file.tool.Ventrix", "stat", file.toString());
+                        .runMain(jar, "com.kel.io.file.tool.Ventrix", "stat", "-c", "%A %04a %U %G %n", file.toString());
                 break;
             default:
                 result = jvm.option("--enable-native-access=com.kel.io.file")
-                        .runModule(jar, "com.kel.io.file/com.kel.io.file.tool.Ventrix", "stat", file.toString());
+                        .runModule(jar, "com.kel.io.file/com.kel.io.file.tool.Ventrix", "stat", "-c", "%A %04a %U %G %n", file.toString());
                 break;
         }
         assertEquals(0, result.exitCode, result::toString);

@@ -43,7 +43,7 @@ class InstallTest {
         Path java = Paths.get(System.getenv().getOrDefault("VENTRIX_TEST_JAVA", "java"));
         Path file = Files.writeString(temp.resolve("notes.txt"), "notes");
         Files.setPosixFilePermissions(file, PosixFilePermissions.fromString("rw-r-----"));
-        ProcessBuilder command = new ProcessBuilder(prefix.resolve("bin/ventrix").toString(), "stat", file.toString())
+        ProcessBuilder command = new ProcessBuilder(prefix.resolve("bin/ventrix").toString(), "stat", "-c", "%A %04a %U %G %n", file.toString())
                 .directory(temp.toFile());
         command.environment().remove("VENTRIX_BUILD");
         if (java.isAbsolute()) {

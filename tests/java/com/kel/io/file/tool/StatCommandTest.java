@@ -4,6 +4,7 @@ import static org.junit.jupiter.api.Assertions.assertEquals;
 import static org.junit.jupiter.api.Assertions.assertTrue;
 
 import com.kel.io.file.testing.Fixtures;
+import com.kel.io.file.testing.Privileges;
 import java.io.IOException;
 import java.net.StandardProtocolFamily;
 import java.net.UnixDomainSocketAddress;
@@ -45,32 +46,76 @@ class StatCommandTest {
         }
         paths.addAll(List.of(owned.toString(), nameless.toString(), link.toString(), dangling.toString(),
                 dir.resolve("fifo").toString(), dir.resolve("socket").toString(), "/dev/null", "/tmp", "/"));
+        Path quoted = Fixtures.file(dir, "it's here", 0644);
+        Path spaced = Files.createSymbolicLink(dir.resolve("a link"), quoted.getFileName());
+        paths.addAll(List.of(quoted.toString(), spaced.toString(), dir.resolve("empty dir").toString()));
+        Files.createDirectory(dir.resolve("empty dir"));
+        if (Privileges.isRoot()) {
+            Fixtures.run("mknod", dir.resolve("block").toString(), "b", "7", "200");
+            Fixtures.run("mknod", dir.resolve("char").toString(), "c", "1", "7");
+            paths.add(dir.resolve("block").toString());
+            paths.add(dir.resolve("char").toString());
+        }
+        // Reading a link's text may set its access time the first time (relatime): read each
+        // once now, so that both commands see the same times.
+        Gnu.run("stat", "-c", "%N", link.toString(), dangling.toString(), spaced.toString());
     }
 
-    /** What GNU stat says of a path in ventrix's layout; ids where the system has no name. */
-    private static String gnu(String path) {
-        Gnu.Run run = Gnu.run("stat", "-c", "%A %04a %U %G %u %g %F", path);
+    /** Every directive GNU stat and ventrix stat share, with flags, widths and precisions. */
+    private static final String EVERY_DIRECTIVE = "%a %A %b %B %d %D %f %F %g %G %h %i %n %N %o %r %R %s %t %T %u %U"
+            + " %w %W %x %X %y %Y %z %Z|%Hd,%Ld %Hr,%Lr|%04a %#a %#f %-10s| %010s %+d %.3X %-15.2Y| %.12Z %10.10A"
+            + " %-8U| %5u %.4n %%";
+
+    /** ventrix stat and GNU stat run with the same arguments before the paths. */
+    private void sideBySide(String... options) {
+        List<String> args = new ArrayList<>(List.of("stat"));
+        args.addAll(List.of(options));
+        args.addAll(paths);
+        CommandRun run = new CommandRun(args.toArray(new String[0]));
+        Gnu.Run gnu = Gnu.run(args.toArray(new String[0]));
+        assertEquals(0, gnu.status, gnu::toString);
         assertEquals(0, run.status, run::toString);
-        String[] f = run.out.trim().split(" ", 7);
-        String line = f[0] + " " + f[1] + " " + (f[2].equals("UNKNOWN") ? f[4] : f[2]) + " "
-                + (f[3].equals("UNKNOWN") ? f[5] : f[3]) + " " + path;
-        if (f[6].equals("symbolic link")) {
-            line += " -> " + Gnu.run("readlink", path).out.trim();
-        }
-        return line;
+        assertEquals(gnu.out, run.out);
     }
 
     @Test
     void everyPathIsDescribedAsGnuStatDescribesIt() {
-        List<String> args = new ArrayList<>(List.of("stat"));
-        args.addAll(paths);
-        CommandRun run = new CommandRun(args.toArray(new String[0]));
-        assertEquals(0, run.status, run::toString);
-        List<String> expected = new ArrayList<>();
-        for (String path : paths) {
-            expected.add(gnu(path));
-        }
-        assertEquals(expected, List.of(run.out.split("\n")));
+        sideBySide();
+    }
+
+    @Test
+    void everyDirectiveExpandsAsGnuStatExpandsIt() {
+        sideBySide("-c", EVERY_DIRECTIVE);
+        sideBySide("--format=" + EVERY_DIRECTIVE);
+    }
+
+    @Test
+    void printfTakesEscapesAndAddsNoNewline() {
+        sideBySide("--printf", "%n\\t%s\\\\%a\\n\\101\\x42|" + EVERY_DIRECTIVE + "\\n");
+    }
+
+    @Test
+    void dereferenceShowsWhatLinksName() {
+        paths.removeIf(path -> path.endsWith("dangling"));
+        sideBySide("-L");
+        sideBySide("-L", "-c", EVERY_DIRECTIVE);
+    }
+
+    @Test
+    void aDanglingLinkCannotBeFollowed() {
+        String dangling = dir.resolve("dangling").toString();
+        CommandRun run = new CommandRun("stat", "-L", dangling);
+        assertEquals(1, run.status);
+        assertEquals("ventrix: " + dangling + ": No such file or directory (ENOENT)\n", run.err);
+    }
+
+    @Test
+    void aFormatAndJsonExcludeEachOther() {
+        CommandRun run = new CommandRun("stat", "-c", "%n", "--json", "/tmp");
+        assertEquals(2, run.status, run::toString);
+        CommandRun missing = new CommandRun("stat", "/tmp", "-c");
+        assertEquals(2, missing.status, missing::toString);
+        assertTrue(missing.err.startsWith("ventrix stat: option requires an argument -- 'c'\n"), missing::toString);
     }
 
     @Test
@@ -95,7 +140,8 @@ class StatCommandTest {
             String type = f[6];
             Object expectedType = type.startsWith("regular") ? "file" : type.equals("directory") ? "directory"
                     : type.equals("symbolic link") ? "link" : type.equals("fifo") ? "fifo" : type.equals("socket")
-                    ? "socket" : type.startsWith("character") ? "character-device" : type;
+                    ? "socket" : type.startsWith("character") ? "character-device"
+                    : type.startsWith("block") ? "block-device" : type;
             assertEquals(expectedType, object.get("type"), path);
             assertEquals(type.equals("symbolic link") ? Gnu.run("readlink", path).out.trim() : null, object.get("link"));
         }
@@ -106,9 +152,8 @@ class StatCommandTest {
         String missing = dir.resolve("missing").toString();
         CommandRun run = new CommandRun("stat", missing, "/tmp");
         assertEquals(1, run.status);
-        assertEquals(gnu("/tmp") + "\n", run.out);
-        assertEquals("ventrix: " + missing + ": No such file or directory (ENOENT)"
-                + " [File does not exist on system or the file name was too long.]\n", run.err);
+        assertEquals(Gnu.run("stat", "/tmp").out, run.out);
+        assertEquals("ventrix: " + missing + ": No such file or directory (ENOENT)\n", run.err);
         assertTrue(Gnu.run("stat", missing).err.endsWith(": No such file or directory\n"));
     }
 

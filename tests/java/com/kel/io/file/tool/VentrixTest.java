@@ -121,7 +121,7 @@ class VentrixTest {
         Path build = Path.of(System.getenv().getOrDefault("VENTRIX_TEST_CLASSPATH", "").split(":")[0]).getParent();
         Assumptions.assumeTrue(build != null && Files.exists(build.resolve("ventrix-paths.sh")), "no build");
         Assumptions.assumeTrue(System.getenv("LD_PRELOAD") == null, "a sanitized library needs its runtime preloaded");
-        Gnu.Run usual = launch(launcher, build, "stat", "/tmp");
+        Gnu.Run usual = launch(launcher, build, "stat", "-c", "%A %04a %U %G %n", "/tmp");
         assertEquals(0, usual.status, usual::toString);
         assertEquals("drwxrwxrwt 1777 root root /tmp\n", usual.out);
         assertEquals("", usual.err);
@@ -135,13 +135,13 @@ class VentrixTest {
             Files.writeString(copy.resolve("ventrix-jvm.sh"), Files.readString(build.resolve("ventrix-jvm.sh"))
                     .replace(build + "/ventrix.", copy + "/ventrix."));
         }
-        Gnu.Run missing = launch(launcher, copy, "stat", "/tmp");
+        Gnu.Run missing = launch(launcher, copy, "stat", "-c", "%A %04a %U %G %n", "/tmp");
         assertEquals(usual.out + usual.err, missing.out + missing.err);
         for (String archive : new String[] {"ventrix.jsa", "ventrix.aot"}) {
             if (Files.exists(build.resolve(archive))) {
                 Files.copy(build.resolve(archive), copy.resolve(archive), StandardCopyOption.REPLACE_EXISTING);
                 Files.setLastModifiedTime(copy.resolve("ventrix.jar"), FileTime.fromMillis(0));
-                Gnu.Run stale = launch(launcher, copy, "stat", "/tmp");
+                Gnu.Run stale = launch(launcher, copy, "stat", "-c", "%A %04a %U %G %n", "/tmp");
                 assertEquals(usual.out + usual.err, stale.out + stale.err, archive);
             }
         }

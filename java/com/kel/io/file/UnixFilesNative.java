@@ -1,0 +1,83 @@
+package com.kel.io.file;
+
+/**
+ * The native methods of {@link UnixFiles}, in a class of their own so that {@link UnixVentrix}
+ * keeps exactly its own. Loading this class loads the library, as loading {@code UnixVentrix} does.
+ *
+ * <p>A method that can fail answers 0 or a failure code: the kind of failure ({@code FAILURE_*})
+ * in bits 16 and up and the system's {@code errno} in the low 16 bits. {@link UnixFailures} turns
+ * a code into the exception.
+ */
+final class UnixFilesNative {
+
+    static {
+        NativeLibraryLoader.load();
+    }
+
+    /** Kinds of failure, as the library's path_failures.hpp numbers them. */
+    static final int FAILURE_NO_SUCH_FILE = 1;
+    static final int FAILURE_ACCESS_DENIED = 2;
+    static final int FAILURE_ALREADY_EXISTS = 3;
+    static final int FAILURE_NOT_LINK = 4;
+    static final int FAILURE_LINK_LOOP = 5;
+    static final int FAILURE_OTHER = 6;
+    static final int FAILURE_SYMBOLIC_LINK = 7;
+
+    /** The number of slots {@link #status} fills, as the library's platform/status.hpp lays them out. */
+    static final int STATUS_SLOTS = 25;
+
+    private UnixFilesNative() {}
+
+    /** The status of path (what a link names when follow is true) into slots; 0 or a failure code. */
+    static native int status(String path, boolean follow, long[] slots);
+
+    /** Sets the twelve mode bits of path; 0 or a failure code. */
+    static native int setMode(String path, int mode, boolean follow);
+
+    /** Changes path's owner and group ids (-1 keeps one); 0 or a failure code. */
+    static native int setOwner(String path, long uid, long gid, boolean follow);
+
+    /** The id of a user name or decimal id; -1 when there is no such user. */
+    static native long userId(String text);
+
+    /** The id of a group name or decimal id; -1 when there is no such group. */
+    static native long groupId(String text);
+
+    /** The user database's name of uid; null when it has none. */
+    static native String userName(int uid);
+
+    /** The group database's name of gid; null when it has none. */
+    static native String groupName(int gid);
+
+    /** The symbolic name of each error number of this system, by value; null where it names none. */
+    static native String[] errnoNames();
+
+    /** The system's text of each error number (strerror), by value, as far as {@link #errnoNames}. */
+    static native String[] errnoTexts();
+
+    // ---- File systems, mounts, FIFOs and the umask ---------------------------------------------
+
+    /** The number of figures {@link #fileSystem} fills, in the order {@link UnixFileSystem} reads them. */
+    static final int FILE_SYSTEM_FIGURES = 11;
+
+    /** The number of texts of one mount: mount point, source, type, options. */
+    static final int MOUNT_TEXTS = 4;
+
+    /**
+     * The figures of the file system path is on into figures, and its mount's texts into texts;
+     * 0 or a failure code.
+     */
+    static native int fileSystem(String path, long[] figures, String[] texts);
+
+    /** Every mount's texts, one mount after another, into table[0]; 0 or a failure code. */
+    static native int mounts(String[][] table);
+
+    /** 1 when path is the root of a mount, 0 when not, else a failure code. */
+    static native int isMountPoint(String path);
+
+    /** Makes a FIFO at path with exactly the permission bits of mode; 0 or a failure code. */
+    static native int createFifo(String path, int mode);
+
+    /** The process's umask; -1 when it cannot be read. */
+    static native int umask();
+}

@@ -1,0 +1,216 @@
+// A file's status on Linux: statx (Linux 4.11 and later), which also tells
+// the birth time and the file's attributes and says which fields it filled;
+// fstatat where the kernel lacks statx.
+//
+// statx is called through syscall(): glibc has a wrapper only from 2.28 and
+// musl from 1.2.5, and the libraries are built for older ones.  Its record is
+// the kernel's, declared here, since the C libraries' headers differ in
+// whether and how they declare it.
+
+#include "platform/status.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdint>
+
+#if defined(SYS_statx)
+#define VENTRIX_SYS_STATX SYS_statx
+#elif defined(__x86_64__) && !defined(__ILP32__)
+#define VENTRIX_SYS_STATX 332
+#elif defined(__aarch64__)
+#define VENTRIX_SYS_STATX 291
+#endif
+
+namespace ventrix {
+namespace {
+
+// The kernel's struct statx (include/uapi/linux/stat.h), 256 bytes.
+struct KernelTimestamp {
+    std::int64_t seconds;
+    std::uint32_t nanoseconds;
+    std::int32_t reserved;
+};
+
+struct KernelStatx {
+    std::uint32_t mask;
+    std::uint32_t block_size;
+    std::uint64_t attributes;
+    std::uint32_t links;
+    std::uint32_t uid;
+    std::uint32_t gid;
+    std::uint16_t mode;
+    std::uint16_t spare0;
+    std::uint64_t inode;
+    std::uint64_t size;
+    std::uint64_t blocks;
+    std::uint64_t attributes_mask;
+    KernelTimestamp access_time;
+    KernelTimestamp birth_time;
+    KernelTimestamp change_time;
+    KernelTimestamp modify_time;
+    std::uint32_t special_device_major;
+    std::uint32_t special_device_minor;
+    std::uint32_t device_major;
+    std::uint32_t device_minor;
+    std::uint64_t spare[14];
+};
+static_assert(sizeof(KernelStatx) == 256, "struct statx is 256 bytes");
+
+// statx's request and flags (include/uapi/linux/stat.h, fcntl.h).
+constexpr unsigned STATX_BASIC_STATS_AND_BIRTH_TIME = 0x7ff | 0x800;
+constexpr int STATX_SYMLINK_NOFOLLOW = 0x100;  // AT_SYMLINK_NOFOLLOW
+constexpr int STATX_NO_AUTOMOUNT = 0x800;      // AT_NO_AUTOMOUNT: as stat and lstat do
+
+// statx's attribute bits, and the library's for each.
+constexpr struct {
+    std::uint64_t statx_bit;
+    std::int64_t attribute;
+} ATTRIBUTES[] = {
+    {0x00000004, ATTRIBUTE_COMPRESSED},
+    {0x00000010, ATTRIBUTE_IMMUTABLE},
+    {0x00000020, ATTRIBUTE_APPEND_ONLY},
+    {0x00000040, ATTRIBUTE_NO_DUMP},
+    {0x00000800, ATTRIBUTE_ENCRYPTED},
+    {0x00001000, ATTRIBUTE_AUTOMOUNT},
+    {0x00002000, ATTRIBUTE_MOUNT_ROOT},
+    {0x00100000, ATTRIBUTE_VERITY},
+    {0x00200000, ATTRIBUTE_DAX},
+};
+
+std::int64_t attributes_of(std::uint64_t statx_bits) {
+    std::int64_t attributes = 0;
+    for (const auto &row : ATTRIBUTES) {
+        if ((statx_bits & row.statx_bit) != 0) attributes |= row.attribute;
+    }
+    return attributes;
+}
+
+// Cleared at the first ENOSYS: a kernel without statx pays for the missing
+// call once per process.
+std::atomic<bool> statx_enabled{
+#if defined(VENTRIX_SYS_STATX)
+    true
+#else
+    false
+#endif
+};
+
+void fill_times(std::int64_t (&slots)[STATUS_SLOTS], int seconds_slot, std::int64_t seconds, std::int64_t nanos) {
+    slots[seconds_slot] = seconds;
+    slots[seconds_slot + 1] = nanos;
+}
+
+#if defined(VENTRIX_SYS_STATX)
+// -1 with errno ENOSYS where the kernel has no statx.
+int status_with_statx(const char *path, bool follow, std::int64_t (&slots)[STATUS_SLOTS]) {
+    KernelStatx status;
+    const int flags = STATX_NO_AUTOMOUNT | (follow ? 0 : STATX_SYMLINK_NOFOLLOW);
+    if (syscall(VENTRIX_SYS_STATX, AT_FDCWD, path, flags, STATX_BASIC_STATS_AND_BIRTH_TIME, &status) != 0) return -1;
+    slots[SLOT_FILLED] = status.mask;
+    slots[SLOT_MODE] = status.mode;
+    slots[SLOT_LINKS] = status.links;
+    slots[SLOT_UID] = status.uid;
+    slots[SLOT_GID] = status.gid;
+    slots[SLOT_INODE] = static_cast<std::int64_t>(status.inode);
+    slots[SLOT_DEVICE] = static_cast<std::int64_t>(makedev(status.device_major, status.device_minor));
+    slots[SLOT_DEVICE_MAJOR] = status.device_major;
+    slots[SLOT_DEVICE_MINOR] = status.device_minor;
+    slots[SLOT_SPECIAL_DEVICE] =
+        static_cast<std::int64_t>(makedev(status.special_device_major, status.special_device_minor));
+    slots[SLOT_SPECIAL_DEVICE_MAJOR] = status.special_device_major;
+    slots[SLOT_SPECIAL_DEVICE_MINOR] = status.special_device_minor;
+    slots[SLOT_SIZE] = static_cast<std::int64_t>(status.size);
+    slots[SLOT_BLOCKS] = static_cast<std::int64_t>(status.blocks);
+    slots[SLOT_BLOCK_SIZE] = status.block_size;
+    fill_times(slots, SLOT_ACCESS_SECONDS, status.access_time.seconds, status.access_time.nanoseconds);
+    fill_times(slots, SLOT_MODIFY_SECONDS, status.modify_time.seconds, status.modify_time.nanoseconds);
+    fill_times(slots, SLOT_CHANGE_SECONDS, status.change_time.seconds, status.change_time.nanoseconds);
+    fill_times(slots, SLOT_BIRTH_SECONDS, status.birth_time.seconds, status.birth_time.nanoseconds);
+    slots[SLOT_ATTRIBUTES] = attributes_of(status.attributes & status.attributes_mask);
+    slots[SLOT_ATTRIBUTES_REPORTED] = attributes_of(status.attributes_mask);
+    return 0;
+}
+#else
+int status_with_statx(const char *, bool, std::int64_t (&)[STATUS_SLOTS]) {
+    errno = ENOSYS;
+    return -1;
+}
+#endif
+
+#if defined(__GLIBC__)
+#define VENTRIX_GLIBC_BEFORE_2_33 (!__GLIBC_PREREQ(2, 33))
+#else
+#define VENTRIX_GLIBC_BEFORE_2_33 0
+#endif
+
+#if VENTRIX_GLIBC_BEFORE_2_33
+// glibc before 2.33 exports no fstatat: its headers made every call one of
+// __fxstatat with the version of struct stat they were written for.
+#if defined(__x86_64__)
+constexpr int STAT_VERSION = 1;
+#else
+constexpr int STAT_VERSION = 0;
+#endif
+extern "C" int __fxstatat(int version, int directory, const char *path, struct stat *status, int flags);
+int status_at(const char *path, struct stat *status, int flags) {
+    return __fxstatat(STAT_VERSION, AT_FDCWD, path, status, flags);
+}
+#else
+int status_at(const char *path, struct stat *status, int flags) { return fstatat(AT_FDCWD, path, status, flags); }
+#endif
+
+// fstatat: every field but the birth time and the attributes.
+int status_with_fstatat(const char *path, bool follow, std::int64_t (&slots)[STATUS_SLOTS]) {
+    struct stat status;
+    if (status_at(path, &status, follow ? 0 : AT_SYMLINK_NOFOLLOW) != 0) return -1;
+    slots[SLOT_FILLED] = FILLED_BASIC;
+    slots[SLOT_MODE] = status.st_mode;
+    slots[SLOT_LINKS] = static_cast<std::int64_t>(status.st_nlink);
+    slots[SLOT_UID] = status.st_uid;
+    slots[SLOT_GID] = status.st_gid;
+    slots[SLOT_INODE] = static_cast<std::int64_t>(status.st_ino);
+    slots[SLOT_DEVICE] = static_cast<std::int64_t>(status.st_dev);
+    slots[SLOT_DEVICE_MAJOR] = major(status.st_dev);
+    slots[SLOT_DEVICE_MINOR] = minor(status.st_dev);
+    slots[SLOT_SPECIAL_DEVICE] = static_cast<std::int64_t>(status.st_rdev);
+    slots[SLOT_SPECIAL_DEVICE_MAJOR] = major(status.st_rdev);
+    slots[SLOT_SPECIAL_DEVICE_MINOR] = minor(status.st_rdev);
+    slots[SLOT_SIZE] = status.st_size;
+    slots[SLOT_BLOCKS] = status.st_blocks;
+    slots[SLOT_BLOCK_SIZE] = status.st_blksize;
+    fill_times(slots, SLOT_ACCESS_SECONDS, status.st_atim.tv_sec, status.st_atim.tv_nsec);
+    fill_times(slots, SLOT_MODIFY_SECONDS, status.st_mtim.tv_sec, status.st_mtim.tv_nsec);
+    fill_times(slots, SLOT_CHANGE_SECONDS, status.st_ctim.tv_sec, status.st_ctim.tv_nsec);
+    fill_times(slots, SLOT_BIRTH_SECONDS, 0, 0);
+    slots[SLOT_ATTRIBUTES] = 0;
+    slots[SLOT_ATTRIBUTES_REPORTED] = 0;
+    return 0;
+}
+
+}  // namespace
+
+int read_file_status(const char *path, bool follow, std::int64_t (&slots)[STATUS_SLOTS]) {
+    if (statx_enabled.load(std::memory_order_relaxed)) {
+        if (status_with_statx(path, follow, slots) == 0) return 0;
+        if (errno != ENOSYS) return -1;
+        statx_enabled.store(false, std::memory_order_relaxed);
+    }
+    return status_with_fstatat(path, follow, slots);
+}
+
+bool test_hooks::set_extended_status_enabled(bool enabled) {
+#if defined(VENTRIX_SYS_STATX)
+    return statx_enabled.exchange(enabled);
+#else
+    (void)enabled;
+    return false;
+#endif
+}
+
+}  // namespace ventrix

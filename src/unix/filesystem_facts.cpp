@@ -1,0 +1,232 @@
+// The natives of the Path API's file-system facts (UnixFilesNative): the
+// file system a path is on with its mount, every mount of the table, whether
+// a path is a mount point, a FIFO made with an exact mode, and the umask.
+//
+// Like the API's other natives they raise nothing themselves: a failure is
+// a code (path_failures.hpp) from which the Java side raises the
+// java.nio.file exception with the Path.
+
+#include "com_kel_io_file_UnixFilesNative.h"
+#include "filesystems.hpp"
+#include "path_failures.hpp"
+#include "platform/filesystem_facts.hpp"
+
+#include "core/allocation.hpp"
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+namespace ventrix {
+namespace {
+
+// The slots of fileSystem's figures, in the order UnixFileSystem reads them.
+enum FigureSlot : int {
+    FIGURE_FLAGS,
+    FIGURE_BLOCK_SIZE,
+    FIGURE_FRAGMENT_SIZE,
+    FIGURE_TOTAL_BYTES,
+    FIGURE_FREE_BYTES,
+    FIGURE_AVAILABLE_BYTES,
+    FIGURE_TOTAL_INODES,
+    FIGURE_FREE_INODES,
+    FIGURE_AVAILABLE_INODES,
+    FIGURE_MAX_NAME_LENGTH,
+    FIGURE_ID,
+    FIGURE_SLOTS
+};
+
+// The texts of a mount, in the order UnixMount reads them.
+constexpr int MOUNT_TEXTS = 4;
+
+// A count as a slot: counts beyond INT64_MAX (no real file system has one)
+// saturate rather than turn negative.
+std::int64_t slot_of(std::uint64_t count) {
+    return count > static_cast<std::uint64_t>(INT64_MAX) ? INT64_MAX : static_cast<std::int64_t>(count);
+}
+
+void fill_figures(const FileSystemFigures &figures, std::int64_t (&slots)[FIGURE_SLOTS]) {
+    const std::uint64_t unit = figures.fragment_size;
+    slots[FIGURE_FLAGS] = figures.flags;
+    slots[FIGURE_BLOCK_SIZE] = slot_of(figures.block_size);
+    slots[FIGURE_FRAGMENT_SIZE] = slot_of(unit);
+    slots[FIGURE_TOTAL_BYTES] = byte_count(unit, figures.blocks);
+    slots[FIGURE_FREE_BYTES] = byte_count(unit, figures.free_blocks);
+    slots[FIGURE_AVAILABLE_BYTES] = byte_count(unit, figures.available_blocks);
+    slots[FIGURE_TOTAL_INODES] = slot_of(figures.inodes);
+    slots[FIGURE_FREE_INODES] = slot_of(figures.free_inodes);
+    slots[FIGURE_AVAILABLE_INODES] = slot_of(figures.available_inodes);
+    slots[FIGURE_MAX_NAME_LENGTH] = slot_of(figures.max_name_length);
+    slots[FIGURE_ID] = static_cast<std::int64_t>(figures.id);
+}
+
+// Stores the texts of mount into array from index at; false with the JVM's
+// exception pending when a string could not be made.
+bool store_mount(JNIEnv *env, jobjectArray array, jsize at, const MountEntry &mount, const Crossing &crossing) {
+    const char *texts[MOUNT_TEXTS] = {mount.mount_point, mount.source, mount.type, mount.options};
+    JavaText text;
+    for (jsize i = 0; i < MOUNT_TEXTS; ++i) {
+        text.from_native(texts[i], crossing);
+        const jstring element = text.to_java(env);
+        if (element == nullptr) return false;
+        env->SetObjectArrayElement(array, at + i, element);
+        env->DeleteLocalRef(element);
+    }
+    return true;
+}
+
+struct StoreInto {
+    JNIEnv *env;
+    jobjectArray array;
+    Crossing crossing;
+};
+
+bool store_first_mount(const MountEntry &mount, void *context) {
+    auto *into = static_cast<StoreInto *>(context);
+    return store_mount(into->env, into->array, 0, mount, into->crossing);
+}
+
+// The texts of every mount, copied out of the table while it is read, one
+// after another in one buffer that doubles as it fills: the table is read
+// once, and the Java array is made when its length is known.
+class MountTexts {
+public:
+    MountTexts() = default;
+    ~MountTexts() { std::free(buffer_); }
+    MountTexts(const MountTexts &) = delete;
+    MountTexts &operator=(const MountTexts &) = delete;
+
+    static bool append(const MountEntry &mount, void *context) {
+        auto *texts = static_cast<MountTexts *>(context);
+        for (const char *text : {mount.mount_point, mount.source, mount.type, mount.options}) {
+            if (!texts->append_text(text)) {
+                errno = ENOMEM;
+                return false;
+            }
+        }
+        ++texts->mounts_;
+        return true;
+    }
+
+    std::size_t mounts() const { return mounts_; }
+
+    // The texts in order, each NUL-terminated.
+    const char *begin() const { return buffer_; }
+
+private:
+    bool append_text(const char *text) {
+        const std::size_t length = std::strlen(text) + 1;
+        if (size_ + length > capacity_) {
+            std::size_t capacity = capacity_ == 0 ? 16 * 1024 : capacity_;
+            while (capacity < size_ + length) capacity *= 2;
+            char *grown = static_cast<char *>(allocate(capacity));
+            if (grown == nullptr) return false;
+            if (buffer_ != nullptr) std::memcpy(grown, buffer_, size_);
+            std::free(buffer_);
+            buffer_ = grown;
+            capacity_ = capacity;
+        }
+        std::memcpy(buffer_ + size_, text, length);
+        size_ += length;
+        return true;
+    }
+
+    char *buffer_ = nullptr;
+    std::size_t size_ = 0;
+    std::size_t capacity_ = 0;
+    std::size_t mounts_ = 0;
+};
+
+// A String[MOUNT_TEXTS * mounts] of the table's texts; null with the JVM's
+// exception pending when it could not be made.
+jobjectArray mount_array(JNIEnv *env, const MountTexts &texts) {
+    const jclass string_class = env->FindClass("java/lang/String");
+    if (string_class == nullptr) return nullptr;
+    const jobjectArray array =
+        env->NewObjectArray(static_cast<jsize>(texts.mounts() * MOUNT_TEXTS), string_class, nullptr);
+    env->DeleteLocalRef(string_class);
+    if (array == nullptr) return nullptr;
+    const Crossing crossing = Crossing::of_locale();
+    JavaText text;
+    const char *next = texts.begin();
+    for (jsize i = 0; i < static_cast<jsize>(texts.mounts() * MOUNT_TEXTS); ++i) {
+        text.from_native(next, crossing);
+        const jstring element = text.to_java(env);
+        if (element == nullptr) return nullptr;
+        env->SetObjectArrayElement(array, i, element);
+        env->DeleteLocalRef(element);
+        next += std::strlen(next) + 1;
+    }
+    return array;
+}
+
+}  // namespace
+}  // namespace ventrix
+
+using namespace ventrix;
+
+extern "C" {
+
+// int fileSystem(String path, long[] figures, String[] texts)
+//                                  statfs(path); statx(path, STATX_MNT_ID); /proc/self/mountinfo
+JNIEXPORT jint JNICALL Java_com_kel_io_file_UnixFilesNative_fileSystem(JNIEnv *env, jclass, jstring jpath,
+                                                                        jlongArray jfigures, jobjectArray texts) {
+    const TraceScope trace("Java_com_kel_io_file_UnixFilesNative_fileSystem");
+    const NativePath path(env, jpath);
+    if (const jint refusal = path_refusal(path, PATH_FAILURES)) return refusal;
+    if (general_trace_on()) Ventrix_log("File system query being made using base file path: [%s]\n", path.c_str());
+    FileSystemFigures figures = {};
+    if (retry_on_eintr([&] { return read_file_system_figures(path.c_str(), figures); }) != 0) {
+        return path_failure(errno, PATH_FAILURES);
+    }
+    StoreInto into = {env, texts, Crossing::of_locale()};
+    if (retry_on_eintr([&] { return visit_mount_of(path.c_str(), store_first_mount, &into); }) != 0) {
+        return path_failure(env->ExceptionCheck() ? EIO : errno, PATH_FAILURES);
+    }
+    std::int64_t slots[FIGURE_SLOTS];
+    fill_figures(figures, slots);
+    env->SetLongArrayRegion(jfigures, 0, FIGURE_SLOTS, reinterpret_cast<const jlong *>(slots));
+    return 0;
+}
+
+// int mounts(String[][] table)    /proc/self/mountinfo, or getmntinfo
+JNIEXPORT jint JNICALL Java_com_kel_io_file_UnixFilesNative_mounts(JNIEnv *env, jclass, jobjectArray table) {
+    const TraceScope trace("Java_com_kel_io_file_UnixFilesNative_mounts");
+    MountTexts texts;
+    if (visit_mounts(MountTexts::append, &texts) != 0) return path_failure(errno, PATH_FAILURES);
+    Ventrix_log("Processing [%d] mount entries for potential return.\n", static_cast<int>(texts.mounts()));
+    const jobjectArray array = mount_array(env, texts);
+    if (array == nullptr) return path_failure(EIO, PATH_FAILURES);
+    env->SetObjectArrayElement(table, 0, array);
+    env->DeleteLocalRef(array);
+    return 0;
+}
+
+// int isMountPoint(String path)    statx(path) STATX_ATTR_MOUNT_ROOT, or the path's mount compared
+JNIEXPORT jint JNICALL Java_com_kel_io_file_UnixFilesNative_isMountPoint(JNIEnv *env, jclass, jstring jpath) {
+    const TraceScope trace("Java_com_kel_io_file_UnixFilesNative_isMountPoint");
+    const NativePath path(env, jpath);
+    if (const jint refusal = path_refusal(path, PATH_FAILURES)) return refusal;
+    const int root = retry_on_eintr([&] { return is_mount_root(path.c_str()); });
+    return root < 0 ? path_failure(errno, PATH_FAILURES) : root;
+}
+
+// int createFifo(String path, int mode)    mkfifo(path, 0); the mode set through a descriptor
+JNIEXPORT jint JNICALL Java_com_kel_io_file_UnixFilesNative_createFifo(JNIEnv *env, jclass, jstring jpath,
+                                                                        jint mode) {
+    const TraceScope trace("Java_com_kel_io_file_UnixFilesNative_createFifo");
+    const NativePath path(env, jpath);
+    if (const jint refusal = path_refusal(path, PATH_FAILURES)) return refusal;
+    const mode_t bits = static_cast<mode_t>(mode) & 07777;
+    if (general_trace_on()) Ventrix_log("Creating FIFO: [%s] with mode: [0x%x]\n", path.c_str(), static_cast<unsigned>(bits));
+    return make_fifo(path.c_str(), bits) == 0 ? 0 : path_failure(errno, PATH_FAILURES);
+}
+
+// int umask()    Umask: of /proc/self/status, or umask() set and restored
+JNIEXPORT jint JNICALL Java_com_kel_io_file_UnixFilesNative_umask(JNIEnv *, jclass) {
+    const TraceScope trace("Java_com_kel_io_file_UnixFilesNative_umask");
+    mode_t mask = 0;
+    return read_umask(mask) == 0 ? static_cast<jint>(mask) : -1;
+}
+
+}  // extern "C"

@@ -1,0 +1,55 @@
+// How the natives of the Path API (UnixFilesNative) report a failure: not by
+// raising an exception themselves but by returning a failure code, from which
+// the Java side raises the java.nio.file exception of the failure's kind with
+// the Path it was given.  A code is the kind from the method's failure table
+// in bits 16 and up and the errno in the low 16 bits; 0 means success.
+#pragma once
+
+#include "core/frame.hpp"
+
+#include <errno.h>
+
+namespace ventrix {
+
+// The kinds of failure, as UnixFilesNative's FAILURE_* constants number them.
+enum PathFailureKind : int {
+    PATH_NO_SUCH_FILE = 1,     // NoSuchFileException
+    PATH_ACCESS_DENIED = 2,    // AccessDeniedException
+    PATH_ALREADY_EXISTS = 3,   // FileAlreadyExistsException
+    PATH_NOT_LINK = 4,         // NotLinkException
+    PATH_LINK_LOOP = 5,        // FileSystemLoopException
+    PATH_OTHER = 6,            // FileSystemException
+    PATH_SYMBOLIC_LINK = 7,    // FileSystemException: a link met where the call may not follow it
+};
+
+// The code for error_number by the method's table (FailureRow::kind holds a
+// PathFailureKind; the message is not used: the Java side gives the system's
+// text for the errno).
+template <std::size_t N>
+constexpr jint path_failure(int error_number, const FailureRow (&failures)[N]) {
+    return (classify(error_number, failures).kind << 16) | (error_number & 0xffff);
+}
+
+// The table most calls share: the kinds the JDK's own file system gives.
+inline constexpr FailureRow PATH_FAILURES[] = {
+    {PATH_NO_SUCH_FILE, nullptr, {ENOENT}},
+    {PATH_ACCESS_DENIED, nullptr, {EACCES, EPERM}},
+    {PATH_ALREADY_EXISTS, nullptr, {EEXIST}},
+    {PATH_LINK_LOOP, nullptr, {ELOOP}},
+    {PATH_OTHER, nullptr, {}},
+};
+
+// 0 when path can be handed to the system; otherwise the code the native
+// returns at once: the table's row for ENAMETOOLONG or EILSEQ, EFAULT for
+// a null text, and for a text the JVM could not supply any code, its own
+// exception being pending.
+template <std::size_t N>
+jint path_refusal(const NativePath &path, const FailureRow (&failures)[N]) {
+    if (path.is_null()) return path_failure(EFAULT, failures);
+    if (path.unavailable()) return path_failure(EFAULT, failures);
+    if (path.too_long()) return path_failure(ENAMETOOLONG, failures);
+    if (path.unwritable()) return path_failure(EILSEQ, failures);
+    return 0;
+}
+
+}  // namespace ventrix

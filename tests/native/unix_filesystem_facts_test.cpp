@@ -1,0 +1,134 @@
+// The mount a path is on, found each way the kernel allows (statmount of
+// its mount, mountinfo's line of its mount ID, mountinfo alone), on real
+// mounts in a private namespace: bind mounts of a directory and of a file,
+// a mount over a mount, names with blanks, a newline and backslashes.
+#include "platform/filesystem_facts.hpp"
+#include "support.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using ventrix::MountEntry;
+using ventrix::test_hooks::MountLookup;
+using ventrix_test::in_child_process;
+using ventrix_test::TempDir;
+
+struct Found {
+    std::string mount_point, source, type, options;
+};
+
+bool keep(const MountEntry &mount, void *context) {
+    static_cast<std::vector<Found> *>(context)->push_back(
+        {mount.mount_point, mount.source, mount.type, mount.options});
+    return true;
+}
+
+std::vector<Found> mount_of(const std::string &path, MountLookup best) {
+    const MountLookup previous = ventrix::test_hooks::set_mount_lookup(best);
+    std::vector<Found> found;
+    EXPECT_EQ(0, ventrix::visit_mount_of(path.c_str(), keep, &found)) << path;
+    ventrix::test_hooks::set_mount_lookup(previous);
+    return found;
+}
+
+TEST(MountOfAPath, EveryWayFindsThePathsOwnMount) {
+    VENTRIX_NEEDS_ROOT("a mount namespace");
+    const TempDir dir;
+    const std::string base = dir.path();
+    const std::string out = in_child_process([&base] {
+        ASSERT_EQ(0, unshare(CLONE_NEWNS));
+        ASSERT_EQ(0, mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr));
+        const std::string tmpfs = base + "/blank and\nnewline \\134";
+        const std::string over = base + "/over";
+        const std::string bind_dir = base + "/bind-dir";
+        const std::string bind_file = base + "/bind-file";
+        for (const std::string &made : {tmpfs, over, bind_dir, base + "/source-dir"}) {
+            ASSERT_EQ(0, mkdir(made.c_str(), 0755)) << made;
+        }
+        std::ofstream(base + "/source-file") << "x";
+        std::ofstream(bind_file) << "";
+        ASSERT_EQ(0, mount("tmpfs", tmpfs.c_str(), "tmpfs", MS_NOSUID | MS_NOEXEC, "size=64k,mode=755"));
+        ASSERT_EQ(0, mkdir((tmpfs + "/inner").c_str(), 0755));
+        ASSERT_EQ(0, mount("first", over.c_str(), "tmpfs", 0, "size=64k"));
+        ASSERT_EQ(0, mount("second", over.c_str(), "tmpfs", MS_NODEV, "size=128k"));
+        ASSERT_EQ(0, mount((base + "/source-dir").c_str(), bind_dir.c_str(), nullptr, MS_BIND, nullptr));
+        ASSERT_EQ(0, mount(nullptr, bind_dir.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr));
+        ASSERT_EQ(0, mount((base + "/source-file").c_str(), bind_file.c_str(), nullptr, MS_BIND, nullptr));
+
+        const struct {
+            std::string path;
+            std::string mount_point;
+            std::string source;
+        } cases[] = {
+            {tmpfs, tmpfs, "tmpfs"},
+            {tmpfs + "/inner", tmpfs, "tmpfs"},
+            {over, over, "second"},
+            {bind_dir, bind_dir, ""},
+            {bind_file, bind_file, ""},
+        };
+        for (const auto &c : cases) {
+            const std::vector<Found> best = mount_of(c.path, MountLookup::statmount);
+            ASSERT_EQ(1u, best.size()) << c.path;
+            EXPECT_EQ(c.mount_point, best[0].mount_point) << c.path;
+            if (!c.source.empty()) {
+                EXPECT_EQ(c.source, best[0].source) << c.path;
+            }
+            for (const MountLookup older : {MountLookup::mount_id, MountLookup::table}) {
+                const std::vector<Found> found = mount_of(c.path, older);
+                ASSERT_EQ(1u, found.size()) << c.path;
+                EXPECT_EQ(best[0].mount_point, found[0].mount_point) << c.path;
+                EXPECT_EQ(best[0].source, found[0].source) << c.path;
+                EXPECT_EQ(best[0].type, found[0].type) << c.path;
+                EXPECT_EQ(best[0].options, found[0].options) << c.path;
+            }
+        }
+        // The options of each are the table's, as /proc/self/mounts writes them.
+        std::vector<Found> table;
+        ASSERT_EQ(0, ventrix::visit_mounts(keep, &table));
+        for (const auto &c : cases) {
+            const Found mount = mount_of(c.path, MountLookup::statmount)[0];
+            const Found *listed = nullptr;
+            for (const Found &entry : table) {
+                if (entry.mount_point == mount.mount_point) listed = &entry;
+            }
+            ASSERT_NE(nullptr, listed) << c.path;
+            EXPECT_EQ(listed->options, mount.options) << c.path;
+            EXPECT_EQ(listed->source, mount.source) << c.path;
+            EXPECT_EQ(listed->type, mount.type) << c.path;
+        }
+        const std::vector<Found> tmpfs_mount = mount_of(tmpfs, MountLookup::statmount);
+        EXPECT_EQ("tmpfs", tmpfs_mount[0].type);
+        EXPECT_EQ("rw,nosuid,noexec,relatime,size=64k,mode=755", tmpfs_mount[0].options);
+        EXPECT_EQ(0u, mount_of(bind_dir, MountLookup::statmount)[0].options.rfind("ro,", 0));
+    });
+    EXPECT_EQ("", out);
+}
+
+TEST(MountOfAPath, APathThatNamesNothingIsNoSuchFile) {
+    std::vector<Found> found;
+    EXPECT_EQ(-1, ventrix::visit_mount_of("/nonexistent/path", keep, &found));
+    EXPECT_EQ(ENOENT, errno);
+    EXPECT_TRUE(found.empty());
+}
+
+TEST(Mounts, TheTableHoldsOneEntryPerLineOfMountinfoInItsOrder) {
+    std::vector<Found> found;
+    ASSERT_EQ(0, ventrix::visit_mounts(keep, &found));
+    std::ifstream table("/proc/self/mountinfo");
+    std::size_t lines = 0;
+    for (std::string line; std::getline(table, line);) ++lines;
+    EXPECT_EQ(lines, found.size());
+}
+
+}  // namespace
