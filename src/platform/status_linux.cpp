@@ -9,10 +9,14 @@
 
 #include "platform/status.hpp"
 
+// major() and minor(), which platform/stat_slots.hpp uses, are here on Linux.
+#include <sys/sysmacros.h>
+
+#include "platform/stat_slots.hpp"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
-#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -170,20 +174,7 @@ int status_with_fstatat(const char *path, bool follow, std::int64_t (&slots)[STA
     struct stat status;
     if (status_at(path, &status, follow ? 0 : AT_SYMLINK_NOFOLLOW) != 0) return -1;
     slots[SLOT_FILLED] = FILLED_BASIC;
-    slots[SLOT_MODE] = status.st_mode;
-    slots[SLOT_LINKS] = static_cast<std::int64_t>(status.st_nlink);
-    slots[SLOT_UID] = status.st_uid;
-    slots[SLOT_GID] = status.st_gid;
-    slots[SLOT_INODE] = static_cast<std::int64_t>(status.st_ino);
-    slots[SLOT_DEVICE] = static_cast<std::int64_t>(status.st_dev);
-    slots[SLOT_DEVICE_MAJOR] = major(status.st_dev);
-    slots[SLOT_DEVICE_MINOR] = minor(status.st_dev);
-    slots[SLOT_SPECIAL_DEVICE] = static_cast<std::int64_t>(status.st_rdev);
-    slots[SLOT_SPECIAL_DEVICE_MAJOR] = major(status.st_rdev);
-    slots[SLOT_SPECIAL_DEVICE_MINOR] = minor(status.st_rdev);
-    slots[SLOT_SIZE] = status.st_size;
-    slots[SLOT_BLOCKS] = status.st_blocks;
-    slots[SLOT_BLOCK_SIZE] = status.st_blksize;
+    fill_from_stat(status, slots);
     fill_times(slots, SLOT_ACCESS_SECONDS, status.st_atim.tv_sec, status.st_atim.tv_nsec);
     fill_times(slots, SLOT_MODIFY_SECONDS, status.st_mtim.tv_sec, status.st_mtim.tv_nsec);
     fill_times(slots, SLOT_CHANGE_SECONDS, status.st_ctim.tv_sec, status.st_ctim.tv_nsec);

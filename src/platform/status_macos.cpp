@@ -2,6 +2,7 @@
 // time and the file's flags (chflags).
 
 #include "platform/status.hpp"
+#include "platform/stat_slots.hpp"
 
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -39,20 +40,7 @@ int read_file_status(const char *path, bool follow, std::int64_t (&slots)[STATUS
     // A file system that keeps no birth time leaves it 0.
     const bool born = status.st_birthtimespec.tv_sec != 0 || status.st_birthtimespec.tv_nsec != 0;
     slots[SLOT_FILLED] = FILLED_BASIC | (born ? FILLED_BIRTH_TIME : 0);
-    slots[SLOT_MODE] = status.st_mode;
-    slots[SLOT_LINKS] = status.st_nlink;
-    slots[SLOT_UID] = status.st_uid;
-    slots[SLOT_GID] = status.st_gid;
-    slots[SLOT_INODE] = static_cast<std::int64_t>(status.st_ino);
-    slots[SLOT_DEVICE] = static_cast<std::uint32_t>(status.st_dev);
-    slots[SLOT_DEVICE_MAJOR] = major(status.st_dev);
-    slots[SLOT_DEVICE_MINOR] = minor(status.st_dev);
-    slots[SLOT_SPECIAL_DEVICE] = static_cast<std::uint32_t>(status.st_rdev);
-    slots[SLOT_SPECIAL_DEVICE_MAJOR] = major(status.st_rdev);
-    slots[SLOT_SPECIAL_DEVICE_MINOR] = minor(status.st_rdev);
-    slots[SLOT_SIZE] = status.st_size;
-    slots[SLOT_BLOCKS] = status.st_blocks;
-    slots[SLOT_BLOCK_SIZE] = status.st_blksize;
+    fill_from_stat(status, slots);
     fill_times(slots, SLOT_ACCESS_SECONDS, status.st_atimespec);
     fill_times(slots, SLOT_MODIFY_SECONDS, status.st_mtimespec);
     fill_times(slots, SLOT_CHANGE_SECONDS, status.st_ctimespec);

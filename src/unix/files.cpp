@@ -139,7 +139,21 @@ jobjectArray errno_array(JNIEnv *env, TextOf text_of) {
 }  // namespace
 }  // namespace ventrix
 
-using namespace ventrix;
+using ventrix::change_mode;
+using ventrix::ERRNO_NAMES;
+using ventrix::ErrnoName;
+using ventrix::errno_array;
+using ventrix::id_of_text;
+using ventrix::MODE_FAILURES;
+using ventrix::name_of_id;
+using ventrix::NativePath;
+using ventrix::PATH_FAILURES;
+using ventrix::path_failure;
+using ventrix::path_refusal;
+using ventrix::read_file_status;
+using ventrix::retry_on_eintr;
+using ventrix::STATUS_SLOTS;
+using ventrix::TraceScope;
 
 extern "C" {
 
@@ -149,7 +163,7 @@ JNIEXPORT jint JNICALL Java_com_kel_io_file_UnixFilesNative_status(JNIEnv *env, 
     const TraceScope trace("Java_com_kel_io_file_UnixFilesNative_status");
     const NativePath path(env, jpath);
     if (const jint refusal = path_refusal(path, PATH_FAILURES)) return refusal;
-    if (general_trace_on()) Ventrix_log("STATing file: [%s]\n", path.c_str());
+    if (ventrix::general_trace_on()) Ventrix_log("STATing file: [%s]\n", path.c_str());
     std::int64_t status[STATUS_SLOTS];
     if (retry_on_eintr([&] { return read_file_status(path.c_str(), follow == JNI_TRUE, status); }) != 0) {
         return path_failure(errno, PATH_FAILURES);
@@ -165,7 +179,7 @@ JNIEXPORT jint JNICALL Java_com_kel_io_file_UnixFilesNative_setMode(JNIEnv *env,
     const NativePath path(env, jpath);
     if (const jint refusal = path_refusal(path, MODE_FAILURES)) return refusal;
     const mode_t bits = static_cast<mode_t>(mode) & 07777;
-    if (general_trace_on()) Ventrix_log("Setting file mode data for file: [%s] to: [0x%x]\n", path.c_str(), static_cast<unsigned>(bits));
+    if (ventrix::general_trace_on()) Ventrix_log("Setting file mode data for file: [%s] to: [0x%x]\n", path.c_str(), static_cast<unsigned>(bits));
     return change_mode(path.c_str(), bits, follow == JNI_TRUE);
 }
 
@@ -177,7 +191,7 @@ JNIEXPORT jint JNICALL Java_com_kel_io_file_UnixFilesNative_setOwner(JNIEnv *env
     if (const jint refusal = path_refusal(path, PATH_FAILURES)) return refusal;
     const uid_t owner = uid < 0 ? static_cast<uid_t>(-1) : static_cast<uid_t>(uid);
     const gid_t group = gid < 0 ? static_cast<gid_t>(-1) : static_cast<gid_t>(gid);
-    if (general_trace_on()) Ventrix_log("Altering file ownership for file: [%s] to: [%ld:%ld]\n", path.c_str(), static_cast<long>(uid), static_cast<long>(gid));
+    if (ventrix::general_trace_on()) Ventrix_log("Altering file ownership for file: [%s] to: [%ld:%ld]\n", path.c_str(), static_cast<long>(uid), static_cast<long>(gid));
     const int result = retry_on_eintr([&] {
         return follow == JNI_TRUE ? chown(path.c_str(), owner, group) : lchown(path.c_str(), owner, group);
     });
@@ -186,22 +200,22 @@ JNIEXPORT jint JNICALL Java_com_kel_io_file_UnixFilesNative_setOwner(JNIEnv *env
 
 // long userId(String text)     getpwnam_r(text) unless text is a decimal id
 JNIEXPORT jlong JNICALL Java_com_kel_io_file_UnixFilesNative_userId(JNIEnv *env, jclass, jstring text) {
-    return id_of_text(env, text, "Java_com_kel_io_file_UnixFilesNative_userId", user_id);
+    return id_of_text(env, text, "Java_com_kel_io_file_UnixFilesNative_userId", ventrix::user_id);
 }
 
 // long groupId(String text)    getgrnam_r(text) unless text is a decimal id
 JNIEXPORT jlong JNICALL Java_com_kel_io_file_UnixFilesNative_groupId(JNIEnv *env, jclass, jstring text) {
-    return id_of_text(env, text, "Java_com_kel_io_file_UnixFilesNative_groupId", group_id);
+    return id_of_text(env, text, "Java_com_kel_io_file_UnixFilesNative_groupId", ventrix::group_id);
 }
 
 // String userName(int uid)     getpwuid_r(uid)
 JNIEXPORT jstring JNICALL Java_com_kel_io_file_UnixFilesNative_userName(JNIEnv *env, jclass, jint uid) {
-    return name_of_id(env, uid, "Java_com_kel_io_file_UnixFilesNative_userName", user_name);
+    return name_of_id(env, uid, "Java_com_kel_io_file_UnixFilesNative_userName", ventrix::user_name);
 }
 
 // String groupName(int gid)    getgrgid_r(gid)
 JNIEXPORT jstring JNICALL Java_com_kel_io_file_UnixFilesNative_groupName(JNIEnv *env, jclass, jint gid) {
-    return name_of_id(env, gid, "Java_com_kel_io_file_UnixFilesNative_groupName", group_name);
+    return name_of_id(env, gid, "Java_com_kel_io_file_UnixFilesNative_groupName", ventrix::group_name);
 }
 
 // String[] errnoNames()    the name of each error number, by its value here
@@ -218,9 +232,9 @@ JNIEXPORT jobjectArray JNICALL Java_com_kel_io_file_UnixFilesNative_errnoNames(J
 // String[] errnoTexts()    strerror of each error number up to the largest named
 JNIEXPORT jobjectArray JNICALL Java_com_kel_io_file_UnixFilesNative_errnoTexts(JNIEnv *env, jclass) {
     const TraceScope trace("Java_com_kel_io_file_UnixFilesNative_errnoTexts");
-    const Crossing crossing = Crossing::of_locale();
+    const ventrix::Crossing crossing = ventrix::Crossing::of_locale();
     return errno_array(env, [&](int value) -> jstring {
-        JavaText text;
+        ventrix::JavaText text;
         text.from_native(strerror(value), crossing);
         return text.to_java(env);
     });

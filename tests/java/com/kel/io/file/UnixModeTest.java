@@ -39,48 +39,46 @@ class UnixModeTest {
     /** Umasks the symbolic clauses without a class depend on. */
     private static final int[] UMASKS = {022, 077, 0};
 
+    /** One change: an operand on a file or directory of a starting mode under a umask. */
+    private record Case(String operand, boolean directory, int start, int umask, Path path) {
+        @Override
+        public String toString() {
+            return operand + " on " + (directory ? "directory " : "file ") + Integer.toOctalString(start) + " umask "
+                    + Integer.toOctalString(umask);
+        }
+    }
+
     @Test
     void everyOperandChangesEveryKindOfFileAsGnuChmodDoes() throws IOException {
-        StringBuilder script = new StringBuilder("set -e\n");
-        List<String> expected = new ArrayList<>();
-        List<Path> fixtures = new ArrayList<>();
-        int n = 0;
+        List<Case> cases = new ArrayList<>();
         for (boolean directory : new boolean[] {false, true}) {
             for (int start : STARTS) {
                 for (int umask : UMASKS) {
                     for (String operand : OPERANDS) {
-                        Path path = directory ? Fixtures.directory(dir, "d" + n, 0700) : Fixtures.file(dir, "f" + n, 0600);
-                        n++;
-                        fixtures.add(path);
-                        script.append("chmod ").append(Integer.toOctalString(start)).append(' ')
-                                .append(Fixtures.shellQuoted(path)).append("; (umask ")
-                                .append(Integer.toOctalString(umask)).append(" && chmod -- ")
-                                .append(Fixtures.shellQuoted(operand)).append(' ').append(Fixtures.shellQuoted(path))
-                                .append(")\n");
-                        expected.add(operand + " on " + (directory ? "directory " : "file ")
-                                + Integer.toOctalString(start) + " umask " + Integer.toOctalString(umask) + ": "
-                                + UnixMode.of(start).apply(operand, directory, UnixMode.of(umask)).toOctal());
+                        String name = "c" + cases.size();
+                        Path path = directory ? Fixtures.directory(dir, name, 0700) : Fixtures.file(dir, name, 0600);
+                        cases.add(new Case(operand, directory, start, umask, path));
                     }
                 }
             }
+        }
+        StringBuilder script = new StringBuilder("set -e\n");
+        for (Case c : cases) {
+            String path = Fixtures.shellQuoted(c.path);
+            script.append("chmod ").append(Integer.toOctalString(c.start)).append(' ').append(path)
+                    .append("; (umask ").append(Integer.toOctalString(c.umask)).append(" && chmod -- ")
+                    .append(Fixtures.shellQuoted(c.operand)).append(' ').append(path).append(")\n");
         }
         Path scriptFile = dir.resolve("changes.sh");
         java.nio.file.Files.writeString(scriptFile, script);
         run("sh", scriptFile.toString());
+        List<String> expected = new ArrayList<>();
         List<String> actual = new ArrayList<>();
-        int at = 0;
-        for (boolean directory : new boolean[] {false, true}) {
-            for (int start : STARTS) {
-                for (int umask : UMASKS) {
-                    for (String operand : OPERANDS) {
-                        actual.add(operand + " on " + (directory ? "directory " : "file ") + Integer.toOctalString(start)
-                                + " umask " + Integer.toOctalString(umask) + ": "
-                                + UnixFiles.status(fixtures.get(at++)).mode().toOctal());
-                    }
-                }
-            }
+        for (Case c : cases) {
+            expected.add(c + ": " + UnixFiles.status(c.path).mode().toOctal());
+            actual.add(c + ": " + UnixMode.of(c.start).apply(c.operand, c.directory, UnixMode.of(c.umask)).toOctal());
         }
-        assertEquals(actual, expected);
+        assertEquals(expected, actual);
     }
 
     @Test

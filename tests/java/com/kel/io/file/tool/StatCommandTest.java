@@ -45,7 +45,7 @@ class StatCommandTest {
             socket.bind(UnixDomainSocketAddress.of(dir.resolve("socket")));
         }
         paths.addAll(List.of(owned.toString(), nameless.toString(), link.toString(), dangling.toString(),
-                dir.resolve("fifo").toString(), dir.resolve("socket").toString(), "/dev/null", "/tmp", "/"));
+                dir.resolve("fifo").toString(), dir.resolve("socket").toString(), "/dev/null", "/"));
         Path quoted = Fixtures.file(dir, "it's here", 0644);
         Path spaced = Files.createSymbolicLink(dir.resolve("a link"), quoted.getFileName());
         paths.addAll(List.of(quoted.toString(), spaced.toString(), dir.resolve("empty dir").toString()));
@@ -56,6 +56,7 @@ class StatCommandTest {
             paths.add(dir.resolve("block").toString());
             paths.add(dir.resolve("char").toString());
         }
+        // Not /tmp: other work changes its times and link count while the two commands run.
         // Reading a link's text may set its access time the first time (relatime): read each
         // once now, so that both commands see the same times.
         Gnu.run("stat", "-c", "%N", link.toString(), dangling.toString(), spaced.toString());
@@ -150,9 +151,10 @@ class StatCommandTest {
     @Test
     void aMissingPathIsReportedAndTheOthersShown() {
         String missing = dir.resolve("missing").toString();
-        CommandRun run = new CommandRun("stat", missing, "/tmp");
+        String present = dir.resolve("file640").toString();
+        CommandRun run = new CommandRun("stat", missing, present);
         assertEquals(1, run.status);
-        assertEquals(Gnu.run("stat", "/tmp").out, run.out);
+        assertEquals(Gnu.run("stat", present).out, run.out);
         assertEquals("ventrix: " + missing + ": No such file or directory (ENOENT)\n", run.err);
         assertTrue(Gnu.run("stat", missing).err.endsWith(": No such file or directory\n"));
     }
