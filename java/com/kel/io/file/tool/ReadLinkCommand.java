@@ -69,6 +69,7 @@ final class ReadLinkCommand extends Command {
         int status = OK;
         for (String path : options.operands) {
             try {
+                Names.bytes(path);
                 String result = need == null ? UnixVentrix.getSymLinkValue(path) : canonical(path, need);
                 out.print(newline ? result + "\n" : result);
             } catch (IOException e) {
