@@ -11,6 +11,7 @@
 //   closeDirectory    close
 //   changeMode        the library's no-follow mode change, relative to the directory
 //   changeOwner       fchownat, AT_SYMLINK_NOFOLLOW unless asked to follow
+//   space             statvfs: the bytes of every block, the free ones, those any user may fill
 //   user, loginGroup, group, userName, groupName    the user and group databases
 //
 // Names cross as byte arrays, never decoded: a name read from a directory
@@ -33,6 +34,7 @@
 #include <limits.h>
 #include <pwd.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -357,6 +359,22 @@ JNIEXPORT jint JNICALL Java_com_kel_io_file_tool_CommandNatives_changeOwner(JNIE
         return fchownat(directory_of(directory), name.c_str(), static_cast<uid_t>(uid), static_cast<gid_t>(gid), flags);
     });
     return result == 0 ? 0 : errno;
+}
+
+// int space(byte[] path, long[] figures)    statvfs
+JNIEXPORT jint JNICALL Java_com_kel_io_file_tool_CommandNatives_space(JNIEnv *env, jclass, jbyteArray jpath,
+                                                                       jlongArray figures) {
+    const TraceScope trace("Java_com_kel_io_file_tool_CommandNatives_space");
+    const NameBytes path(env, jpath);
+    if (path.error() != 0) return path.error();
+    if (general_trace_on()) Ventrix_log("Reading the space of: [%s]\n", path.c_str());
+    struct statvfs space;
+    if (retry_on_eintr([&] { return statvfs(path.c_str(), &space); }) != 0) return errno;
+    const unsigned long long unit = space.f_frsize != 0 ? space.f_frsize : space.f_bsize;
+    const jlong values[] = {static_cast<jlong>(unit * space.f_blocks), static_cast<jlong>(unit * space.f_bfree),
+                            static_cast<jlong>(unit * space.f_bavail)};
+    env->SetLongArrayRegion(figures, 0, 3, values);
+    return 0;
 }
 
 // long[] user(byte[] name)    getpwnam_r, getpwuid_r

@@ -74,6 +74,14 @@ final class CommandNatives {
      */
     static native int changeOwner(int directory, byte[] name, int uid, int gid, boolean follow);
 
+    /** Where {@link #space} puts the bytes of every block, of the free ones, of those open to every user. */
+    static final int TOTAL = 0;
+    static final int FREE = 1;
+    static final int AVAILABLE = 2;
+
+    /** The space of the file system holding path (statvfs) into figures, in bytes; 0 or errno. */
+    static native int space(byte[] path, long[] figures);
+
     /** The user's id and login group's id from the user database; null when it has no such user. */
     static native long[] user(byte[] name);
 
