@@ -225,7 +225,7 @@ class DfCommandTest {
         CommandRun run = new CommandRun("df", missing, "/");
         assertEquals(1, run.status);
         assertEquals(2, run.out.split("\n").length, run::toString);
-        assertTrue(run.err.startsWith("ventrix: " + missing + ": No such file or directory (ENOENT)"), run::toString);
+        assertTrue(run.err.startsWith("ventrix: '" + missing + "': No such file or directory (ENOENT)"), run::toString);
         String[][] refused = {{"df", "-x", "tmpfs"}, {"df", "--output=itotal"}, {"df", "-T", "--output=size"},
             {"df", "--output=bogus"}, {"df", "--output=size,size"}};
         for (String[] args : refused) {

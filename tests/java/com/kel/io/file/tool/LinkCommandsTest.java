@@ -152,11 +152,10 @@ class LinkCommandsTest {
         assertTrue(Files.isDirectory(world.resolve("dir")));
         assertTrue(!Files.exists(world.resolve("hard"), LinkOption.NOFOLLOW_LINKS));
         CommandRun rm = new CommandRun("rm", world.resolve("dir").toString());
-        assertEquals("ventrix: " + world.resolve("dir") + ": Is a directory (EISDIR) [Unknown system error occured.]\n",
-                rm.err);
+        assertEquals("ventrix: '" + world.resolve("dir") + "': Is a directory (EISDIR)\n", rm.err);
         CommandRun verbose = new CommandRun("readlink", "-v", world.resolve("file").toString());
         assertEquals(1, verbose.status);
-        assertTrue(verbose.err.startsWith("ventrix: " + world.resolve("file") + ": Invalid argument (EINVAL)"),
+        assertTrue(verbose.err.startsWith("ventrix: '" + world.resolve("file") + "': Invalid argument (EINVAL)"),
                 verbose::toString);
     }
 }
