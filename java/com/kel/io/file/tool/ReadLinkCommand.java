@@ -21,9 +21,9 @@ import java.util.Set;
  */
 final class ReadLinkCommand extends Command {
 
-    private static final int ENOENT = 2;
-    private static final int ENOTDIR = 20;
-    private static final int ELOOP = 40;
+    private static final int ENOENT = Failure.ENOENT;
+    private static final int ENOTDIR = Failure.ENOTDIR;
+    private static final int ELOOP = Failure.ELOOP;
     private static final int MAX_LINKS = 40;
 
     /** How much of a path must exist for it to be resolved. */
