@@ -158,4 +158,31 @@ class LinkCommandsTest {
         assertTrue(verbose.err.startsWith("ventrix: '" + world.resolve("file") + "': Invalid argument (EINVAL)"),
                 verbose::toString);
     }
+
+    @Test
+    void aLinkNeverReplacesItsOwnTargetThroughAnySpelling() throws IOException {
+        // TARGET and LINK as typed in the fixture: the same file each time, however it is written.
+        String[][] cases = {{"data", "data"}, {"./data", "data"}, {"$PWD/data", "./data"}, {"d/data", "d"},
+            {"alias", "data"}};
+        for (int i = 0; i < cases.length; i++) {
+            String[] c = cases[i];
+            Path ours = world("same-ours-" + i);
+            Path gnu = world("same-gnu-" + i);
+            for (Path fixture : new Path[] {ours, gnu}) {
+                Files.createDirectory(fixture.resolve("d"));
+                Files.writeString(fixture.resolve("d").resolve("data"), "kept");
+                Files.writeString(fixture.resolve("data"), "kept");
+                Files.createSymbolicLink(fixture.resolve("alias"), Path.of("data"));
+            }
+            Gnu.Run run = TypedNamesTest.bash("C.UTF-8", ours, "ventrix ln -sf " + c[0] + " " + c[1]);
+            Gnu.Run gnuRun = TypedNamesTest.bash("C.UTF-8", gnu, "ln -sf " + c[0] + " " + c[1]);
+            assertEquals(gnuRun.status, run.status, () -> String.join(" ", c) + "\n" + run + "\n" + gnuRun);
+            assertEquals(1, run.status, run::toString);
+            assertTrue(run.err.endsWith(" are the same file\n"), run::toString);
+            for (String name : new String[] {"data", "d/data"}) {
+                assertEquals("kept", Files.readString(ours.resolve(name)), name);
+                assertTrue(Files.isRegularFile(ours.resolve(name), LinkOption.NOFOLLOW_LINKS), name);
+            }
+        }
+    }
 }
