@@ -9,6 +9,7 @@ import java.math.BigInteger;
 import java.nio.ByteBuffer;
 import java.nio.charset.CharacterCodingException;
 import java.nio.charset.StandardCharsets;
+import java.nio.file.InvalidPathException;
 import java.nio.file.Path;
 import java.util.ArrayList;
 import java.util.Arrays;
@@ -295,8 +296,14 @@ final class DfCommand extends Command {
         if (error != 0) {
             throw new Failure.Error(error);
         }
-        Path real = Path.of(path).toRealPath();
-        byte[] resolved = real.toString().getBytes(Names.CODESET);
+        byte[] resolved;
+        try {
+            resolved = Path.of(path).toRealPath().toString().getBytes(Names.CODESET);
+        } catch (InvalidPathException e) {
+            // A name the JDK cannot write in this codeset: its bytes, from the working directory.
+            resolved = file.length > 0 && file[0] == '/' ? file
+                    : Names.below(System.getProperty("user.dir").getBytes(Names.CODESET), file);
+        }
         if ((facts[CommandNatives.MODE] & 0170000) == 0060000) {
             for (int i = mounts.size() - 1; i >= 0; i--) {
                 if (Arrays.equals(mounts.get(i).source(), resolved)) {
