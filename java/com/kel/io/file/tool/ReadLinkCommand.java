@@ -21,9 +21,6 @@ import java.util.Set;
  */
 final class ReadLinkCommand extends Command {
 
-    private static final int ENOENT = Failure.ENOENT;
-    private static final int ENOTDIR = Failure.ENOTDIR;
-    private static final int ELOOP = Failure.ELOOP;
     private static final int MAX_LINKS = 40;
 
     /** How much of a path must exist for it to be resolved. */
@@ -85,7 +82,7 @@ final class ReadLinkCommand extends Command {
     /** The absolute path of name with every link, "." and ".." resolved, through the library. */
     static String canonical(String name, Need need) throws IOException {
         if (name.isEmpty()) {
-            throw new Failure.Error(ENOENT);
+            throw new Failure.Error(Failure.ENOENT);
         }
         String start = name.startsWith("/") ? name : Path.of("").toAbsolutePath() + "/" + name;
         Deque<String> pending = new ArrayDeque<>(Arrays.asList(start.split("/", -1)));
@@ -109,7 +106,7 @@ final class ReadLinkCommand extends Command {
             try {
                 link = UnixVentrix.isSymLink(candidate) == 1;
             } catch (UnixIOException e) {
-                boolean missing = e.getErrno() == ENOENT || (need == Need.NOTHING && e.getErrno() == ENOTDIR);
+                boolean missing = e.getErrno() == Failure.ENOENT || (need == Need.NOTHING && e.getErrno() == Failure.ENOTDIR);
                 if (missing && (need == Need.NOTHING || (need == Need.ALL_BUT_LAST && last))) {
                     resolved.add(part);
                     continue;
@@ -119,7 +116,7 @@ final class ReadLinkCommand extends Command {
             // A link met a second time is a loop: an error, or with -m a name like any other.
             boolean loop = link && (!followed.add(candidate) || ++links > MAX_LINKS);
             if (loop && need != Need.NOTHING) {
-                throw new Failure.Error(ELOOP);
+                throw new Failure.Error(Failure.ELOOP);
             }
             if (!link || loop) {
                 resolved.add(part);
