@@ -55,9 +55,11 @@ final class ReadLinkCommand extends Command {
     @Override
     int run(Options options, PrintStream out, PrintStream err) throws Options.UsageException {
         requireOperands(options, 1);
-        Need need = options.has("canonicalize-existing") ? Need.ALL
-                : options.has("canonicalize") ? Need.ALL_BUT_LAST
-                : options.has("canonicalize-missing") ? Need.NOTHING : null;
+        // Of -e, -f and -m the last given wins, as readlink(1) takes them.
+        String mode = options.last("canonicalize-existing", "canonicalize", "canonicalize-missing");
+        Need need = mode == null ? null
+                : mode.equals("canonicalize-existing") ? Need.ALL
+                : mode.equals("canonicalize") ? Need.ALL_BUT_LAST : Need.NOTHING;
         boolean newline = !options.has("no-newline");
         if (!newline && options.operands.size() > 1) {
             err.println("ventrix: ignoring --no-newline with multiple arguments");
@@ -106,7 +108,9 @@ final class ReadLinkCommand extends Command {
             try {
                 link = UnixVentrix.isSymLink(candidate) == 1;
             } catch (UnixIOException e) {
-                boolean missing = e.getErrno() == Failure.ENOENT || (need == Need.NOTHING && e.getErrno() == Failure.ENOTDIR);
+                // With -m nothing need exist: a name below a file or a loop is a name like any other.
+                boolean missing = e.getErrno() == Failure.ENOENT || (need == Need.NOTHING
+                        && (e.getErrno() == Failure.ENOTDIR || e.getErrno() == Failure.ELOOP));
                 if (missing && (need == Need.NOTHING || (need == Need.ALL_BUT_LAST && last))) {
                     resolved.add(part);
                     continue;
@@ -117,6 +121,10 @@ final class ReadLinkCommand extends Command {
             boolean loop = link && (!followed.add(candidate) || ++links > MAX_LINKS);
             if (loop && need != Need.NOTHING) {
                 throw new Failure.Error(Failure.ELOOP);
+            }
+            if (!link && need != Need.NOTHING && !pending.isEmpty() && !Modes.isDirectory(candidate)) {
+                // Something follows (a name, ".", "..", a trailing slash): it must be a directory.
+                throw new Failure.Error(Failure.ENOTDIR);
             }
             if (!link || loop) {
                 resolved.add(part);

@@ -83,7 +83,8 @@ class LinkCommandsTest {
     void readlinkAsGnuReadlink() throws IOException {
         List<String> differences = new ArrayList<>();
         String[] names = {"@tofile", "@todir", "@chain", "@updown", "@absolute", "@dangling", "@deeper", "@loop1",
-            "@file", "@dir", "@missing", "@missing/further", "@file/further", "@todir/inner", "@dir/../tofile", "@dir/"};
+            "@file", "@dir", "@missing", "@missing/further", "@file/further", "@todir/inner", "@dir/../tofile", "@dir/",
+            "@file/.", "@file/..", "@tofile/", "@file/", "@loop1/x", "@dir//."};
         for (String name : names) {
             for (String option : new String[] {null, "-f", "-e", "-m", "-n", "-fn"}) {
                 compare(differences, option == null ? new String[] {"readlink", name} : new String[] {"readlink", option, name});
@@ -92,6 +93,10 @@ class LinkCommandsTest {
         compare(differences, "readlink", "@tofile", "@chain", "@file");
         compare(differences, "readlink", "-f", "@tofile", "@missing", "@todir");
         compare(differences, "readlink", "@tofile", "-f");
+        // Of -e, -f and -m the last wins.
+        compare(differences, "readlink", "-e", "-f", "@missing");
+        compare(differences, "readlink", "-m", "-e", "@missing");
+        compare(differences, "readlink", "-f", "-m", "@missing/further");
         compare(differences, "readlink", "--", "@tofile");
         compare(differences, "readlink");
         assertEquals(List.of(), differences);
