@@ -38,6 +38,7 @@ final class ChgrpCommand extends Command {
         String group = options.operands.get(0);
         long gid = Ownership.UNCHANGED;
         try {
+            Names.bytes(group);
             if (!group.isEmpty()) {
                 gid = Ownership.group(group);
                 if (gid < 0) {

@@ -45,6 +45,8 @@ final class ChownCommand extends Command {
         long uid = Ownership.UNCHANGED;
         long gid = Ownership.UNCHANGED;
         try {
+            // The parts are looked up as the bytes typed: the whole must cross into them.
+            Names.bytes(owners);
             if (!user.isEmpty()) {
                 long[] ids = Ownership.user(user);
                 if (ids == null) {

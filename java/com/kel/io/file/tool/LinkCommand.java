@@ -54,6 +54,13 @@ final class LinkCommand extends Command {
             return make(operands.get(0), "./" + lastName(operands.get(0)), options, out, err);
         }
         String last = operands.get(operands.size() - 1);
+        try {
+            // Whether it is a directory is asked of the name typed, and links are made below it.
+            Names.bytes(last);
+        } catch (IOException e) {
+            report(err, last, e);
+            return FAILED;
+        }
         if (operands.size() == 2 && !isDirectory(last)) {
             return make(operands.get(0), last, options, out, err);
         }
