@@ -171,11 +171,6 @@ constexpr ErrorName ERROR_NAMES[] = {
     {"ESTALE", ESTALE},       {"EDQUOT", EDQUOT},
 };
 
-// A lookup's failure table: a text the command asks about is refused only
-// by the crossing (its row for EILSEQ or ENAMETOOLONG); the natives here
-// return errno values rather than raising, so no row raises.
-constexpr FailureRow QUIET[] = {{0, nullptr, {}}};
-
 // The login group of uid in the user database; false when it has no record
 // for uid or the record does not fit the largest room.
 bool login_group_of(unsigned uid, unsigned &gid) {
@@ -231,11 +226,11 @@ JNIEXPORT jobjectArray JNICALL Java_com_kel_io_file_tool_CommandNatives_processA
     return byte_arrays(env, arguments.bytes(), count);
 }
 
-// int errorNumber(String name)
-JNIEXPORT jint JNICALL Java_com_kel_io_file_tool_CommandNatives_errorNumber(JNIEnv *env, jclass, jstring jname) {
+// int errorNumber(byte[] name)    the table below
+JNIEXPORT jint JNICALL Java_com_kel_io_file_tool_CommandNatives_errorNumber(JNIEnv *env, jclass, jbyteArray jname) {
     const TraceScope trace("Java_com_kel_io_file_tool_CommandNatives_errorNumber");
-    const NativePath name(env, jname);
-    if (!name.ready(env, NULL_FILENAME_MESSAGE, QUIET)) return 0;
+    const NameBytes name(env, jname);
+    if (name.error() != 0) return 0;
     for (const ErrorName &known : ERROR_NAMES) {
         if (std::strcmp(known.name, name.c_str()) == 0) return known.value;
     }

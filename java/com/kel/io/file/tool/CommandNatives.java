@@ -48,7 +48,7 @@ final class CommandNatives {
     static native byte[][] processArguments();
 
     /** The platform's value of the error named {@code name} ({@code "ENOENT"}), 0 when it has none. */
-    static native int errorNumber(String name);
+    static native int errorNumber(byte[] name);
 
     /** The status of name in directory (of a link itself unless follow) into facts; 0 or errno. */
     static native int status(int directory, byte[] name, boolean follow, long[] facts);

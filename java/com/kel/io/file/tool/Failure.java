@@ -2,6 +2,7 @@ package com.kel.io.file.tool;
 
 import com.kel.io.file.exception.UnixIOException;
 import java.io.IOException;
+import java.nio.charset.StandardCharsets;
 import java.nio.file.AccessDeniedException;
 import java.nio.file.FileSystemException;
 import java.nio.file.FileSystemLoopException;
@@ -110,7 +111,7 @@ final class Failure {
     private static int[] numbers() {
         int[] numbers = new int[ERRORS.length];
         for (int i = 0; i < numbers.length; i++) {
-            numbers[i] = CommandNatives.errorNumber(ERRORS[i][0]);
+            numbers[i] = CommandNatives.errorNumber(ERRORS[i][0].getBytes(StandardCharsets.US_ASCII));
         }
         return numbers;
     }
