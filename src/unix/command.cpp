@@ -45,12 +45,16 @@ namespace ventrix {
 namespace {
 
 // A name handed in as a byte array, NUL-terminated for the system; error()
-// is not 0 when it cannot be handed on: ENAMETOOLONG, or EINVAL for a NUL
-// inside it, which would cut it to another name.
+// is not 0 when it cannot be handed on: ENAMETOOLONG, or EINVAL for a null
+// array or a NUL inside it, which would cut it to another name.
 class NameBytes {
 public:
     NameBytes(JNIEnv *env, jbyteArray array) {
         text_[0] = '\0';
+        if (array == nullptr) {
+            error_ = EINVAL;
+            return;
+        }
         const jsize length = env->GetArrayLength(array);
         if (static_cast<std::size_t>(length) >= sizeof text_) {
             error_ = ENAMETOOLONG;
@@ -226,7 +230,7 @@ JNIEXPORT jobjectArray JNICALL Java_com_kel_io_file_tool_CommandNatives_processA
     return byte_arrays(env, arguments.bytes(), count);
 }
 
-// int errorNumber(byte[] name)    the table below
+// int errorNumber(byte[] name)    ERROR_NAMES
 JNIEXPORT jint JNICALL Java_com_kel_io_file_tool_CommandNatives_errorNumber(JNIEnv *env, jclass, jbyteArray jname) {
     const TraceScope trace("Java_com_kel_io_file_tool_CommandNatives_errorNumber");
     const NameBytes name(env, jname);
