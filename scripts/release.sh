@@ -59,7 +59,8 @@ mkdir -p "$out/natives" "$work"
 javac=$(command -v javac)
 jdk=${JAVA_HOME:-$(dirname "$(dirname "$(readlink -f "$javac")")")}
 "$jdk/bin/javac" --release 17 -h "$work/jni" -d "$work/classes" -sourcepath "$root/java" \
-  "$root/java/com/kel/io/file/UnixVentrix.java" "$root/java/com/kel/io/file/UnixFilesNative.java"
+  "$root/java/com/kel/io/file/UnixVentrix.java" "$root/java/com/kel/io/file/UnixFilesNative.java" \
+  "$root/java/com/kel/io/file/tool/CommandNatives.java"
 # jni_md.h of a Linux JDK fits every 64-bit target here: the same types, and
 # JNIEXPORT as default visibility.
 CXXFLAGS=(-std=c++17 -O2 -fPIC -fvisibility=hidden -fvisibility-inlines-hidden -fno-exceptions -fno-rtti

@@ -1,5 +1,6 @@
 package com.kel.io.file.tool;
 
+import java.io.IOException;
 import java.io.PrintStream;
 import java.util.List;
 
@@ -35,12 +36,21 @@ final class ChgrpCommand extends Command {
     int run(Options options, PrintStream out, PrintStream err) throws Options.UsageException {
         requireOperands(options, 2);
         String group = options.operands.get(0);
-        if (!group.isEmpty() && !Ownership.groupExists(group)) {
-            err.println("ventrix: invalid group: " + ChmodCommand.quote(group));
+        long gid = Ownership.UNCHANGED;
+        try {
+            Names.bytes(group);
+            if (!group.isEmpty()) {
+                gid = Ownership.group(group);
+                if (gid < 0) {
+                    err.println("ventrix: invalid group: " + Names.quote(group));
+                    return FAILED;
+                }
+            }
+        } catch (IOException e) {
+            report(err, group, e);
             return FAILED;
         }
-        // An empty group leaves the group as it is (the library would read "" as id 0).
-        return Ownership.change(options.operands.subList(1, options.operands.size()),
-                null, group.isEmpty() ? null : group, options, true, out, err);
+        return Ownership.change(options.operands.subList(1, options.operands.size()), Ownership.UNCHANGED, gid,
+                options, true, out, err);
     }
 }

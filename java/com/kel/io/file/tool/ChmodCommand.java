@@ -1,6 +1,5 @@
 package com.kel.io.file.tool;
 
-import com.kel.io.file.UnixVentrix;
 import java.io.IOException;
 import java.io.PrintStream;
 import java.nio.file.Files;
@@ -10,9 +9,10 @@ import java.util.List;
 
 /**
  * {@code ventrix chmod [-Rcv] MODE PATH...}: changes the mode of each path as GNU chmod would
- * (see {@link ModeOperand}). Built on the library, which never changes a symbolic link nor what
- * it points to: a link given as an operand is reported and left as it is (exit status 1); links
- * met below a directory with {@code -R} are passed over, as GNU chmod passes them over.
+ * (see {@link ModeOperand}), each file with one change that never follows a symbolic link: a
+ * link given as an operand is reported and left as it is (exit status 1); links met below a
+ * directory with {@code -R} are passed over, as GNU chmod passes them over. The walk of
+ * {@code -R} cannot be redirected (see {@link Tree}).
  */
 final class ChmodCommand extends Command {
 
@@ -77,28 +77,38 @@ final class ChmodCommand extends Command {
         boolean changes = options.has("changes");
         int status = OK;
         for (String path : paths) {
-            status |= Tree.walk(path, options.has("recursive"), false, err, (file, given) -> {
-                if (UnixVentrix.isSymLink(file) == 1) {
-                    if (given) {
+            status |= Tree.walk(path, options.has("recursive"), false, err, file -> {
+                String quoted = Names.quote(file.path);
+                if (file.isLink()) {
+                    if (file.operand) {
                         throw new Failure.Error("symbolic link, mode left unchanged");
                     }
                     if (verbose) {
-                        out.println("neither symbolic link " + quote(file) + " nor referent has been changed");
+                        out.println("neither symbolic link " + quoted + " nor referent has been changed");
                     }
                     return;
                 }
-                int from = Modes.read(file);
-                boolean directory = Modes.isDirectory(file);
-                int to = operand.apply(from, directory, umask);
+                int from = file.mode() & ModeOperand.ALL;
+                int to = operand.apply(from, file.isDirectory(), umask);
                 if (to != from) {
-                    Modes.write(file, from, to);
+                    int result = CommandNatives.changeMode(file.directory, file.name, to);
+                    if (result == CommandNatives.SYMBOLIC_LINK) {
+                        // It became a link since the walk read it: links are left as they are.
+                        if (file.operand) {
+                            throw new Failure.Error("symbolic link, mode left unchanged");
+                        }
+                        return;
+                    }
+                    if (result != 0) {
+                        throw new Failure.Error(result);
+                    }
                 }
                 if (verbose || (changes && to != from)) {
                     out.println(to != from
-                            ? "mode of " + quote(file) + " changed from " + shown(from) + " to " + shown(to)
-                            : "mode of " + quote(file) + " retained as " + shown(from));
+                            ? "mode of " + quoted + " changed from " + shown(from) + " to " + shown(to)
+                            : "mode of " + quoted + " retained as " + shown(from));
                 }
-                int naive = operand.apply(from, directory, 0);
+                int naive = operand.apply(from, file.isDirectory(), 0);
                 if (diagnoseSurprises && (to & ~naive) != 0) {
                     throw new Failure.Error("new permissions are " + Modes.symbolic(to) + ", not " + Modes.symbolic(naive));
                 }
@@ -110,11 +120,6 @@ final class ChmodCommand extends Command {
     /** {@code 0644 (rw-r--r--)}, as chmod -v shows a mode. */
     private static String shown(int mode) {
         return Modes.octal(mode) + " (" + Modes.symbolic(mode) + ")";
-    }
-
-    /** A file name in the quotes GNU tools put around it in the C locale. */
-    static String quote(String name) {
-        return "'" + name + "'";
     }
 
     /**

@@ -1,13 +1,15 @@
 package com.kel.io.file.tool;
 
+import java.io.IOException;
 import java.io.PrintStream;
 import java.util.List;
 
 /**
  * {@code ventrix chown [-Rcv] [USER][:[GROUP]] PATH...}: gives each path to a user and, after a
  * colon, a group: {@code USER:GROUP}, {@code USER} alone, {@code :GROUP} alone, {@code USER:}
- * for the user and the user's login group. Names or decimal ids; both are checked before any
- * file changes. A symbolic link is followed: its target changes, as with chown(1).
+ * for the user and the user's login group. Names or decimal ids ({@code +} first: an id only),
+ * read as chown(1) reads them (see {@link Ownership}); both are checked before any file
+ * changes. A symbolic link operand is followed: its target changes, as with chown(1).
  */
 final class ChownCommand extends Command {
 
@@ -38,24 +40,41 @@ final class ChownCommand extends Command {
         String owners = options.operands.get(0);
         int colon = owners.indexOf(':');
         String user = colon < 0 ? owners : owners.substring(0, colon);
-        String group = colon < 0 ? null : owners.substring(colon + 1);
-        // Both names are resolved before any file changes: a bad group changes no owner.
-        if (!user.isEmpty() && !Ownership.userExists(user)) {
-            err.println("ventrix: invalid user: " + ChmodCommand.quote(owners));
-            return FAILED;
-        }
-        if (group != null && group.isEmpty() && !user.isEmpty()) {
-            group = Ownership.loginGroup(user);
-            if (group == null) {
-                err.println("ventrix: " + ChmodCommand.quote(owners) + ": no login group known for this user");
-                return FAILED;
+        String group = colon < 0 ? "" : owners.substring(colon + 1);
+        // Both are resolved before any file changes: a bad group changes no owner.
+        long uid = Ownership.UNCHANGED;
+        long gid = Ownership.UNCHANGED;
+        try {
+            // The parts are looked up as the bytes typed: the whole must cross into them.
+            Names.bytes(owners);
+            if (!user.isEmpty()) {
+                long[] ids = Ownership.user(user);
+                if (ids == null) {
+                    err.println("ventrix: invalid user: " + Names.quote(owners));
+                    return FAILED;
+                }
+                uid = ids[0];
+                if (colon >= 0 && group.isEmpty()) {
+                    // USER: is the user's login group, from the user database.
+                    if (ids[1] < 0) {
+                        err.println("ventrix: cannot get the login group of a numeric UID");
+                        return FAILED;
+                    }
+                    gid = ids[1];
+                }
             }
-        } else if (group != null && !group.isEmpty() && !Ownership.groupExists(group)) {
-            err.println("ventrix: invalid group: " + ChmodCommand.quote(owners));
+            if (!group.isEmpty()) {
+                gid = Ownership.group(group);
+                if (gid < 0) {
+                    err.println("ventrix: invalid group: " + Names.quote(owners));
+                    return FAILED;
+                }
+            }
+        } catch (IOException e) {
+            report(err, owners, e);
             return FAILED;
         }
-        // An empty part stays as it is (the library would read "" as id 0).
-        return Ownership.change(options.operands.subList(1, options.operands.size()), user.isEmpty() ? null : user,
-                group == null || group.isEmpty() ? null : group, options, false, out, err);
+        return Ownership.change(options.operands.subList(1, options.operands.size()), uid, gid, options, false, out,
+                err);
     }
 }

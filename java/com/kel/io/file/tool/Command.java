@@ -57,9 +57,27 @@ abstract class Command {
         }
     }
 
-    /** Prints {@code ventrix: PATH: what went wrong} for a failed operand. */
+    /**
+     * Prints {@code ventrix: 'NAME': what went wrong} for a failed operand or file, the name
+     * quoted as GNU tools quote it; for an operand the library cannot name,
+     * {@code ventrix: cannot name $'x\377' in this locale}.
+     */
+    static void report(PrintStream err, byte[] name, IOException e) {
+        err.println("ventrix: " + (e instanceof Names.CannotName ? e.getMessage()
+                : Names.quote(name) + ": " + Failure.reason(e)));
+    }
+
+    /** {@link #report(PrintStream, byte[], IOException)} for an operand's text. */
     static void report(PrintStream err, String path, IOException e) {
-        err.println("ventrix: " + path + ": " + Failure.describe(e));
+        report(err, Names.shown(path), e);
+    }
+
+    /**
+     * The form of {@code stat}'s messages: the path as given, then the error and the library's
+     * account in brackets.
+     */
+    private static void reportWithLibraryText(PrintStream err, String path, IOException e) {
+        err.println("ventrix: " + (e instanceof Names.CannotName ? e.getMessage() : path + ": " + Failure.describe(e)));
     }
 
     /** Fails with "missing operand" when fewer than {@code least} operands are given. */
@@ -76,14 +94,18 @@ abstract class Command {
         void run(String path) throws IOException;
     }
 
-    /** Runs action on each path, reporting each failure and going on; 0 when all succeeded, else 1. */
+    /**
+     * Runs action on each path the library can name as it was typed, reporting each failure and
+     * going on; 0 when all succeeded, else 1.
+     */
     static int forEachPath(List<String> paths, PrintStream err, PathAction action) {
         int status = OK;
         for (String path : paths) {
             try {
+                Names.bytes(path);
                 action.run(path);
             } catch (IOException e) {
-                report(err, path, e);
+                reportWithLibraryText(err, path, e);
                 status = FAILED;
             }
         }

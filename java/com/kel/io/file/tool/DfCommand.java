@@ -1,30 +1,33 @@
 package com.kel.io.file.tool;
 
 import com.kel.io.file.UnixVentrix;
-import com.kel.io.file.exception.AccessDeniedException;
+import com.kel.io.file.internal.MountInfo;
+import java.io.ByteArrayOutputStream;
 import java.io.IOException;
 import java.io.PrintStream;
 import java.math.BigInteger;
-import java.nio.file.FileStore;
-import java.nio.file.Files;
+import java.nio.ByteBuffer;
+import java.nio.charset.CharacterCodingException;
+import java.nio.charset.StandardCharsets;
 import java.nio.file.InvalidPathException;
 import java.nio.file.Path;
 import java.util.ArrayList;
+import java.util.Arrays;
 import java.util.HashMap;
-import java.util.LinkedHashMap;
 import java.util.List;
 import java.util.Map;
+import java.util.Set;
 
 /**
  * {@code ventrix df [-ahT] [--output=FIELDS] [--json] [PATH...]}: the space of every mounted file
  * system, or of the one holding each PATH, in the columns and figures of df(1).
  *
- * <p>Where each figure comes from: the mount points from the library, in the mount table's
- * order; Size from the library ({@code getFileSystemSize}); Used (every block less the free
- * blocks) and Avail (the blocks an unprivileged user may fill) from the JDK's {@link FileStore}
- * ({@code getUnallocatedSpace}, {@code getUsableSpace}), since the library's free figure means
- * one or the other depending on who asks; Use% = Used / (Used + Avail), rounded up, as df takes
- * it; Filesystem and Type from the kernel's mount table (/proc/self/mountinfo).
+ * <p>Where each figure comes from: the mounts, their sources, types and devices from the
+ * kernel's mount table ({@code /proc/self/mountinfo}, read once, names as bytes; where there is
+ * none, the library's list of mount points); Size, Used (every block less the free blocks) and
+ * Avail (the blocks an unprivileged user may fill) from one {@code statvfs} of the mount point,
+ * which gives both free figures to every user; Use% = Used / (Used + Avail), rounded up, as df
+ * takes it. Mounts are matched by device, in one pass: the cost grows with the table, linearly.
  *
  * <p>Without {@code -a}, as df: pseudo file systems and those of no size are left out, and of
  * several mounts of one device only one is shown (the one nearest the root).
@@ -66,52 +69,55 @@ final class DfCommand extends Command {
                 Options.valued("output"), Options.flag('\0', "json"));
     }
 
+    /** The types df counts as pseudo file systems and hides without -a. */
+    private static final Set<String> PSEUDO = Set.of("autofs", "proc", "subfs", "debugfs", "devpts", "fusectl",
+            "fuse.portal", "mqueue", "rpc_pipefs", "sysfs", "devfs", "kernfs", "ignore", "none");
+
+    /** A mount of which nothing is known but its place. */
+    private static final byte[] UNKNOWN = {'-'};
+
     /** One file system shown: what df prints of it. */
     static final class Row {
-        MountTable.Entry mount;
-        final String file;
+        MountInfo.Mount mount;
+        final byte[] file;
         long size;
         long used;
         long avail;
 
-        Row(MountTable.Entry mount, String file) {
+        Row(MountInfo.Mount mount, byte[] file) {
             this.mount = mount;
             this.file = file;
         }
+    }
+
+    private static boolean pseudo(MountInfo.Mount mount) {
+        return PSEUDO.contains(mount.type());
     }
 
     @Override
     int run(Options options, PrintStream out, PrintStream err) throws Options.UsageException {
         List<String> fields = fields(options);
         boolean all = options.has("all");
-        List<String> paths = options.operands;
-        String[] mountPoints;
+        List<MountInfo.Mount> mounts;
         try {
-            mountPoints = UnixVentrix.getMountedFileSystems();
+            mounts = mounts();
         } catch (IOException e) {
             report(err, "mount table", e);
             return FAILED;
         }
-        if (mountPoints == null) {
-            err.println("ventrix: no file systems processed");
-            return FAILED;
-        }
-        List<MountTable.Entry> mounts = MountTable.forMountPoints(mountPoints, MountTable.read());
-
         int status = OK;
         List<Row> rows = new ArrayList<>();
-        if (paths.isEmpty()) {
-            for (MountTable.Entry mount : all ? mounts : distinct(mounts)) {
-                if (!all && mount.pseudo()) {
+        if (options.operands.isEmpty()) {
+            for (MountInfo.Mount mount : all ? mounts : distinct(mounts)) {
+                if (!all && pseudo(mount)) {
                     continue;
                 }
                 Row row = new Row(mount, null);
-                try {
-                    measure(row, mount.mountPoint);
-                } catch (AccessDeniedException e) {
+                int error = measure(row, mount.mountPoint());
+                if (error == Failure.EACCES) {
                     continue; // as df: a file system the user may not reach is passed over
-                } catch (IOException e) {
-                    report(err, mount.mountPoint, e);
+                } else if (error != 0) {
+                    report(err, mount.mountPoint(), new Failure.Error(error));
                     status = FAILED;
                     continue;
                 }
@@ -120,11 +126,16 @@ final class DfCommand extends Command {
                 }
             }
         } else {
-            for (String path : paths) {
+            for (String path : options.operands) {
                 try {
-                    Row row = new Row(null, path);
-                    measure(row, path); // first, for the library's account of a path it cannot reach
-                    row.mount = mountOf(path, mounts);
+                    byte[] file = Names.bytes(path);
+                    Row row = new Row(null, file);
+                    row.mount = mountOf(path, file, mounts);
+                    // A device node that is mounted stands for the file system mounted from it.
+                    int error = measure(row, row.mount.mountPoint() != UNKNOWN ? row.mount.mountPoint() : file);
+                    if (error != 0) {
+                        throw new Failure.Error(error);
+                    }
                     rows.add(row);
                 } catch (IOException e) {
                     report(err, path, e);
@@ -132,8 +143,10 @@ final class DfCommand extends Command {
                 }
             }
         }
-        if (rows.isEmpty() && status == OK) {
-            err.println("ventrix: no file systems processed");
+        if (rows.isEmpty()) {
+            if (status == OK) {
+                err.println("ventrix: no file systems processed");
+            }
             return FAILED;
         }
         if (options.has("json")) {
@@ -144,6 +157,23 @@ final class DfCommand extends Command {
             print(rows, fields, options.has("human-readable"), options.has("output"), out);
         }
         return status;
+    }
+
+    /**
+     * The mount table, read once: the kernel's, with every name as its bytes; where the
+     * platform has none (not Linux), the library's list of mount points.
+     */
+    private static List<MountInfo.Mount> mounts() throws IOException {
+        List<MountInfo.Mount> table = MountInfo.read();
+        if (!table.isEmpty()) {
+            return table;
+        }
+        List<MountInfo.Mount> mounts = new ArrayList<>();
+        String[] points = UnixVentrix.getMountedFileSystems();
+        for (String point : points != null ? points : new String[0]) {
+            mounts.add(new MountInfo.Mount("", UNKNOWN, point.getBytes(Names.CODESET), "", "-", UNKNOWN));
+        }
+        return mounts;
     }
 
     /** The columns asked for: df's default ones, with -T the type, or those --output names. */
@@ -175,120 +205,164 @@ final class DfCommand extends Command {
         return fields;
     }
 
-    /** Size from the library; Used and Avail from the JDK's view of the same file system. */
-    private static void measure(Row row, String path) throws IOException {
-        row.size = UnixVentrix.getFileSystemSize(path);
-        FileStore store;
-        try {
-            store = Files.getFileStore(Path.of(path));
-        } catch (InvalidPathException e) {
-            throw new Failure.Error(e.getMessage());
-        }
-        row.used = row.size - store.getUnallocatedSpace();
-        row.avail = store.getUsableSpace();
+    /** Size, Used and Avail of the file system holding path, from one statvfs; 0 or errno. */
+    private static int measure(Row row, byte[] path) {
+        long[] figures = new long[3];
+        int error = CommandNatives.space(path, figures);
+        row.size = figures[CommandNatives.TOTAL];
+        row.used = figures[CommandNatives.TOTAL] - figures[CommandNatives.FREE];
+        row.avail = figures[CommandNatives.AVAILABLE];
+        return error;
     }
 
     /**
-     * The mounts df shows without -a: of several mounts of one device (bind mounts, a file system
-     * mounted twice) the one nearest the root of the directory tree and of the device, a real
-     * device's name before another, and a mount hidden under a later one at the same place
-     * replaced by it.
+     * The mounts df shows without -a, in one pass over the table: of several mounts of one
+     * device (bind mounts, a file system mounted twice) the one nearest the root of the
+     * directory tree and of the device, a real device's name before another, and a mount
+     * hidden under a later one at the same place replaced by it. Pseudo file systems each keep
+     * their own row.
      */
-    static List<MountTable.Entry> distinct(List<MountTable.Entry> mounts) {
-        Map<Object, MountTable.Entry> byDevice = new LinkedHashMap<>();
-        Map<MountTable.Entry, Integer> order = new HashMap<>();
+    static List<MountInfo.Mount> distinct(List<MountInfo.Mount> mounts) {
+        Map<Object, Integer> byDevice = new HashMap<>();
+        MountInfo.Mount[] kept = new MountInfo.Mount[mounts.size()];
         for (int i = 0; i < mounts.size(); i++) {
-            MountTable.Entry mount = mounts.get(i);
-            Object device = mount.pseudo() ? null : device(mount.mountPoint);
+            MountInfo.Mount mount = mounts.get(i);
+            Object device = pseudo(mount) ? null : deviceAt(mount.mountPoint());
             if (device == null) {
-                device = "entry " + i; // its own row, as df keeps it
+                device = i; // its own row, as df keeps it
             }
-            MountTable.Entry seen = byDevice.get(device);
-            if (seen == null) {
-                byDevice.put(device, mount);
-                order.put(mount, i);
+            Integer at = byDevice.get(device);
+            if (at == null) {
+                byDevice.put(device, i);
+                kept[i] = mount;
                 continue;
             }
-            boolean nearerRoot = seen.mountPoint.length() > mount.mountPoint.length();
-            boolean sourceBelowRoot = seen.root != null && mount.root != null && seen.root.length() < mount.root.length();
-            if ((mount.source.contains("/") && !seen.source.contains("/"))
+            MountInfo.Mount seen = kept[at];
+            boolean nearerRoot = seen.mountPoint().length > mount.mountPoint().length;
+            boolean sourceBelowRoot = seen.root().length < mount.root().length;
+            if ((contains(mount.source(), '/') && !contains(seen.source(), '/'))
                     || (nearerRoot && !sourceBelowRoot)
-                    || (!seen.source.equals(mount.source) && seen.mountPoint.equals(mount.mountPoint))) {
-                byDevice.put(device, mount);
-                order.remove(seen);
-                order.put(mount, i);
+                    || (!Arrays.equals(seen.source(), mount.source())
+                            && Arrays.equals(seen.mountPoint(), mount.mountPoint()))) {
+                kept[at] = null;
+                kept[i] = mount;
+                byDevice.put(device, i);
             }
         }
-        List<MountTable.Entry> kept = new ArrayList<>(order.keySet());
-        kept.sort((a, b) -> Integer.compare(order.get(a), order.get(b)));
-        return kept;
-    }
-
-    /** The device number of the file system at path, null when it cannot be read. */
-    private static Object device(String path) {
-        try {
-            return Files.getAttribute(Path.of(path), "unix:dev");
-        } catch (IOException | RuntimeException e) {
-            return null;
+        List<MountInfo.Mount> shown = new ArrayList<>();
+        for (MountInfo.Mount mount : kept) {
+            if (mount != null) {
+                shown.add(mount);
+            }
         }
+        return shown;
     }
 
     /**
-     * The mount holding path, as df finds it: the longest mount point that leads its real path
-     * (a real file system before a pseudo one), when that mount point is on the path's device;
-     * else the last mount of that device.
+     * The device of the file system seen at a mount point, as df reads it (a mount hidden under
+     * a later one at the same place has the later one's); null when it cannot be read.
      */
-    static MountTable.Entry mountOf(String path, List<MountTable.Entry> mounts) throws IOException {
-        Path real;
-        try {
-            real = Path.of(path).toRealPath();
-        } catch (InvalidPathException e) {
-            throw new Failure.Error(e.getMessage());
+    private static String deviceAt(byte[] mountPoint) {
+        long[] facts = new long[CommandNatives.FACTS];
+        return CommandNatives.status(CommandNatives.WORKING_DIRECTORY, mountPoint, true, facts) == 0
+                ? device(facts[CommandNatives.DEVICE]) : null;
+    }
+
+    private static boolean contains(byte[] bytes, char c) {
+        for (byte b : bytes) {
+            if (b == c) {
+                return true;
+            }
         }
-        String resolved = real.toString();
-        Object device = device(resolved);
-        MountTable.Entry best = null;
-        for (MountTable.Entry mount : mounts) {
-            String point = mount.mountPoint;
-            boolean leads = point.equals("/") || (resolved.startsWith(point)
-                    && (resolved.length() == point.length() || resolved.charAt(point.length()) == '/'));
-            if (leads && (best == null || best.pseudo() || !mount.pseudo())
-                    && point.length() >= best(best)) {
+        return false;
+    }
+
+    /** {@code MAJOR:MINOR} of a device number as Linux encodes it, as the mount table writes it. */
+    static String device(long dev) {
+        long major = ((dev >>> 8) & 0xfff) | ((dev >>> 32) & ~0xfffL);
+        long minor = (dev & 0xff) | ((dev >>> 12) & ~0xffL);
+        return major + ":" + minor;
+    }
+
+    /**
+     * The mount holding path, as df finds it: for a block device that is mounted, the mount
+     * from it; else the longest mount point that leads its real path (a real file system before
+     * a pseudo one), when that mount is of the path's device; else the last mount of that
+     * device; else a mount of which only the place is unknown.
+     */
+    static MountInfo.Mount mountOf(String path, byte[] file, List<MountInfo.Mount> mounts) throws IOException {
+        long[] facts = new long[CommandNatives.FACTS];
+        int error = CommandNatives.status(CommandNatives.WORKING_DIRECTORY, file, true, facts);
+        if (error != 0) {
+            throw new Failure.Error(error);
+        }
+        byte[] resolved;
+        try {
+            resolved = Path.of(path).toRealPath().toString().getBytes(Names.CODESET);
+        } catch (InvalidPathException e) {
+            // A name the JDK cannot write in this codeset: its bytes, from the working directory.
+            resolved = file.length > 0 && file[0] == '/' ? file
+                    : Names.below(System.getProperty("user.dir").getBytes(Names.CODESET), file);
+        }
+        if ((facts[CommandNatives.MODE] & 0170000) == 0060000) {
+            for (int i = mounts.size() - 1; i >= 0; i--) {
+                if (Arrays.equals(mounts.get(i).source(), resolved)) {
+                    return mounts.get(i);
+                }
+            }
+        }
+        String device = device(facts[CommandNatives.DEVICE]);
+        MountInfo.Mount best = null;
+        for (MountInfo.Mount mount : mounts) {
+            if (leads(mount.mountPoint(), resolved) && (best == null || pseudo(best) || !pseudo(mount))
+                    && mount.mountPoint().length >= (best == null ? 0 : best.mountPoint().length)) {
                 best = mount;
             }
         }
-        if (best != null && device != null && !device.equals(device(best.mountPoint))) {
+        if (best != null && !best.device().isEmpty() && !best.device().equals(device)) {
             best = null;
         }
         for (int i = mounts.size() - 1; best == null && i >= 0; i--) {
-            if (device != null && device.equals(device(mounts.get(i).mountPoint))) {
+            if (mounts.get(i).device().equals(device)) {
                 best = mounts.get(i);
             }
         }
-        return best != null ? best : new MountTable.Entry("-", "-", "-", null);
+        return best != null ? best : new MountInfo.Mount("", UNKNOWN, UNKNOWN, "", "-", UNKNOWN);
     }
 
-    private static int best(MountTable.Entry best) {
-        return best == null ? 0 : best.mountPoint.length();
+    /** Whether the mount point is path or a directory above it. */
+    private static boolean leads(byte[] point, byte[] path) {
+        if (point.length == 1 && point[0] == '/') {
+            return true;
+        }
+        if (point.length > path.length || (point.length < path.length && path[point.length] != '/')) {
+            return false;
+        }
+        return Arrays.equals(point, 0, point.length, path, 0, point.length);
     }
 
     private static String json(Row row) {
         String pcent = usePercent(row.used, row.avail);
-        return new Json().put("source", row.mount.source).put("type", row.mount.type).put("size", row.size)
-                .put("used", row.used).put("avail", row.avail).putNumber("usePercent", pcent)
-                .put("file", row.file).put("mountPoint", row.mount.mountPoint).toString();
+        return new Json().put("source", Names.text(row.mount.source())).put("type", row.mount.type())
+                .put("size", row.size).put("used", row.used).put("avail", row.avail).putNumber("usePercent", pcent)
+                .put("file", row.file != null ? Names.text(row.file) : null)
+                .put("mountPoint", Names.text(row.mount.mountPoint())).toString();
     }
 
-    /** Prints the rows as df does: left-aligned names, right-aligned figures, widths to fit. */
+    /**
+     * Prints the rows as df does: left-aligned names, right-aligned figures, widths to fit.
+     * Names are written as their bytes, a control character as {@code ?} (df 9.1's way: a
+     * newline in a mount point never splits a row).
+     */
     private static void print(List<Row> rows, List<String> fields, boolean human, boolean output, PrintStream out) {
-        List<String[]> table = new ArrayList<>();
-        String[] header = new String[fields.size()];
+        List<byte[][]> table = new ArrayList<>();
+        byte[][] header = new byte[fields.size()][];
         for (int i = 0; i < header.length; i++) {
-            header[i] = header(fields.get(i), human, output);
+            header[i] = header(fields.get(i), human, output).getBytes(StandardCharsets.US_ASCII);
         }
         table.add(header);
         for (Row row : rows) {
-            String[] cells = new String[fields.size()];
+            byte[][] cells = new byte[fields.size()][];
             for (int i = 0; i < cells.length; i++) {
                 cells[i] = cell(row, fields.get(i), human);
             }
@@ -297,22 +371,49 @@ final class DfCommand extends Command {
         int[] widths = new int[fields.size()];
         for (int i = 0; i < widths.length; i++) {
             widths[i] = minimumWidth(fields.get(i));
-            for (String[] cells : table) {
-                widths[i] = Math.max(widths[i], cells[i].length());
+            for (byte[][] cells : table) {
+                widths[i] = Math.max(widths[i], width(cells[i]));
             }
         }
-        for (String[] cells : table) {
-            StringBuilder line = new StringBuilder();
+        ByteArrayOutputStream line = new ByteArrayOutputStream();
+        for (byte[][] cells : table) {
+            line.reset();
             for (int i = 0; i < cells.length; i++) {
                 if (i > 0) {
-                    line.append(' ');
+                    line.write(' ');
                 }
-                String pad = " ".repeat(widths[i] - cells[i].length());
+                int width = width(cells[i]);
+                byte[] pad = " ".repeat(width == 0 && cells[i].length > 0 ? 0 : widths[i] - width)
+                        .getBytes(StandardCharsets.US_ASCII);
                 boolean left = List.of("source", "fstype", "file", "target").contains(fields.get(i));
                 boolean lastColumn = i == cells.length - 1;
-                line.append(left ? cells[i] + (lastColumn ? "" : pad) : pad + cells[i]);
+                if (!left) {
+                    line.writeBytes(pad);
+                }
+                line.writeBytes(cells[i]);
+                if (left && !lastColumn) {
+                    line.writeBytes(pad);
+                }
             }
-            out.println(line);
+            line.write('\n');
+            out.write(line.toByteArray(), 0, line.size());
+        }
+    }
+
+    /**
+     * The columns a cell takes, as df counts them: a character of the locale's codeset each (a
+     * byte each in the C locale); a cell that is no text in the codeset is written unpadded,
+     * and counts as 0.
+     */
+    private static int width(byte[] cell) {
+        if (Names.CODESET.equals(StandardCharsets.US_ASCII)) {
+            return cell.length;
+        }
+        try {
+            String text = Names.CODESET.newDecoder().decode(ByteBuffer.wrap(cell)).toString();
+            return text.codePointCount(0, text.length());
+        } catch (CharacterCodingException e) {
+            return 0;
         }
     }
 
@@ -338,17 +439,34 @@ final class DfCommand extends Command {
         }
     }
 
-    private static String cell(Row row, String field, boolean human) {
+    private static byte[] cell(Row row, String field, boolean human) {
         switch (field) {
-            case "source": return row.mount.source;
-            case "fstype": return row.mount.type;
+            case "source": return shown(row.mount.source());
+            case "fstype": return shown(row.mount.type().getBytes(StandardCharsets.UTF_8));
+            case "file": return row.file != null ? shown(row.file) : UNKNOWN;
+            case "target": return shown(row.mount.mountPoint());
+            default: return figure(row, field, human).getBytes(StandardCharsets.US_ASCII);
+        }
+    }
+
+    private static String figure(Row row, String field, boolean human) {
+        switch (field) {
             case "size": return amount(row.size, human);
             case "used": return amount(row.used, human);
             case "avail": return amount(row.avail, human);
-            case "pcent": String pcent = usePercent(row.used, row.avail); return pcent != null ? pcent + "%" : "-";
-            case "file": return row.file != null ? row.file : "-";
-            default: return row.mount.mountPoint;
+            default: String pcent = usePercent(row.used, row.avail); return pcent != null ? pcent + "%" : "-";
         }
+    }
+
+    /** A name's bytes with each control character as {@code ?}. */
+    private static byte[] shown(byte[] name) {
+        byte[] shown = name.clone();
+        for (int i = 0; i < shown.length; i++) {
+            if ((shown[i] & 0xff) < 0x20 || shown[i] == 0x7f) {
+                shown[i] = '?';
+            }
+        }
+        return shown;
     }
 
     /** A byte count as df prints it: 1024-byte blocks rounded up, or with -h as df -h rounds it. */

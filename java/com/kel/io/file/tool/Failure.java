@@ -2,6 +2,7 @@ package com.kel.io.file.tool;
 
 import com.kel.io.file.exception.UnixIOException;
 import java.io.IOException;
+import java.nio.charset.StandardCharsets;
 import java.nio.file.AccessDeniedException;
 import java.nio.file.FileSystemException;
 import java.nio.file.FileSystemLoopException;
@@ -9,90 +10,126 @@ import java.nio.file.NoSuchFileException;
 import java.nio.file.NotDirectoryException;
 
 /**
- * What the command prints when an operation fails: {@code ventrix: PATH: TEXT (ENAME)}, the
- * system's text for the error number as {@code strerror} words it on Linux and the error's
- * name, followed by the library's own account in brackets when the library raised it.
+ * What the command prints when an operation fails: {@code ventrix: 'PATH': TEXT (ENAME)}, the
+ * words of the GNU C library for the error and its name, the number being the platform's own
+ * (ENAMETOOLONG is 36 on Linux, 63 on macOS).
  */
 final class Failure {
 
-    /** Linux error numbers with their names and their C library texts. */
-    private static final Object[][] ERRNOS = {
-        {1, "EPERM", "Operation not permitted"},
-        {2, "ENOENT", "No such file or directory"},
-        {3, "ESRCH", "No such process"},
-        {4, "EINTR", "Interrupted system call"},
-        {5, "EIO", "Input/output error"},
-        {6, "ENXIO", "No such device or address"},
-        {7, "E2BIG", "Argument list too long"},
-        {8, "ENOEXEC", "Exec format error"},
-        {9, "EBADF", "Bad file descriptor"},
-        {10, "ECHILD", "No child processes"},
-        {11, "EAGAIN", "Resource temporarily unavailable"},
-        {12, "ENOMEM", "Cannot allocate memory"},
-        {13, "EACCES", "Permission denied"},
-        {14, "EFAULT", "Bad address"},
-        {15, "ENOTBLK", "Block device required"},
-        {16, "EBUSY", "Device or resource busy"},
-        {17, "EEXIST", "File exists"},
-        {18, "EXDEV", "Invalid cross-device link"},
-        {19, "ENODEV", "No such device"},
-        {20, "ENOTDIR", "Not a directory"},
-        {21, "EISDIR", "Is a directory"},
-        {22, "EINVAL", "Invalid argument"},
-        {23, "ENFILE", "Too many open files in system"},
-        {24, "EMFILE", "Too many open files"},
-        {25, "ENOTTY", "Inappropriate ioctl for device"},
-        {26, "ETXTBSY", "Text file busy"},
-        {27, "EFBIG", "File too large"},
-        {28, "ENOSPC", "No space left on device"},
-        {29, "ESPIPE", "Illegal seek"},
-        {30, "EROFS", "Read-only file system"},
-        {31, "EMLINK", "Too many links"},
-        {32, "EPIPE", "Broken pipe"},
-        {33, "EDOM", "Numerical argument out of domain"},
-        {34, "ERANGE", "Numerical result out of range"},
-        {35, "EDEADLK", "Resource deadlock avoided"},
-        {36, "ENAMETOOLONG", "File name too long"},
-        {37, "ENOLCK", "No locks available"},
-        {38, "ENOSYS", "Function not implemented"},
-        {39, "ENOTEMPTY", "Directory not empty"},
-        {40, "ELOOP", "Too many levels of symbolic links"},
-        {61, "ENODATA", "No data available"},
-        {75, "EOVERFLOW", "Value too large for defined data type"},
-        {84, "EILSEQ", "Invalid or incomplete multibyte or wide character"},
-        {95, "EOPNOTSUPP", "Operation not supported"},
-        {116, "ESTALE", "Stale file handle"},
-        {122, "EDQUOT", "Disk quota exceeded"},
+    /**
+     * The errors the command names, each with the words the GNU C library has for it; the
+     * numbers are the platform's own, asked of the library once.
+     */
+    private static final String[][] ERRORS = {
+        {"EPERM", "Operation not permitted"},
+        {"ENOENT", "No such file or directory"},
+        {"ESRCH", "No such process"},
+        {"EINTR", "Interrupted system call"},
+        {"EIO", "Input/output error"},
+        {"ENXIO", "No such device or address"},
+        {"E2BIG", "Argument list too long"},
+        {"ENOEXEC", "Exec format error"},
+        {"EBADF", "Bad file descriptor"},
+        {"ECHILD", "No child processes"},
+        {"EAGAIN", "Resource temporarily unavailable"},
+        {"ENOMEM", "Cannot allocate memory"},
+        {"EACCES", "Permission denied"},
+        {"EFAULT", "Bad address"},
+        {"ENOTBLK", "Block device required"},
+        {"EBUSY", "Device or resource busy"},
+        {"EEXIST", "File exists"},
+        {"EXDEV", "Invalid cross-device link"},
+        {"ENODEV", "No such device"},
+        {"ENOTDIR", "Not a directory"},
+        {"EISDIR", "Is a directory"},
+        {"EINVAL", "Invalid argument"},
+        {"ENFILE", "Too many open files in system"},
+        {"EMFILE", "Too many open files"},
+        {"ENOTTY", "Inappropriate ioctl for device"},
+        {"ETXTBSY", "Text file busy"},
+        {"EFBIG", "File too large"},
+        {"ENOSPC", "No space left on device"},
+        {"ESPIPE", "Illegal seek"},
+        {"EROFS", "Read-only file system"},
+        {"EMLINK", "Too many links"},
+        {"EPIPE", "Broken pipe"},
+        {"EDOM", "Numerical argument out of domain"},
+        {"ERANGE", "Numerical result out of range"},
+        {"EDEADLK", "Resource deadlock avoided"},
+        {"ENAMETOOLONG", "File name too long"},
+        {"ENOLCK", "No locks available"},
+        {"ENOSYS", "Function not implemented"},
+        {"ENOTEMPTY", "Directory not empty"},
+        {"ELOOP", "Too many levels of symbolic links"},
+        {"ENODATA", "No data available"},
+        {"EOVERFLOW", "Value too large for defined data type"},
+        {"EILSEQ", "Invalid or incomplete multibyte or wide character"},
+        {"EOPNOTSUPP", "Operation not supported"},
+        {"ESTALE", "Stale file handle"},
+        {"EDQUOT", "Disk quota exceeded"},
     };
+
+    /** The platform's number for each row of {@link #ERRORS}, 0 where it has none. */
+    private static final int[] NUMBERS = numbers();
+
+    static final int EPERM = number("EPERM");
+    static final int ENOENT = number("ENOENT");
+    static final int EEXIST = number("EEXIST");
+    static final int ENOTDIR = number("ENOTDIR");
+    static final int EISDIR = number("EISDIR");
+    static final int EINVAL = number("EINVAL");
+    static final int EACCES = number("EACCES");
+    static final int ENAMETOOLONG = number("ENAMETOOLONG");
+    static final int ELOOP = number("ELOOP");
+    static final int EILSEQ = number("EILSEQ");
+    static final int EOPNOTSUPP = number("EOPNOTSUPP");
 
     private Failure() {}
 
     /** The name of an error number, {@code ENOENT} for 2; {@code errno N} when it is not in the table. */
     static String name(int errno) {
-        Object[] row = row(errno);
-        return row != null ? (String) row[1] : "errno " + errno;
+        String[] row = row(errno);
+        return row != null ? row[0] : "errno " + errno;
     }
 
     /** The text of an error number as {@code strerror} gives it, {@code Unknown error N} when unknown. */
     static String text(int errno) {
-        Object[] row = row(errno);
-        return row != null ? (String) row[2] : "Unknown error " + errno;
+        String[] row = row(errno);
+        return row != null ? row[1] : "Unknown error " + errno;
     }
 
     /** The error number whose text is {@code text}, 0 when none. */
     static int errnoOfText(String text) {
-        for (Object[] row : ERRNOS) {
-            if (row[2].equals(text)) {
-                return (Integer) row[0];
+        for (int i = 0; i < ERRORS.length; i++) {
+            if (ERRORS[i][1].equals(text)) {
+                return NUMBERS[i];
             }
         }
         return 0;
     }
 
-    private static Object[] row(int errno) {
-        for (Object[] row : ERRNOS) {
-            if ((Integer) row[0] == errno) {
-                return row;
+    private static int[] numbers() {
+        int[] numbers = new int[ERRORS.length];
+        for (int i = 0; i < numbers.length; i++) {
+            numbers[i] = CommandNatives.errorNumber(ERRORS[i][0].getBytes(StandardCharsets.US_ASCII));
+        }
+        return numbers;
+    }
+
+    /** The platform's number for an error name of the table. */
+    private static int number(String name) {
+        for (int i = 0; i < ERRORS.length; i++) {
+            if (ERRORS[i][0].equals(name)) {
+                return NUMBERS[i];
+            }
+        }
+        throw new IllegalArgumentException(name);
+    }
+
+    private static String[] row(int errno) {
+        for (int i = 0; i < ERRORS.length; i++) {
+            if (errno != 0 && NUMBERS[i] == errno) {
+                return ERRORS[i];
             }
         }
         return null;
@@ -117,16 +154,30 @@ final class Failure {
         if (e instanceof FileSystemException) {
             String reason = ((FileSystemException) e).getReason();
             int errno = reason != null ? errnoOfText(reason)
-                    : e instanceof NoSuchFileException ? 2
-                    : e instanceof AccessDeniedException ? 13
-                    : e instanceof NotDirectoryException ? 20
-                    : e instanceof FileSystemLoopException ? 40 : 0;
+                    : e instanceof NoSuchFileException ? ENOENT
+                    : e instanceof AccessDeniedException ? EACCES
+                    : e instanceof NotDirectoryException ? ENOTDIR
+                    : e instanceof FileSystemLoopException ? ELOOP : 0;
             if (errno != 0) {
                 return describe(errno);
             }
             return reason != null ? reason : e.getClass().getSimpleName();
         }
         return e.getMessage() != null ? e.getMessage() : e.toString();
+    }
+
+    /**
+     * What went wrong, without the library's own account: the error's text and name where
+     * there is an error number, else the message.
+     */
+    static String reason(IOException e) {
+        if (e instanceof UnixIOException && ((UnixIOException) e).getErrno() != 0) {
+            return describe(((UnixIOException) e).getErrno());
+        }
+        if (e instanceof Error && ((Error) e).errno != 0) {
+            return describe(((Error) e).errno);
+        }
+        return describe(e);
     }
 
     /** The library's own text: its message without the error-number prefix and the class's standard text. */

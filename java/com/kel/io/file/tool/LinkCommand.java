@@ -54,11 +54,18 @@ final class LinkCommand extends Command {
             return make(operands.get(0), "./" + lastName(operands.get(0)), options, out, err);
         }
         String last = operands.get(operands.size() - 1);
+        try {
+            // Whether it is a directory is asked of the name typed, and links are made below it.
+            Names.bytes(last);
+        } catch (IOException e) {
+            report(err, last, e);
+            return FAILED;
+        }
         if (operands.size() == 2 && !isDirectory(last)) {
             return make(operands.get(0), last, options, out, err);
         }
         if (!isDirectory(last)) {
-            err.println("ventrix: target " + ChmodCommand.quote(last) + " is not a directory");
+            err.println("ventrix: target " + Names.quote(last) + " is not a directory");
             return FAILED;
         }
         String directory = last.endsWith("/") ? last : last + "/";
@@ -71,24 +78,45 @@ final class LinkCommand extends Command {
 
     private static int make(String target, String link, Options options, PrintStream out, PrintStream err) {
         try {
+            Names.bytes(target);
+            byte[] linkBytes = Names.bytes(link);
             if (exists(link)) {
                 if (!options.has("force")) {
-                    throw new Failure.Error(17); // EEXIST
+                    throw new Failure.Error(Failure.EEXIST);
                 }
                 if (Modes.isDirectory(link)) {
                     throw new Failure.Error("cannot overwrite directory");
+                }
+                if (sameFile(Names.bytes(target), linkBytes)) {
+                    // Removing the link's place would remove the target itself, as ln(1) refuses.
+                    err.println("ventrix: " + Names.quote(target) + " and " + Names.quote(link) + " are the same file");
+                    return FAILED;
                 }
                 UnixVentrix.symlinkDelete(link);
             }
             UnixVentrix.createSymLink(link, target);
             if (options.has("verbose")) {
-                out.println(ChmodCommand.quote(link) + " -> " + ChmodCommand.quote(target));
+                out.println(Names.quote(link) + " -> " + Names.quote(target));
             }
             return OK;
         } catch (IOException e) {
             report(err, link, e);
             return FAILED;
         }
+    }
+
+    /**
+     * Whether the target, read from the working directory and through links as ln(1) reads it,
+     * is the file that stands at the link's place (a link there counted as itself): the same
+     * device and inode, through any spelling ({@code data}, {@code ./data}, {@code $PWD/data}).
+     */
+    private static boolean sameFile(byte[] target, byte[] link) {
+        long[] targetFacts = new long[CommandNatives.FACTS];
+        long[] linkFacts = new long[CommandNatives.FACTS];
+        return CommandNatives.status(CommandNatives.WORKING_DIRECTORY, target, true, targetFacts) == 0
+                && CommandNatives.status(CommandNatives.WORKING_DIRECTORY, link, false, linkFacts) == 0
+                && targetFacts[CommandNatives.DEVICE] == linkFacts[CommandNatives.DEVICE]
+                && targetFacts[CommandNatives.INODE] == linkFacts[CommandNatives.INODE];
     }
 
     /** Whether anything, a dangling link included, stands at path. */

@@ -11,7 +11,8 @@ import java.util.function.Predicate;
  * The options and operands of one subcommand, read as GNU tools read them: options anywhere
  * among the operands, short ones alone or together ({@code -fs}), long ones by their full name or
  * any unambiguous start of it ({@code --verb}), a value after {@code =} ({@code --output=size});
- * {@code --} ends the options and {@code -} alone is an operand.
+ * {@code --} ends the options and {@code -} alone is an operand. With {@code POSIXLY_CORRECT}
+ * in the environment, as with GNU's getopt, the first operand ends the options.
  */
 final class Options {
 
@@ -56,6 +57,9 @@ final class Options {
     }
 
     private final Map<String, String> given = new HashMap<>();
+    /** For each option given, the place of its last appearance among the arguments. */
+    private final Map<String, Integer> places = new HashMap<>();
+    private int optionsRead;
     final List<String> operands = new ArrayList<>();
     /** The operands that looked like options (chmod's {@code -w}), in order; also in {@link #operands}. */
     final List<String> dashed = new ArrayList<>();
@@ -73,10 +77,13 @@ final class Options {
             byName.put(option.name, option);
         }
         boolean ended = false;
+        // As GNU's getopt: with POSIXLY_CORRECT set, the first operand ends the options.
+        boolean posix = System.getenv("POSIXLY_CORRECT") != null;
         for (int at = 0; at < args.length; at++) {
             String arg = args[at];
             if (ended || arg.equals("-") || !arg.startsWith("-")) {
                 options.operands.add(arg);
+                ended |= posix;
             } else if (operandLike.test(arg)) {
                 options.operands.add(arg);
                 options.dashed.add(arg);
@@ -91,7 +98,7 @@ final class Options {
                                 ? "option '--" + needing.name + "' requires an argument"
                                 : "option requires an argument -- '" + needing.letter + "'");
                     }
-                    options.given.put(needing.name, args[at]);
+                    options.give(needing.name, args[at]);
                 }
             }
         }
@@ -121,7 +128,7 @@ final class Options {
         if (equals < 0 && option.required) {
             return option;
         }
-        given.put(option.name, equals >= 0 ? text.substring(equals + 1) : "");
+        give(option.name, equals >= 0 ? text.substring(equals + 1) : "");
         return null;
     }
 
@@ -142,12 +149,28 @@ final class Options {
                 if (i + 1 == arg.length()) {
                     return found;
                 }
-                given.put(found.name, arg.substring(i + 1));
+                give(found.name, arg.substring(i + 1));
                 return null;
             }
-            given.put(found.name, "");
+            give(found.name, "");
         }
         return null;
+    }
+
+    private void give(String name, String value) {
+        given.put(name, value);
+        places.put(name, ++optionsRead);
+    }
+
+    /** Of the options of these long names, the one given last; null when none was given. */
+    String last(String... names) {
+        String last = null;
+        for (String name : names) {
+            if (places.containsKey(name) && (last == null || places.get(name) > places.get(last))) {
+                last = name;
+            }
+        }
+        return last;
     }
 
     /** Whether the option of this long name was given (by its letter or its name). */

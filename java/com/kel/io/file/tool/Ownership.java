@@ -1,147 +1,119 @@
 package com.kel.io.file.tool;
 
-import com.kel.io.file.UnixVentrix;
 import java.io.IOException;
 import java.io.PrintStream;
-import java.nio.file.FileSystems;
-import java.nio.file.Files;
-import java.nio.file.InvalidPathException;
-import java.nio.file.NoSuchFileException;
-import java.nio.file.Path;
-import java.nio.file.attribute.UserPrincipalLookupService;
-import java.nio.file.attribute.UserPrincipalNotFoundException;
 import java.util.List;
 
 /**
- * The work that {@code chown} and {@code chgrp} share: checking users and groups before any
- * file changes, following a link to its target, walking trees, and the {@code -v} lines.
+ * The work that {@code chown} and {@code chgrp} share: reading users and groups as chown(1)
+ * reads them, before any file changes; the changes, through a walk that cannot be redirected;
+ * the {@code -v} lines.
+ *
+ * <p>A user or group is read as chown(1) reads it, not by the library's rule for the texts of
+ * {@code setFileOwner} (where digits are an id without a lookup and the empty text is id 0):
+ * a name first, looked up in the system's databases, and when there is no such name a decimal
+ * number up to 4294967294; with a leading {@code +} a number only. An empty part leaves that id
+ * as it is.
  */
 final class Ownership {
 
+    /** The id that leaves an owner or group as it is. */
+    static final long UNCHANGED = -1;
+    private static final long LARGEST_ID = 4294967294L;
+
     private Ownership() {}
 
-    /** Whether text is a decimal id, which the library uses without a lookup. */
-    static boolean isId(String text) {
-        return !text.isEmpty() && text.length() <= 10 && text.chars().allMatch(c -> c >= '0' && c <= '9')
-                && Long.parseLong(text) <= Integer.MAX_VALUE;
+    /** The decimal number of text ({@code +} first allowed), -1 when it is none or out of range. */
+    private static long number(String text) {
+        String digits = text.startsWith("+") ? text.substring(1) : text;
+        if (digits.isEmpty() || digits.length() > 10 || !digits.chars().allMatch(c -> c >= '0' && c <= '9')) {
+            return -1;
+        }
+        long value = Long.parseLong(digits);
+        return value <= LARGEST_ID ? value : -1;
     }
 
-    /** Whether the system knows this user (by the C library's lookup, through the JDK). */
-    static boolean userExists(String user) {
-        if (isId(user)) {
-            return true;
-        }
-        try {
-            lookup().lookupPrincipalByName(user);
-            return true;
-        } catch (UserPrincipalNotFoundException e) {
-            return false;
-        } catch (IOException e) {
-            return true; // the library reports on it when the change is made
-        }
-    }
-
-    /** Whether the system knows this group. */
-    static boolean groupExists(String group) {
-        if (isId(group)) {
-            return true;
-        }
-        try {
-            lookup().lookupPrincipalByGroupName(group);
-            return true;
-        } catch (UserPrincipalNotFoundException e) {
-            return false;
-        } catch (IOException e) {
-            return true;
-        }
-    }
-
-    private static UserPrincipalLookupService lookup() {
-        return FileSystems.getDefault().getUserPrincipalLookupService();
-    }
-
-    /**
-     * The login group id of a user, from the password file (the JDK offers no lookup of it);
-     * null when the user is not there.
-     */
-    static String loginGroup(String user) {
-        try {
-            for (String line : Files.readAllLines(Path.of("/etc/passwd"))) {
-                String[] fields = line.split(":", -1);
-                if (fields.length >= 4 && (fields[0].equals(user) || (isId(user) && fields[2].equals(user)))) {
-                    return fields[3];
-                }
+    /** The uid and login gid of a user given by name or number; null when there is none. */
+    static long[] user(String text) throws IOException {
+        if (!text.startsWith("+")) {
+            long[] ids = CommandNatives.user(Names.bytes(text));
+            if (ids != null) {
+                return ids;
             }
-        } catch (IOException e) {
-            // no login group known
         }
-        return null;
+        long uid = number(text);
+        return uid < 0 ? null : new long[] {uid, CommandNatives.loginGroup(uid)};
+    }
+
+    /** The gid of a group given by name or number; -1 when there is none. */
+    static long group(String text) throws IOException {
+        if (!text.startsWith("+")) {
+            long gid = CommandNatives.group(Names.bytes(text));
+            if (gid >= 0) {
+                return gid;
+            }
+        }
+        return number(text);
+    }
+
+    /** The user database's name for uid, else the number. */
+    static String userName(long uid) {
+        byte[] name = CommandNatives.userName(uid);
+        return name != null ? Names.text(name) : Long.toString(uid);
+    }
+
+    /** The group database's name for gid, else the number. */
+    static String groupName(long gid) {
+        byte[] name = CommandNatives.groupName(gid);
+        return name != null ? Names.text(name) : Long.toString(gid);
     }
 
     /**
-     * The file a change of {@code path} is meant for: the path itself, or the file a symbolic
-     * link leads to. The library reads the ids it keeps from the path without following a link
-     * while chown follows it, so a change made through a link would give the target the link's
-     * own other id, and a change of both ids through a link would undo the first.
+     * Gives each path (and with {@code -R} everything below it) to uid and gid (either may be
+     * {@link #UNCHANGED}), printing what {@code -v} or {@code -c} ask for in GNU's words. An
+     * operand that is a symbolic link has its target changed; with {@code -R} a link is changed
+     * itself and never followed, as chown -R does.
      */
-    static String target(String path) throws IOException {
-        Path given;
-        try {
-            given = Path.of(path);
-        } catch (InvalidPathException e) {
-            return path; // not a path the JDK can name; the library reports on it itself
-        }
-        if (!Files.isSymbolicLink(given)) {
-            return path;
-        }
-        try {
-            return given.toRealPath().toString();
-        } catch (NoSuchFileException e) {
-            throw new Failure.Error("symbolic link leads to no file");
-        }
-    }
-
-    /**
-     * Gives each path (and with {@code -R} everything below it) to user and group (either may be
-     * null: left as it is), printing what {@code -v} or {@code -c} ask for in GNU's words.
-     */
-    static int change(List<String> paths, String user, String group, Options options, boolean chgrp,
-            PrintStream out, PrintStream err) {
+    static int change(List<String> paths, long uid, long gid, Options options, boolean chgrp, PrintStream out,
+            PrintStream err) {
         boolean recursive = options.has("recursive");
         boolean verbose = options.has("verbose");
         boolean changes = options.has("changes");
         int status = Command.OK;
         for (String path : paths) {
-            status |= Tree.walk(path, recursive, true, err, (file, given) -> {
-                if (recursive && UnixVentrix.isSymLink(file) == 1) {
-                    // -R changes links themselves; the library can only change what a link leads to.
-                    throw new Failure.Error("symbolic link, ownership left unchanged");
+            status |= Tree.walk(path, recursive, true, err, file -> {
+                boolean follow = file.operand && !recursive;
+                long[] before = file.facts;
+                if (follow && file.isLink()) {
+                    before = new long[CommandNatives.FACTS];
+                    int error = CommandNatives.status(file.directory, file.name, true, before);
+                    if (error != 0) {
+                        throw new Failure.Error(error);
+                    }
                 }
-                String target = target(file);
-                String oldUser = UnixVentrix.getFileOwner(target);
-                String oldGroup = UnixVentrix.getFileGroup(target);
-                if (user != null) {
-                    UnixVentrix.setFileOwner(target, user);
-                }
-                if (group != null) {
-                    UnixVentrix.setFileGroup(target, group);
+                int error = CommandNatives.changeOwner(file.directory, file.name, (int) uid, (int) gid, follow);
+                if (error != 0) {
+                    throw new Failure.Error(error);
                 }
                 if (!verbose && !changes) {
                     return;
                 }
-                String newUser = UnixVentrix.getFileOwner(target);
-                String newGroup = UnixVentrix.getFileGroup(target);
-                boolean changed = !newUser.equals(oldUser) || !newGroup.equals(oldGroup);
-                String q = ChmodCommand.quote(file);
+                long oldUid = before[CommandNatives.UID];
+                long oldGid = before[CommandNatives.GID];
+                long newUid = uid == UNCHANGED ? oldUid : uid;
+                long newGid = gid == UNCHANGED ? oldGid : gid;
+                boolean changed = newUid != oldUid || newGid != oldGid;
+                String q = Names.quote(file.path);
                 if (chgrp) {
                     if (verbose || changed) {
-                        out.println(changed ? "changed group of " + q + " from " + oldGroup + " to " + newGroup
-                                : "group of " + q + " retained as " + newGroup);
+                        out.println(changed ? "changed group of " + q + " from " + groupName(oldGid) + " to "
+                                + groupName(newGid) : "group of " + q + " retained as " + groupName(newGid));
                     }
                     return;
                 }
-                String oldOwners = oldUser + (group != null ? ":" + oldGroup : "");
-                String newOwners = (user != null ? newUser : "") + (group != null ? ":" + newGroup : "");
+                String oldOwners = userName(oldUid) + (gid != UNCHANGED ? ":" + groupName(oldGid) : "");
+                String newOwners = (uid != UNCHANGED ? userName(newUid) : "")
+                        + (gid != UNCHANGED ? ":" + groupName(newGid) : "");
                 if (verbose || changed) {
                     out.println(changed ? "changed ownership of " + q + " from " + oldOwners + " to " + newOwners
                             : "ownership of " + q + " retained as " + newOwners);
@@ -156,7 +128,7 @@ final class Ownership {
     }
 
     static final String OPTIONS_HELP = "  -R, --recursive  change directories and everything below them; symbolic links met\n"
-            + "                   there are reported and left alone (the library cannot change a link itself)\n"
+            + "                   there are changed themselves, never followed\n"
             + "  -c, --changes    like --verbose, but only for the files that change\n"
             + "  -v, --verbose    say what was done for every file\n";
 }

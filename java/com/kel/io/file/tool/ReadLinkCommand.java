@@ -21,9 +21,6 @@ import java.util.Set;
  */
 final class ReadLinkCommand extends Command {
 
-    private static final int ENOENT = 2;
-    private static final int ENOTDIR = 20;
-    private static final int ELOOP = 40;
     private static final int MAX_LINKS = 40;
 
     /** How much of a path must exist for it to be resolved. */
@@ -58,9 +55,11 @@ final class ReadLinkCommand extends Command {
     @Override
     int run(Options options, PrintStream out, PrintStream err) throws Options.UsageException {
         requireOperands(options, 1);
-        Need need = options.has("canonicalize-existing") ? Need.ALL
-                : options.has("canonicalize") ? Need.ALL_BUT_LAST
-                : options.has("canonicalize-missing") ? Need.NOTHING : null;
+        // Of -e, -f and -m the last given wins, as readlink(1) takes them.
+        String mode = options.last("canonicalize-existing", "canonicalize", "canonicalize-missing");
+        Need need = mode == null ? null
+                : mode.equals("canonicalize-existing") ? Need.ALL
+                : mode.equals("canonicalize") ? Need.ALL_BUT_LAST : Need.NOTHING;
         boolean newline = !options.has("no-newline");
         if (!newline && options.operands.size() > 1) {
             err.println("ventrix: ignoring --no-newline with multiple arguments");
@@ -69,6 +68,7 @@ final class ReadLinkCommand extends Command {
         int status = OK;
         for (String path : options.operands) {
             try {
+                Names.bytes(path);
                 String result = need == null ? UnixVentrix.getSymLinkValue(path) : canonical(path, need);
                 out.print(newline ? result + "\n" : result);
             } catch (IOException e) {
@@ -84,7 +84,7 @@ final class ReadLinkCommand extends Command {
     /** The absolute path of name with every link, "." and ".." resolved, through the library. */
     static String canonical(String name, Need need) throws IOException {
         if (name.isEmpty()) {
-            throw new Failure.Error(ENOENT);
+            throw new Failure.Error(Failure.ENOENT);
         }
         String start = name.startsWith("/") ? name : Path.of("").toAbsolutePath() + "/" + name;
         Deque<String> pending = new ArrayDeque<>(Arrays.asList(start.split("/", -1)));
@@ -108,7 +108,9 @@ final class ReadLinkCommand extends Command {
             try {
                 link = UnixVentrix.isSymLink(candidate) == 1;
             } catch (UnixIOException e) {
-                boolean missing = e.getErrno() == ENOENT || (need == Need.NOTHING && e.getErrno() == ENOTDIR);
+                // With -m nothing need exist: a name below a file or a loop is a name like any other.
+                boolean missing = e.getErrno() == Failure.ENOENT || (need == Need.NOTHING
+                        && (e.getErrno() == Failure.ENOTDIR || e.getErrno() == Failure.ELOOP));
                 if (missing && (need == Need.NOTHING || (need == Need.ALL_BUT_LAST && last))) {
                     resolved.add(part);
                     continue;
@@ -118,7 +120,11 @@ final class ReadLinkCommand extends Command {
             // A link met a second time is a loop: an error, or with -m a name like any other.
             boolean loop = link && (!followed.add(candidate) || ++links > MAX_LINKS);
             if (loop && need != Need.NOTHING) {
-                throw new Failure.Error(ELOOP);
+                throw new Failure.Error(Failure.ELOOP);
+            }
+            if (!link && need != Need.NOTHING && !pending.isEmpty() && !Modes.isDirectory(candidate)) {
+                // Something follows (a name, ".", "..", a trailing slash): it must be a directory.
+                throw new Failure.Error(Failure.ENOTDIR);
             }
             if (!link || loop) {
                 resolved.add(part);

@@ -4,6 +4,8 @@ import com.kel.io.file.UnixVentrix;
 import com.kel.io.file.exception.UnixIOException;
 import java.io.IOException;
 import java.io.PrintStream;
+import java.nio.file.Files;
+import java.nio.file.Path;
 import java.util.List;
 
 /**
@@ -44,12 +46,13 @@ final class RemoveCommand extends Command {
         int status = OK;
         for (String path : options.operands) {
             try {
-                UnixVentrix.symlinkDelete(path);
+                Names.bytes(path);
+                remove(path);
                 if (options.has("verbose")) {
-                    out.println("removed " + ChmodCommand.quote(path));
+                    out.println("removed " + Names.quote(path));
                 }
             } catch (IOException e) {
-                if (force && e instanceof UnixIOException && nonexistent(((UnixIOException) e).getErrno())) {
+                if (force && e instanceof UnixIOException && absent(((UnixIOException) e).getErrno())) {
                     continue;
                 }
                 report(err, path, e);
@@ -59,8 +62,26 @@ final class RemoveCommand extends Command {
         return status;
     }
 
-    /** The errors that rm -f takes as "nothing there": ENOENT, ENOTDIR, EINVAL, EILSEQ. */
-    private static boolean nonexistent(int errno) {
-        return errno == 2 || errno == 20 || errno == 22 || errno == 84;
+    /**
+     * Removes path. A trailing slash after a link to a directory names the directory, which is
+     * not removed: the system answers ENOTDIR for the link, rm(1) "Is a directory".
+     */
+    private static void remove(String path) throws IOException {
+        try {
+            UnixVentrix.symlinkDelete(path);
+        } catch (UnixIOException e) {
+            if (e.getErrno() == Failure.ENOTDIR && path.endsWith("/") && Files.isDirectory(Path.of(path))) {
+                throw new Failure.Error(Failure.EISDIR);
+            }
+            throw e;
+        }
+    }
+
+    /**
+     * The errors by which rm -f knows that nothing is there: ENOENT, and ENOTDIR for a name
+     * below a file. Anything else, a name the system refuses (EILSEQ) included, is reported.
+     */
+    private static boolean absent(int errno) {
+        return errno == Failure.ENOENT || errno == Failure.ENOTDIR;
     }
 }

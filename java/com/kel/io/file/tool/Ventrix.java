@@ -20,20 +20,32 @@ public final class Ventrix {
 
     private Ventrix() {}
 
+    /** Runs a command on the arguments as typed: their bytes, where the platform tells them. */
     public static void main(String[] args) {
-        System.exit(run(args, System.out, System.err));
+        int status;
+        try {
+            status = run(Names.typed(args), System.out, System.err);
+        } catch (LinkageError e) {
+            status = cannotLoad(e, System.err);
+        }
+        System.exit(status);
     }
 
+    /** Runs a command on arguments taken as the texts typed; the exit status. */
     static int run(String[] args, PrintStream out, PrintStream err) {
         try {
             return dispatch(args, out, err);
         } catch (LinkageError e) {
-            // The library could not be loaded (UnixVentrix's initializer failed, or failed before).
-            err.println("ventrix: cannot load the native library: " + loadFailure(e));
-            return Command.USAGE;
+            return cannotLoad(e, err);
         } finally {
             out.flush();
         }
+    }
+
+    /** The library could not be loaded (UnixVentrix's initializer failed, or failed before). */
+    private static int cannotLoad(LinkageError e, PrintStream err) {
+        err.println("ventrix: cannot load the native library: " + loadFailure(e));
+        return Command.USAGE;
     }
 
     private static int dispatch(String[] args, PrintStream out, PrintStream err) {

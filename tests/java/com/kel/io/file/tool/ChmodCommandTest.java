@@ -92,7 +92,7 @@ class ChmodCommandTest {
         assertEquals(1, gnu.status, gnu::toString);
         assertEquals(1, ours.status, ours::toString);
         assertEquals(Gnu.mode(pair[1]), Gnu.mode(pair[0]));
-        assertEquals("ventrix: " + pair[0] + ": new permissions are r--rw-rw-, not r--r--r--\n", ours.err);
+        assertEquals("ventrix: '" + pair[0] + "': new permissions are r--rw-rw-, not r--r--r--\n", ours.err);
         assertTrue(gnu.err.contains(": new permissions are r--rw-rw-, not r--r--r--"), gnu::toString);
     }
 
@@ -157,9 +157,8 @@ class ChmodCommandTest {
         assertEquals(1, run.status);
         assertEquals(0600, Gnu.mode(target), "GNU chmod would change the target; the library never does");
         assertEquals(0755, Gnu.mode(file));
-        assertEquals("ventrix: " + link + ": symbolic link, mode left unchanged\n"
-                + "ventrix: " + missing + ": No such file or directory (ENOENT)"
-                + " [File does not exist on system or the file name was too long.]\n", run.err);
+        assertEquals("ventrix: '" + link + "': symbolic link, mode left unchanged\n"
+                + "ventrix: '" + missing + "': No such file or directory (ENOENT)\n", run.err);
         assertTrue(Gnu.run("chmod", "755", missing).err.endsWith(": No such file or directory\n"));
     }
 

@@ -225,7 +225,7 @@ class DfCommandTest {
         CommandRun run = new CommandRun("df", missing, "/");
         assertEquals(1, run.status);
         assertEquals(2, run.out.split("\n").length, run::toString);
-        assertTrue(run.err.startsWith("ventrix: " + missing + ": No such file or directory (ENOENT)"), run::toString);
+        assertTrue(run.err.startsWith("ventrix: '" + missing + "': No such file or directory (ENOENT)"), run::toString);
         String[][] refused = {{"df", "-x", "tmpfs"}, {"df", "--output=itotal"}, {"df", "-T", "--output=size"},
             {"df", "--output=bogus"}, {"df", "--output=size,size"}};
         for (String[] args : refused) {
@@ -233,6 +233,45 @@ class DfCommandTest {
             assertEquals(2, bad.status, bad::toString);
             assertEquals("", bad.out);
             assertTrue(bad.err.startsWith("ventrix df: "), bad::toString);
+        }
+    }
+
+    /**
+     * Mounts whose names hold a newline, a tab, a space, é, and a byte no locale reads: as df
+     * shows them, given as operands and in the whole list; the last one is shown in the list,
+     * and as an operand it is refused (no text names it).
+     */
+    @org.junit.jupiter.params.ParameterizedTest(name = "{0}")
+    @org.junit.jupiter.params.provider.ValueSource(strings = {"C.UTF-8", "C", "zh_CN.GB18030"})
+    void mountsOfAnyNameAreShownAsDfShowsThem(String locale) {
+        com.kel.io.file.testing.Privileges.assumeRoot("mounts in a private mount namespace");
+        String names = "$'n\\nl' $'t\\tab' 'sp ace' $'mnt-\\303\\251'";
+        String script = "unshare -m bash -c 'for d in " + (names + " $'m\\377x'").replace("'", "'\\''") + "; do mkdir \"$d\" && "
+                + "mount -t tmpfs -o size=1m \"tmp$d\" \"$d\" || exit 9; done; "
+                + "df " + names.replace("'", "'\\''") + " > gnu.out; echo $? >> gnu.out; "
+                + "ventrix df " + names.replace("'", "'\\''") + " > ours.out; echo $? >> ours.out; "
+                + "ventrix df | grep tmp > ours-all.out; df | grep tmp > gnu-all.out'";
+        script = "ventrix() { \"$VENTRIX_JAVA\" -Xcheck:jni -Dcom.kel.io.file.library=\"$VENTRIX_LIBRARY\" -cp "
+                + "\"$VENTRIX_CLASSPATH\" " + Ventrix.class.getName() + " \"$@\"; }; export -f ventrix; " + script;
+        Gnu.Run run = TypedNamesTest.bash(locale, dir, script);
+        assertEquals(0, run.status, run::toString);
+        try {
+            List<String> gnu = Files.readAllLines(dir.resolve("gnu.out"), java.nio.charset.StandardCharsets.ISO_8859_1);
+            List<String> ours = Files.readAllLines(dir.resolve("ours.out"), java.nio.charset.StandardCharsets.ISO_8859_1);
+            // coreutils translates its header under zh_CN, and its widths follow: the rows' fields
+            // are compared there.
+            boolean translated = locale.startsWith("zh");
+            int from = translated ? 1 : 0;
+            java.util.function.UnaryOperator<String> fields = line -> translated ? line.replaceAll(" +", " ") : line;
+            assertEquals(gnu.subList(from, gnu.size()).stream().map(fields).toList(),
+                    ours.subList(from, ours.size()).stream().map(fields).toList());
+            assertEquals(6, ours.size(), ours::toString);
+            if (!locale.startsWith("zh")) {
+                assertEquals(Files.readAllLines(dir.resolve("gnu-all.out"), java.nio.charset.StandardCharsets.ISO_8859_1),
+                        Files.readAllLines(dir.resolve("ours-all.out"), java.nio.charset.StandardCharsets.ISO_8859_1));
+            }
+        } catch (IOException e) {
+            throw new AssertionError(e);
         }
     }
 }

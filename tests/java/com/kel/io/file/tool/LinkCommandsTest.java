@@ -83,7 +83,8 @@ class LinkCommandsTest {
     void readlinkAsGnuReadlink() throws IOException {
         List<String> differences = new ArrayList<>();
         String[] names = {"@tofile", "@todir", "@chain", "@updown", "@absolute", "@dangling", "@deeper", "@loop1",
-            "@file", "@dir", "@missing", "@missing/further", "@file/further", "@todir/inner", "@dir/../tofile", "@dir/"};
+            "@file", "@dir", "@missing", "@missing/further", "@file/further", "@todir/inner", "@dir/../tofile", "@dir/",
+            "@file/.", "@file/..", "@tofile/", "@file/", "@loop1/x", "@dir//."};
         for (String name : names) {
             for (String option : new String[] {null, "-f", "-e", "-m", "-n", "-fn"}) {
                 compare(differences, option == null ? new String[] {"readlink", name} : new String[] {"readlink", option, name});
@@ -92,6 +93,10 @@ class LinkCommandsTest {
         compare(differences, "readlink", "@tofile", "@chain", "@file");
         compare(differences, "readlink", "-f", "@tofile", "@missing", "@todir");
         compare(differences, "readlink", "@tofile", "-f");
+        // Of -e, -f and -m the last wins.
+        compare(differences, "readlink", "-e", "-f", "@missing");
+        compare(differences, "readlink", "-m", "-e", "@missing");
+        compare(differences, "readlink", "-f", "-m", "@missing/further");
         compare(differences, "readlink", "--", "@tofile");
         compare(differences, "readlink");
         assertEquals(List.of(), differences);
@@ -152,11 +157,37 @@ class LinkCommandsTest {
         assertTrue(Files.isDirectory(world.resolve("dir")));
         assertTrue(!Files.exists(world.resolve("hard"), LinkOption.NOFOLLOW_LINKS));
         CommandRun rm = new CommandRun("rm", world.resolve("dir").toString());
-        assertEquals("ventrix: " + world.resolve("dir") + ": Is a directory (EISDIR) [Unknown system error occured.]\n",
-                rm.err);
+        assertEquals("ventrix: '" + world.resolve("dir") + "': Is a directory (EISDIR)\n", rm.err);
         CommandRun verbose = new CommandRun("readlink", "-v", world.resolve("file").toString());
         assertEquals(1, verbose.status);
-        assertTrue(verbose.err.startsWith("ventrix: " + world.resolve("file") + ": Invalid argument (EINVAL)"),
+        assertTrue(verbose.err.startsWith("ventrix: '" + world.resolve("file") + "': Invalid argument (EINVAL)"),
                 verbose::toString);
+    }
+
+    @Test
+    void aLinkNeverReplacesItsOwnTargetThroughAnySpelling() throws IOException {
+        // TARGET and LINK as typed in the fixture: the same file each time, however it is written.
+        String[][] cases = {{"data", "data"}, {"./data", "data"}, {"$PWD/data", "./data"}, {"d/data", "d"},
+            {"alias", "data"}};
+        for (int i = 0; i < cases.length; i++) {
+            String[] c = cases[i];
+            Path ours = world("same-ours-" + i);
+            Path gnu = world("same-gnu-" + i);
+            for (Path fixture : new Path[] {ours, gnu}) {
+                Files.createDirectory(fixture.resolve("d"));
+                Files.writeString(fixture.resolve("d").resolve("data"), "kept");
+                Files.writeString(fixture.resolve("data"), "kept");
+                Files.createSymbolicLink(fixture.resolve("alias"), Path.of("data"));
+            }
+            Gnu.Run run = TypedNamesTest.bash("C.UTF-8", ours, "ventrix ln -sf " + c[0] + " " + c[1]);
+            Gnu.Run gnuRun = TypedNamesTest.bash("C.UTF-8", gnu, "ln -sf " + c[0] + " " + c[1]);
+            assertEquals(gnuRun.status, run.status, () -> String.join(" ", c) + "\n" + run + "\n" + gnuRun);
+            assertEquals(1, run.status, run::toString);
+            assertTrue(run.err.endsWith(" are the same file\n"), run::toString);
+            for (String name : new String[] {"data", "d/data"}) {
+                assertEquals("kept", Files.readString(ours.resolve(name)), name);
+                assertTrue(Files.isRegularFile(ours.resolve(name), LinkOption.NOFOLLOW_LINKS), name);
+            }
+        }
     }
 }

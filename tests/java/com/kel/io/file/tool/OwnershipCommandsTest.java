@@ -138,18 +138,23 @@ class OwnershipCommandsTest {
         assertEquals(1, run.status);
         assertEquals("ventrix: invalid group: 'nobody:nosuchgroup'\n", run.err);
         assertEquals("4242:4243", Gnu.ids(file));
-        // With -R a link is the link's own business, which the library cannot change: reported.
+        // With -R a link is changed itself, as chown -R changes it; what it leads to stays.
         Path tree = Fixtures.directory(dir, "tree", 0755);
         Path link = Files.createSymbolicLink(tree.resolve("link"), file);
+        Path gnuTree = Fixtures.directory(dir, "gnu-tree", 0755);
+        Path gnuLink = Files.createSymbolicLink(gnuTree.resolve("link"), file);
         run = new CommandRun("chown", "-R", "nobody", tree.toString());
-        assertEquals(1, run.status);
-        assertEquals("ventrix: " + link + ": symbolic link, ownership left unchanged\n", run.err);
+        Gnu.Run gnu = Gnu.run("chown", "-R", "nobody", gnuTree.toString());
+        assertEquals(gnu.status, run.status, run::toString);
+        assertEquals("", run.err);
+        assertEquals(Gnu.ids(gnuLink), Gnu.ids(link));
         assertEquals("4242:4243", Gnu.ids(file));
         // A dangling link has no target to change.
         Path dangling = Files.createSymbolicLink(dir.resolve("dangling"), dir.resolve("nowhere"));
         run = new CommandRun("chgrp", "0", dangling.toString());
         assertEquals(1, run.status);
-        assertEquals("ventrix: " + dangling + ": symbolic link leads to no file\n", run.err);
+        assertEquals(1, Gnu.run("chgrp", "0", dangling.toString()).status);
+        assertEquals("ventrix: '" + dangling + "': No such file or directory (ENOENT)\n", run.err);
         for (String[] usage : new String[][] {{"chown"}, {"chown", "nobody"}, {"chgrp", "mail"}, {"chown", "-x", "0", "f"}}) {
             CommandRun bad = new CommandRun(usage);
             assertEquals(2, bad.status, bad::toString);

@@ -147,4 +147,21 @@ class VentrixTest {
         }
         assertEquals(0, ChildJvm.create().runMain(Ventrix.class.getName(), "--help").exitCode());
     }
+
+    @Test
+    void withPosixlyCorrectTheFirstOperandEndsTheOptions() throws IOException {
+        for (String side : new String[] {"ours", "gnu"}) {
+            Path fixture = Files.createDirectory(dir.resolve(side));
+            Files.writeString(fixture.resolve("x"), "x");
+            Files.writeString(fixture.resolve("-v"), "decoy");
+        }
+        Gnu.Run ours = TypedNamesTest.bash("C", dir.resolve("ours"), "POSIXLY_CORRECT=1 ventrix rm x -v");
+        Gnu.Run gnu = TypedNamesTest.bash("C", dir.resolve("gnu"), "POSIXLY_CORRECT=1 rm x -v");
+        assertEquals(gnu.status, ours.status, ours::toString);
+        assertEquals("", ours.out);
+        for (String name : new String[] {"x", "-v"}) {
+            assertEquals(Files.exists(dir.resolve("gnu").resolve(name)), Files.exists(dir.resolve("ours").resolve(name)), name);
+        }
+        assertFalse(Files.exists(dir.resolve("ours").resolve("-v")), "-v is an operand there");
+    }
 }

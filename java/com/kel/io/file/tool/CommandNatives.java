@@ -1,0 +1,99 @@
+package com.kel.io.file.tool;
+
+import com.kel.io.file.NativeLibraryLoader;
+
+/**
+ * The library's natives that the {@code ventrix} command needs beyond {@code UnixVentrix}: the
+ * bytes a text crosses into, the bytes the process was started with, the platform's error
+ * numbers, and the steps of walks that nobody can redirect, each relative to an open directory
+ * and never following a symbolic link.
+ *
+ * <p>Names are byte arrays: the bytes of the system, never decoded on their way in or out. A
+ * directory is a descriptor; a negative one stands for the working directory. Failures are
+ * returned as error numbers for the command to decide on: 0 is success, anything else the
+ * platform's {@code errno}.
+ */
+final class CommandNatives {
+
+    static {
+        NativeLibraryLoader.loadedFile();
+    }
+
+    /** The working directory, as the {@code directory} of a step. */
+    static final int WORKING_DIRECTORY = -1;
+
+    /** What {@link #changeMode} returns when the entry is a symbolic link: nothing changed. */
+    static final int SYMBOLIC_LINK = -1;
+
+    /** Where {@link #status} and {@link #openDirectory} put the file's type and mode bits. */
+    static final int MODE = 0;
+    static final int UID = 1;
+    static final int GID = 2;
+    static final int DEVICE = 3;
+    static final int INODE = 4;
+    /** The length of the facts array. */
+    static final int FACTS = 5;
+
+    private CommandNatives() {}
+
+    /**
+     * The bytes the library hands the system for text, by the same crossing as every
+     * {@code UnixVentrix} path; null when the library refuses the text (it cannot be written in
+     * the locale's codeset as it is, or it is too long), with its reason in refusal[0]:
+     * {@code EILSEQ} or {@code ENAMETOOLONG}.
+     */
+    static native byte[] nativeBytes(String text, int[] refusal);
+
+    /** The process's arguments as the bytes it was started with; null where the platform cannot tell. */
+    static native byte[][] processArguments();
+
+    /** The platform's value of the error named {@code name} ({@code "ENOENT"}), 0 when it has none. */
+    static native int errorNumber(byte[] name);
+
+    /** The status of name in directory (of a link itself unless follow) into facts; 0 or errno. */
+    static native int status(int directory, byte[] name, boolean follow, long[] facts);
+
+    /**
+     * Opens the directory name in directory, never through a symbolic link, and puts the status
+     * of what was opened into facts: a descriptor, or minus errno.
+     */
+    static native int openDirectory(int directory, byte[] name, long[] facts);
+
+    /** The names in an open directory but {@code .} and {@code ..}; null with errno in error[0]. */
+    static native byte[][] readNames(int directory, int[] error);
+
+    /** Closes a descriptor that {@link #openDirectory} gave. */
+    static native void closeDirectory(int directory);
+
+    /** Sets the mode of name in directory, never of what a link leads to: 0, errno, or {@link #SYMBOLIC_LINK}. */
+    static native int changeMode(int directory, byte[] name, int mode);
+
+    /**
+     * Gives name in directory to uid and gid (-1 leaves one as it is): a link itself unless
+     * follow. 0 or errno.
+     */
+    static native int changeOwner(int directory, byte[] name, int uid, int gid, boolean follow);
+
+    /** Where {@link #space} puts the bytes of every block, of the free ones, of those open to every user. */
+    static final int TOTAL = 0;
+    static final int FREE = 1;
+    static final int AVAILABLE = 2;
+
+    /** The space of the file system holding path (statvfs) into figures, in bytes; 0 or errno. */
+    static native int space(byte[] path, long[] figures);
+
+    /** The user's id and login group's id from the user database; null when it has no such user. */
+    static native long[] user(byte[] name);
+
+    /** The login group's id of uid from the user database; -1 when it has no such user. */
+    static native long loginGroup(long uid);
+
+    /** The group's id from the group database; -1 when it has no such group. */
+    static native long group(byte[] name);
+
+    /** The user database's name for uid; null when it has none. */
+    static native byte[] userName(long uid);
+
+    /** The group database's name for gid; null when it has none. */
+    static native byte[] groupName(long gid);
+}
