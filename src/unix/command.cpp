@@ -383,7 +383,7 @@ JNIEXPORT jlongArray JNICALL Java_com_kel_io_file_tool_CommandNatives_user(JNIEn
     LookupBuffer buffer;
     unsigned uid = 0;
     unsigned gid = 0;
-    if (name.error() != 0 || !user_id(name.c_str(), buffer, uid) || !login_group_of(uid, gid)) return nullptr;
+    if (name.error() != 0 || user_id(name.c_str(), buffer, uid) != Lookup::found || !login_group_of(uid, gid)) return nullptr;
     jlongArray ids = env->NewLongArray(2);
     if (ids != nullptr) {
         const jlong values[] = {static_cast<jlong>(uid), static_cast<jlong>(gid)};
@@ -405,23 +405,23 @@ JNIEXPORT jlong JNICALL Java_com_kel_io_file_tool_CommandNatives_group(JNIEnv *e
     const NameBytes name(env, jname);
     LookupBuffer buffer;
     unsigned gid = 0;
-    return name.error() == 0 && group_id(name.c_str(), buffer, gid) ? static_cast<jlong>(gid) : -1;
+    return name.error() == 0 && group_id(name.c_str(), buffer, gid) == Lookup::found ? static_cast<jlong>(gid) : -1;
 }
 
 // byte[] userName(long uid)    getpwuid_r
 JNIEXPORT jbyteArray JNICALL Java_com_kel_io_file_tool_CommandNatives_userName(JNIEnv *env, jclass, jlong uid) {
     const TraceScope trace("Java_com_kel_io_file_tool_CommandNatives_userName");
     LookupBuffer buffer;
-    const char *name = user_name(static_cast<unsigned>(uid), buffer);
-    return name != nullptr ? byte_array(env, name, std::strlen(name)) : nullptr;
+    const char *name = nullptr;
+    return user_name(static_cast<unsigned>(uid), buffer, name) == Lookup::found ? byte_array(env, name, std::strlen(name)) : nullptr;
 }
 
 // byte[] groupName(long gid)    getgrgid_r
 JNIEXPORT jbyteArray JNICALL Java_com_kel_io_file_tool_CommandNatives_groupName(JNIEnv *env, jclass, jlong gid) {
     const TraceScope trace("Java_com_kel_io_file_tool_CommandNatives_groupName");
     LookupBuffer buffer;
-    const char *name = group_name(static_cast<unsigned>(gid), buffer);
-    return name != nullptr ? byte_array(env, name, std::strlen(name)) : nullptr;
+    const char *name = nullptr;
+    return group_name(static_cast<unsigned>(gid), buffer, name) == Lookup::found ? byte_array(env, name, std::strlen(name)) : nullptr;
 }
 
 }  // extern "C"
