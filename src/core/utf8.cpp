@@ -155,6 +155,33 @@ std::size_t standard_utf8_in_place(char *text, std::size_t length) {
     return written;
 }
 
+bool is_valid_utf8(const char *bytes, std::size_t length) {
+    const auto *p = reinterpret_cast<const unsigned char *>(bytes);
+    std::size_t i = 0;
+    while (i < length) {
+        // ASCII a word at a time.
+        if (i + 8 <= length) {
+            std::uint64_t word;
+            std::memcpy(&word, p + i, 8);
+            if ((word & 0x8080808080808080u) == 0) {
+                i += 8;
+                continue;
+            }
+        }
+        if (p[i] < 0x80) {
+            ++i;
+            continue;
+        }
+        const std::size_t room = length - i;
+        unsigned char window[4] = {0, 0, 0, 0};
+        std::memcpy(window, p + i, room < 4 ? room : 4);
+        const std::size_t n = valid_sequence_length(window);
+        if (n == 0 || n > room) return false;
+        i += n;
+    }
+    return true;
+}
+
 std::size_t utf16_units(const char *bytes, std::size_t length) {
     std::size_t units = 0;
     for_each_unit(bytes, length, [&](jchar) { ++units; });

@@ -9,6 +9,8 @@ import com.kel.io.file.exception.FileNotFoundException;
 import com.kel.io.file.testing.ChildJvm;
 import com.kel.io.file.testing.ChildJvm.Outcome;
 import com.kel.io.file.testing.Fixtures;
+import java.io.ByteArrayOutputStream;
+import java.nio.charset.Charset;
 import java.nio.file.Files;
 import java.nio.file.Path;
 import java.util.List;
@@ -113,6 +115,38 @@ class TextCrossingTest {
         for (String[] c : expected) {
             Outcome outcome = ChildJvm.create().locale(c[0]).probe("getSymLinkValue", c[1]).outcome();
             assertEquals(c[2], outcome.value, () -> c[0] + " " + c[1] + ": " + outcome);
+        }
+    }
+
+    /** The bytes of an octal text for printf, as the test's own code sees them. */
+    private static byte[] bytesOf(String octalText) {
+        ByteArrayOutputStream out = new ByteArrayOutputStream();
+        for (String part : octalText.split("\\\\")) {
+            if (!part.isEmpty()) {
+                out.write(Integer.parseInt(part, 8));
+            }
+        }
+        return out.toByteArray();
+    }
+
+    @Test
+    void linkTextsTheCodesetCannotDecodeComeBackAsTheJdkReadsThem() throws Exception {
+        // Each as NIO names it in that locale: new String(bytes, the JVM's file-name charset).
+        String[][] cases = {
+            // Not GB18030: read as UTF-8 it would be "\u20ac", which GB18030 writes as A2 E3.
+            {"zh_CN.GB18030", "GB18030", "\\342\\202\\254"},
+            {"zh_CN.GB18030", "GB18030", "\\376\\121"},                    // FE 51: U+E816 to the JDK
+            {"zh_TW.BIG5", "Big5", "\\242\\101"},                          // U+FF0F
+            {"zh_TW.BIG5", "Big5", "\\342\\202\\254"},
+            {"en_US.ISO-8859-1", "ISO-8859-1", "\\342\\202\\254"},
+            {"C.UTF-8", "UTF-8", "\\342\\202A\\355\\240\\200"},       // a cut sequence, a surrogate half
+        };
+        int i = 0;
+        for (String[] c : cases) {
+            Path link = linkOfBytes("undecodable-" + i++, c[2]);
+            String expected = new String(bytesOf(c[2].replace("A", "\\101")), Charset.forName(c[1]));
+            Outcome outcome = ChildJvm.create().locale(c[0]).probe("getSymLinkValue", link.toString()).outcome();
+            assertEquals(expected, outcome.value, () -> c[0] + " " + c[2] + ": " + outcome);
         }
     }
 
