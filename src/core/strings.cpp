@@ -42,6 +42,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <cstdint>
 #include <memory>
 
 namespace ventrix {
@@ -52,11 +53,25 @@ namespace {
 constexpr std::size_t LONGEST_TEXT = NATIVE_PATH_SIZE - 1;
 
 // The bytes of units UTF-16 units of JNI's modified UTF-8: each unit is one
-// sequence of one to three bytes, and its first byte says how many.
+// sequence of one to three bytes, and each byte that is not a continuation
+// byte (10xxxxxx) begins one.  Counted eight bytes at a time while more than
+// eight sequences remain (so the next eight bytes, and the byte after them,
+// lie within the text); the rest, and the continuation bytes of a sequence a
+// word cut in two, one at a time.
 std::size_t modified_utf8_length(const char *modified, std::size_t units) {
+    const auto *bytes = reinterpret_cast<const unsigned char *>(modified);
     std::size_t length = 0;
-    for (std::size_t unit = 0; unit < units; ++unit) {
-        const auto lead = static_cast<unsigned char>(modified[length]);
+    std::size_t begun = 0;
+    while (units - begun > 8) {
+        std::uint64_t word;
+        memcpy(&word, bytes + length, 8);
+        const std::uint64_t continuation = word & ~(word << 1) & 0x8080808080808080u;
+        begun += 8 - static_cast<std::size_t>(__builtin_popcountll(continuation));
+        length += 8;
+    }
+    while ((bytes[length] & 0xC0) == 0x80) ++length;
+    for (; begun < units; ++begun) {
+        const unsigned char lead = bytes[length];
         length += lead < 0x80 ? 1 : lead < 0xE0 ? 2 : 3;
     }
     return length;
@@ -282,11 +297,6 @@ TextStatus latin1_from_modified(const char *modified, std::size_t length, char (
 }
 
 }  // namespace
-
-void copy_bounded(char *out, const char *in, int size) {
-    strncpy(out, in, static_cast<size_t>(size - 1));
-    out[size - 1] = '\0';
-}
 
 TextStatus to_native_in_full(JNIEnv *env, jstring string, const Crossing &crossing,
                              char (&java_text)[JAVA_TEXT_SIZE], char (&native)[NATIVE_PATH_SIZE],

@@ -193,7 +193,10 @@ private:
 
 // A copy bounded by the buffer, with strncpy, NUL in its last byte: a longer
 // text keeps its first size - 1 bytes.
-void copy_bounded(char *out, const char *in, int size);
+inline void copy_bounded(char *out, const char *in, int size) {
+    strncpy(out, in, static_cast<size_t>(size - 1));
+    out[size - 1] = '\0';
+}
 
 // JNI's modified UTF-8 to standard UTF-8: a surrogate pair (two 3-byte
 // halves) becomes one 4-byte sequence; everything else is kept.  Writes at
@@ -211,6 +214,11 @@ std::size_t standard_utf8_in_place(char *text, std::size_t length);
 // room for that many, and returns the count.
 std::size_t utf16_units(const char *bytes, std::size_t length);
 std::size_t utf16_from_bytes(jchar *out, const char *bytes, std::size_t length);
+
+// UTF-16 units as JNI's modified UTF-8 (U+0000 as C0 80, each surrogate
+// half as its own 3-byte sequence), NUL-terminated in out, which has room
+// for 3 * count + 1 bytes; returns the length.  The one encoder of that form.
+std::size_t modified_utf8_from_utf16(char *out, const jchar *units, std::size_t count);
 
 // True when the length bytes are valid UTF-8 throughout (no overlong form,
 // no encoded surrogate, nothing above U+10FFFF, no sequence cut short).

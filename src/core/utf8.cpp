@@ -182,6 +182,25 @@ bool is_valid_utf8(const char *bytes, std::size_t length) {
     return true;
 }
 
+std::size_t modified_utf8_from_utf16(char *out, const jchar *units, std::size_t count) {
+    std::size_t used = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        const unsigned unit = units[i];
+        if (unit != 0 && unit < 0x80) {
+            out[used++] = static_cast<char>(unit);
+        } else if (unit < 0x800) {
+            out[used++] = static_cast<char>(0xC0 | (unit >> 6));
+            out[used++] = static_cast<char>(0x80 | (unit & 0x3F));
+        } else {
+            out[used++] = static_cast<char>(0xE0 | (unit >> 12));
+            out[used++] = static_cast<char>(0x80 | ((unit >> 6) & 0x3F));
+            out[used++] = static_cast<char>(0x80 | (unit & 0x3F));
+        }
+    }
+    out[used] = '\0';
+    return used;
+}
+
 std::size_t utf16_units(const char *bytes, std::size_t length) {
     std::size_t units = 0;
     for_each_unit(bytes, length, [&](jchar) { ++units; });

@@ -125,6 +125,9 @@ TEST(NativeText, Utf8LocaleHandsOverStandardUtf8) {
         // 255 emoji: 1020 bytes of UTF-8, though 1530 of modified UTF-8.
         {repeat(u"\U0001F600", 255), "complete", times("\xF0\x9F\x98\x80", 255)},
         {repeat(u"\U0001F600", 256), "too long", ""},
+        // Sequences of every width across the eight-byte words the length is counted in.
+        {u"aaaaaaa\u00e9" + repeat(u"\u4e2d", 9) + u"\U0001F600z" + repeat(u"\u00e9x", 5),
+         "complete", "aaaaaaa\xC3\xA9" + times("\xE4\xB8\xAD", 9) + "\xF0\x9F\x98\x80z" + times("\xC3\xA9x", 5)},
     };
     cases.insert(cases.end(), own.begin(), own.end());
     check_cases("C.UTF-8", cases);
