@@ -10,12 +10,25 @@
 // decoded by it.  Nothing is looked up at load: the classes, methods and
 // charsets are found on first need and kept, as global references, for the
 // life of the process.
+//
+// Asking the JVM for every text costs its encoder, its decoder and three
+// calls into Java.  So for the stateless codesets whose ASCII stands for
+// itself (a character's bytes do not depend on its neighbours) a text is
+// written by iconv, with a converter each thread keeps, and its bytes are
+// used only when every character in it is known to be written by glibc as
+// the JVM writes it, and read back by the JVM as itself.  Each character is
+// asked of the JVM once per process and codeset, the first time a text holds
+// it; the answers are kept in two bits per code point.  A text with a
+// character that differs, or that iconv cannot write, is written by the JVM.
 
 #include "text.hpp"
 
+#include <iconv.h>
+#include <stdlib.h>
 #include <string.h>
 
 #include <atomic>
+#include <cstdint>
 #include <mutex>
 
 namespace ventrix {
@@ -31,10 +44,29 @@ struct JvmNames {
     jmethodID for_name;       // Charset.forName(String)
 };
 
+// What is known of each character of a codeset, two bits per code point.
+enum CharacterState : std::uint32_t {
+    unknown = 0,
+    same = 1,     // glibc writes it as the JVM does, and the JVM reads it back
+    differs = 2,  // anything else: the JVM writes the texts that hold it
+};
+constexpr std::uint32_t CODE_POINTS = 0x110000;
+
 // A codeset name and the JVM's charset of it.
 struct KnownCharset {
     char codeset[64];
     jobject charset;  // a global reference
+    // For a stateless codeset, its characters' states (CODE_POINTS / 16
+    // words); null for any other, or when the room could not be had.
+    std::atomic<std::uint32_t> *states;
+
+    CharacterState state(std::uint32_t code) const {
+        return static_cast<CharacterState>(
+            (states[code / 16].load(std::memory_order_relaxed) >> (2 * (code % 16))) & 3u);
+    }
+    void learn(std::uint32_t code, CharacterState state) {
+        states[code / 16].fetch_or(static_cast<std::uint32_t>(state) << (2 * (code % 16)), std::memory_order_relaxed);
+    }
 };
 
 // Codesets met in one process are few: the locale's, and another where a
@@ -80,17 +112,18 @@ const JvmNames *jvm_names(JNIEnv *env) {
     return &found;
 }
 
-// The JVM's charset of codeset.  Null with the JVM's exception pending when a
-// JNI call failed, or with none pending when the JVM knows no such charset.
-jobject jvm_charset(JNIEnv *env, const JvmNames &names, const char *codeset) {
+// The JVM's charset of codeset, with what is known of its characters.  Null
+// with the JVM's exception pending when a JNI call failed, or with none
+// pending when the JVM knows no such charset.
+KnownCharset *jvm_charset(JNIEnv *env, const JvmNames &names, const char *codeset) {
     const int count = known_count.load(std::memory_order_acquire);
     for (int i = 0; i < count; ++i) {
-        if (strcmp(known[i].codeset, codeset) == 0) return known[i].charset;
+        if (strcmp(known[i].codeset, codeset) == 0) return &known[i];
     }
     const std::lock_guard<std::mutex> lock(lookup_mutex);
     const int now = known_count.load(std::memory_order_relaxed);
     for (int i = count; i < now; ++i) {
-        if (strcmp(known[i].codeset, codeset) == 0) return known[i].charset;
+        if (strcmp(known[i].codeset, codeset) == 0) return &known[i];
     }
     if (now == KNOWN_CHARSETS || strlen(codeset) >= sizeof known[0].codeset) return nullptr;
     const jstring name = env->NewStringUTF(codeset);
@@ -105,64 +138,216 @@ jobject jvm_charset(JNIEnv *env, const JvmNames &names, const char *codeset) {
     }
     charset = global(env, charset);
     if (charset == nullptr) return nullptr;
-    strcpy(known[now].codeset, codeset);
-    known[now].charset = charset;
+    KnownCharset &entry = known[now];
+    strcpy(entry.codeset, codeset);
+    entry.charset = charset;
+    entry.states = nullptr;
+    if (ascii_stands_for_itself(codeset)) {
+        entry.states = static_cast<std::atomic<std::uint32_t> *>(
+            calloc(CODE_POINTS / 16, sizeof(std::atomic<std::uint32_t>)));
+    }
     known_count.store(now + 1, std::memory_order_release);
-    return charset;
+    return &entry;
+}
+
+// The converter from UTF-8 to one codeset that each thread keeps, opened on
+// its first text and closed when the thread ends: no allocation and no lock
+// of glibc's (iconv_open takes one) on a call.
+class ThreadConverter {
+public:
+    ThreadConverter() = default;
+    ~ThreadConverter() { close(); }
+    ThreadConverter(const ThreadConverter &) = delete;
+    ThreadConverter &operator=(const ThreadConverter &) = delete;
+
+    // The whole of utf8 (length bytes) and a NUL into out; false when iconv
+    // cannot (a character it has no form for, or no room).
+    bool convert(const char *codeset, const char *utf8, std::size_t length, char *out, std::size_t size) {
+        if (!open_for(codeset)) return false;
+        iconv(handle_, nullptr, nullptr, nullptr, nullptr);
+        char *in = const_cast<char *>(utf8);
+        std::size_t in_left = length + 1;
+        std::size_t out_left = size;
+        return iconv(handle_, &in, &in_left, &out, &out_left) != static_cast<std::size_t>(-1);
+    }
+
+private:
+    bool open_for(const char *codeset) {
+        if (handle_ != failed() && strcmp(codeset_, codeset) == 0) return true;
+        close();
+        if (strlen(codeset) >= sizeof codeset_) return false;
+        handle_ = iconv_open(codeset, "UTF-8");
+        if (handle_ == failed()) return false;
+        strcpy(codeset_, codeset);
+        return true;
+    }
+    void close() {
+        if (handle_ != failed()) iconv_close(handle_);
+        handle_ = failed();
+    }
+
+    static iconv_t failed() { return reinterpret_cast<iconv_t>(-1); }
+    char codeset_[64] = "";
+    iconv_t handle_ = failed();
+};
+
+thread_local ThreadConverter thread_converter;
+
+// The JVM's bytes for text, when they read back as text; false otherwise,
+// or with the JVM's exception pending.
+bool jvm_bytes(JNIEnv *env, const JvmNames &names, jobject charset, jstring text, char *out, std::size_t size,
+               std::size_t *length) {
+    const auto bytes = static_cast<jbyteArray>(env->CallObjectMethod(text, names.get_bytes, charset));
+    if (env->ExceptionCheck()) return false;
+    // getBytes writes what the charset cannot write as its replacement, and
+    // some characters are written as bytes that read as another: only a text
+    // that comes back as itself names its own file.
+    const jobject back = env->NewObject(names.string_class, names.from_bytes, bytes, charset);
+    if (env->ExceptionCheck()) {
+        env->DeleteLocalRef(bytes);
+        return false;
+    }
+    const jboolean same = env->CallBooleanMethod(text, names.equals, back);
+    env->DeleteLocalRef(back);
+    bool written = false;
+    if (!env->ExceptionCheck() && same == JNI_TRUE) {
+        const jsize count = env->GetArrayLength(bytes);
+        *length = static_cast<std::size_t>(count);
+        if (*length <= size) {
+            env->GetByteArrayRegion(bytes, 0, count, reinterpret_cast<jbyte *>(out));
+            written = true;
+        }
+    }
+    env->DeleteLocalRef(bytes);
+    return written;
+}
+
+// Whether glibc writes the character code as the JVM does, asked of both.
+// unknown with the JVM's exception pending when a JNI call failed.
+CharacterState ask(JNIEnv *env, const JvmNames &names, const KnownCharset &charset, std::uint32_t code,
+                   const unsigned char *utf8, std::size_t n) {
+    jchar units[2];
+    jsize count = 1;
+    units[0] = static_cast<jchar>(code);
+    if (code >= 0x10000u) {
+        units[0] = static_cast<jchar>(0xD800u + ((code - 0x10000u) >> 10));
+        units[1] = static_cast<jchar>(0xDC00u + ((code - 0x10000u) & 0x3FFu));
+        count = 2;
+    }
+    const jstring text = env->NewString(units, count);
+    if (env->ExceptionCheck()) return unknown;
+    char by_jvm[16];
+    std::size_t jvm_length = 0;
+    const bool written = jvm_bytes(env, names, charset.charset, text, by_jvm, sizeof by_jvm, &jvm_length);
+    env->DeleteLocalRef(text);
+    if (env->ExceptionCheck()) return unknown;
+    if (!written) return differs;
+    char sequence[5];
+    memcpy(sequence, utf8, n);
+    sequence[n] = '\0';
+    char by_glibc[16];
+    if (!thread_converter.convert(charset.codeset, sequence, n, by_glibc, sizeof by_glibc)) return differs;
+    return strlen(by_glibc) == jvm_length && memcmp(by_glibc, by_jvm, jvm_length) == 0 ? same : differs;
+}
+
+// The offset of the first character of utf8 (length bytes, valid UTF-8)
+// that is not known to be written alike, or length.  Its code point and
+// sequence length in *code and *n.  A tight loop: every text passes it.
+std::size_t first_not_same(const std::atomic<std::uint32_t> *states, const unsigned char *p, std::size_t length,
+                           std::uint32_t *code, std::size_t *n) {
+    std::size_t i = 0;
+    while (i < length) {
+        const unsigned char lead = p[i];
+        std::uint32_t point;
+        std::size_t width;
+        if (lead < 0x80) {
+            ++i;
+            continue;
+        } else if (lead < 0xE0) {
+            point = ((lead & 0x1Fu) << 6) | (p[i + 1] & 0x3Fu);
+            width = 2;
+        } else if (lead < 0xF0) {
+            point = ((lead & 0x0Fu) << 12) | ((p[i + 1] & 0x3Fu) << 6) | (p[i + 2] & 0x3Fu);
+            width = 3;
+        } else {
+            point = ((lead & 0x07u) << 18) | ((p[i + 1] & 0x3Fu) << 12) | ((p[i + 2] & 0x3Fu) << 6) |
+                    (p[i + 3] & 0x3Fu);
+            width = 4;
+        }
+        const std::uint32_t state = (states[point / 16].load(std::memory_order_relaxed) >> (2 * (point % 16))) & 3u;
+        if (state != same) {
+            *code = point;
+            *n = width;
+            return i;
+        }
+        i += width;
+    }
+    return length;
+}
+
+// The quick way: utf8 written by the thread's converter, when every
+// character in it is known (or now found) to be written alike.  False when
+// the JVM must write the text, or with the JVM's exception pending.
+bool native_by_glibc(JNIEnv *env, const JvmNames &names, KnownCharset &charset, const char *utf8,
+                     std::size_t length, char (&native)[NATIVE_PATH_SIZE]) {
+    const auto *p = reinterpret_cast<const unsigned char *>(utf8);
+    for (std::size_t i = 0;;) {
+        std::uint32_t code = 0;
+        std::size_t n = 0;
+        i += first_not_same(charset.states, p + i, length - i, &code, &n);
+        if (i == length) break;
+        if (charset.state(code) == differs) return false;
+        const CharacterState state = ask(env, names, charset, code, p + i, n);
+        if (state == unknown) return false;
+        charset.learn(code, state);
+        if (state != same) return false;
+        i += n;
+    }
+    return thread_converter.convert(charset.codeset, utf8, length, native, sizeof native);
 }
 
 }  // namespace
 
-TextStatus native_by_jvm(JNIEnv *env, jstring string, const char *codeset, char (&native)[NATIVE_PATH_SIZE],
-                         std::size_t *length) {
+TextStatus native_by_jvm(JNIEnv *env, jstring string, const char *codeset, const char *utf8, std::size_t length,
+                         char (&native)[NATIVE_PATH_SIZE]) {
     const JvmNames *names = jvm_names(env);
     if (names == nullptr) return TextStatus::unavailable;
-    const jobject charset = jvm_charset(env, *names, codeset);
+    KnownCharset *charset = jvm_charset(env, *names, codeset);
     if (charset == nullptr) return env->ExceptionCheck() ? TextStatus::unavailable : TextStatus::unwritable;
-
-    const auto bytes = static_cast<jbyteArray>(env->CallObjectMethod(string, names->get_bytes, charset));
+    if (charset->states != nullptr && native_by_glibc(env, *names, *charset, utf8, length, native)) {
+        return TextStatus::complete;
+    }
     if (env->ExceptionCheck()) return TextStatus::unavailable;
-    // getBytes writes what the charset cannot write as its replacement, and
-    // some characters are written as bytes that read as another: only a text
-    // that comes back as itself names its own file.
-    const jobject back = env->NewObject(names->string_class, names->from_bytes, bytes, charset);
-    if (env->ExceptionCheck()) {
-        env->DeleteLocalRef(bytes);
-        return TextStatus::unavailable;
+
+    // The JVM writes the text: its bytes, when they read back as the text.
+    std::size_t count = 0;
+    char bytes[4 * NATIVE_PATH_SIZE];
+    if (!jvm_bytes(env, *names, charset->charset, string, bytes, sizeof bytes, &count)) {
+        if (env->ExceptionCheck()) return TextStatus::unavailable;
+        // Bytes that read back as the text but need more room than a path
+        // has are too long; any other refusal is a text the codeset cannot
+        // write.
+        return count > sizeof bytes ? TextStatus::too_long : TextStatus::unwritable;
     }
-    const jboolean same = env->CallBooleanMethod(string, names->equals, back);
-    env->DeleteLocalRef(back);
-    if (env->ExceptionCheck()) {
-        env->DeleteLocalRef(bytes);
-        return TextStatus::unavailable;
-    }
-    TextStatus status = TextStatus::complete;
-    const jsize count = env->GetArrayLength(bytes);
-    if (same == JNI_FALSE) {
-        status = TextStatus::unwritable;
-    } else if (static_cast<std::size_t>(count) > NATIVE_PATH_SIZE - 1) {
-        status = TextStatus::too_long;
-    } else {
-        env->GetByteArrayRegion(bytes, 0, count, reinterpret_cast<jbyte *>(native));
-        native[count] = '\0';
-        *length = static_cast<std::size_t>(count);
-        // U+0000 is refused before this; a charset that writes a NUL byte
-        // for anything else would cut the name short.
-        if (memchr(native, '\0', static_cast<std::size_t>(count)) != nullptr) status = TextStatus::unwritable;
-    }
-    env->DeleteLocalRef(bytes);
-    return status;
+    if (count > NATIVE_PATH_SIZE - 1) return TextStatus::too_long;
+    // U+0000 is refused before this; a charset that writes a NUL byte for
+    // anything else would cut the name short.
+    if (memchr(bytes, '\0', count) != nullptr) return TextStatus::unwritable;
+    memcpy(native, bytes, count);
+    native[count] = '\0';
+    return TextStatus::complete;
 }
 
 jstring java_by_jvm(JNIEnv *env, const char *bytes, std::size_t length, const char *codeset) {
     const JvmNames *names = jvm_names(env);
     if (names == nullptr) return nullptr;
-    const jobject charset = jvm_charset(env, *names, codeset);
+    const KnownCharset *charset = jvm_charset(env, *names, codeset);
     if (charset == nullptr) return nullptr;
     const jbyteArray array = env->NewByteArray(static_cast<jsize>(length));
     if (env->ExceptionCheck()) return nullptr;
     env->SetByteArrayRegion(array, 0, static_cast<jsize>(length), reinterpret_cast<const jbyte *>(bytes));
-    const auto string = static_cast<jstring>(env->NewObject(names->string_class, names->from_bytes, array, charset));
+    const auto string =
+        static_cast<jstring>(env->NewObject(names->string_class, names->from_bytes, array, charset->charset));
     env->DeleteLocalRef(array);
     if (env->ExceptionCheck()) return nullptr;
     return string;

@@ -65,8 +65,10 @@ std::size_t modified_utf8_length(const char *modified, std::size_t units) {
     while (units - begun > 8) {
         std::uint64_t word;
         memcpy(&word, bytes + length, 8);
-        const std::uint64_t continuation = word & ~(word << 1) & 0x8080808080808080u;
-        begun += 8 - static_cast<std::size_t>(__builtin_popcountll(continuation));
+        // The top bit of each continuation byte, moved to the bottom and
+        // summed into the top byte by one multiplication.
+        const std::uint64_t continuation = (word & ~(word << 1) & 0x8080808080808080u) >> 7;
+        begun += 8 - static_cast<std::size_t>((continuation * 0x0101010101010101u) >> 56);
         length += 8;
     }
     while ((bytes[length] & 0xC0) == 0x80) ++length;
@@ -349,8 +351,8 @@ TextStatus to_native_taken(JNIEnv *env, jstring string, const Crossing &crossing
         break;
     }
     *text = native;
-    std::size_t native_length = 0;
-    return native_by_jvm(env, string, crossing.codeset_, native, &native_length);
+    if (holds_surrogates(java_text, length)) length = standard_utf8_in_place(java_text, length);
+    return native_by_jvm(env, string, crossing.codeset_, java_text, length, native);
 }
 
 char *JavaText::room_for(std::size_t needed) {

@@ -230,12 +230,12 @@ bool is_valid_utf8(const char *bytes, std::size_t length);
 // the locale's codeset (Charset.forName), the one NIO names files with:
 // looked up on first need and kept for the life of the process.
 
-// string in the JVM's charset of codeset, into native with its NUL and its
-// length in *length: complete only when those bytes decode back to exactly
-// string (String.getBytes, then new String(bytes, charset), then equals).
-// unavailable with the JVM's exception pending when a JNI call failed.
-TextStatus native_by_jvm(JNIEnv *env, jstring string, const char *codeset, char (&native)[NATIVE_PATH_SIZE],
-                         std::size_t *length);
+// string (whose standard UTF-8, length bytes, is utf8) as the JVM's charset
+// of codeset writes it, into native with its NUL: complete only when those
+// bytes decode back to exactly string.  unavailable with the JVM's exception
+// pending when a JNI call failed.
+TextStatus native_by_jvm(JNIEnv *env, jstring string, const char *codeset, const char *utf8, std::size_t length,
+                         char (&native)[NATIVE_PATH_SIZE]);
 
 // new String(bytes, charset) for the JVM's charset of codeset; null with the
 // JVM's exception pending, or, where the JVM knows no such charset, null with

@@ -118,6 +118,29 @@ class TextCrossingTest {
         }
     }
 
+    @Test
+    void gb18030TextsNameTheFileNioNamesInTheSameJvm() throws Exception {
+        // Characters whose bytes differ between glibc's table and the JDK's, or between the
+        // JDK's 2000 and 2022 mappings: a file NIO makes in the child is the file the library
+        // reaches in that child, on each JDK the suite runs on.
+        String[] characters = {"\\u9fb4", "\\ue81e", "\\ud840\\udc87", "\\ue816", "\\ufe10", "\\ue78d"};
+        List<String> steps = new java.util.ArrayList<>();
+        for (String character : characters) {
+            String path = dir.resolve("n-" + character).toString();
+            steps.addAll(List.of("nio.createFile", path, ";", "setWorldPermissions", path, "5", ";",
+                    "getWorldPermissions", path, ";"));
+        }
+        List<Outcome> outcomes = ChildJvm.create().locale("zh_CN.GB18030").probe(steps.toArray(new String[0]))
+                .outcomes();
+        for (int i = 0; i < characters.length; i++) {
+            Outcome read = outcomes.get(3 * i + 2);
+            assertEquals("5", read.value, characters[i] + ": " + outcomes);
+        }
+        try (var names = Files.list(dir)) {
+            assertEquals(characters.length, names.count());
+        }
+    }
+
     /** The bytes of an octal text for printf, as the test's own code sees them. */
     private static byte[] bytesOf(String octalText) {
         ByteArrayOutputStream out = new ByteArrayOutputStream();

@@ -305,6 +305,8 @@ public final class Harness {
                 case "utf8-trace" -> new Config(key, "C.UTF-8", true, "LC_ALL=C.UTF-8, trace on (both switches)");
                 case "c" -> new Config(key, "C", false, "LC_ALL=C, trace off");
                 case "c-trace" -> new Config(key, "C", true, "LC_ALL=C, trace on (both switches)");
+                case "latin1" -> new Config(key, "en_US.ISO-8859-1", false, "LC_ALL=en_US.ISO-8859-1, trace off");
+                case "gb18030" -> new Config(key, "zh_CN.GB18030", false, "LC_ALL=zh_CN.GB18030, trace off");
                 default -> throw new IllegalArgumentException("unknown configuration " + key);
             };
         }
