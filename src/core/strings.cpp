@@ -428,6 +428,7 @@ std::size_t utf8_units(jchar *out, const char *bytes, std::size_t length) {
 
 jstring JavaText::to_java_beyond_ascii(JNIEnv *env) const {
     jstring string = nullptr;
+    Utf8Form form = Utf8Form::invalid;
     if (bytes_ != nullptr) {
         switch (kind_) {
         case CodesetKind::latin1:
@@ -435,7 +436,11 @@ jstring JavaText::to_java_beyond_ascii(JNIEnv *env) const {
             break;
         case CodesetKind::utf8:
         case CodesetKind::ascii:
-            if (is_valid_utf8(bytes_, length_)) {
+            form = utf8_form(bytes_, length_);
+            if (form == Utf8Form::bmp) {
+                // Valid modified UTF-8 as it stands: the JVM decodes it.
+                string = env->NewStringUTF(bytes_);
+            } else if (form == Utf8Form::supplementary) {
                 string = string_of_units(env, bytes_, length_, utf8_units);
             } else if (kind_ == CodesetKind::ascii) {
                 string = string_of_units(env, bytes_, length_, ascii_units);

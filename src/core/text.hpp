@@ -220,9 +220,12 @@ std::size_t utf16_from_bytes(jchar *out, const char *bytes, std::size_t length);
 // for 3 * count + 1 bytes; returns the length.  The one encoder of that form.
 std::size_t modified_utf8_from_utf16(char *out, const jchar *units, std::size_t count);
 
-// True when the length bytes are valid UTF-8 throughout (no overlong form,
-// no encoded surrogate, nothing above U+10FFFF, no sequence cut short).
-bool is_valid_utf8(const char *bytes, std::size_t length);
+// What length bytes are as UTF-8: valid throughout (no overlong form, no
+// encoded surrogate, nothing above U+10FFFF, no sequence cut short) and
+// then with or without a character above U+FFFF, or not valid.  Valid UTF-8
+// without such a character is valid modified UTF-8 as it stands.
+enum class Utf8Form : unsigned char { bmp, supplementary, invalid };
+Utf8Form utf8_form(const char *bytes, std::size_t length);
 
 // ---- The JVM's own charsets (jvm_charsets.cpp) ----------------------------------
 //

@@ -86,25 +86,30 @@ void for_each_unit(const char *bytes, std::size_t length, Sink sink) {
     const unsigned char *const end = p + length;
     while (p < end) {
         const std::size_t room = static_cast<std::size_t>(end - p);
-        std::size_t n = 1;
         if (p[0] < 0x80) {
             sink(static_cast<jchar>(p[0]));
+            ++p;
+            continue;
+        }
+        // valid_sequence_length reads up to four bytes: only within the text,
+        // through a copy only near its end.
+        unsigned char window[4] = {0, 0, 0, 0};
+        const unsigned char *sequence = p;
+        if (room < 4) {
+            std::memcpy(window, p, room);
+            sequence = window;
+        }
+        std::size_t n = valid_sequence_length(sequence);
+        if (n == 0) {
+            sink(static_cast<jchar>(0xFFFD));
+            n = 1;
         } else {
-            // valid_sequence_length reads up to four bytes: only within the text.
-            unsigned char window[4] = {0, 0, 0, 0};
-            std::memcpy(window, p, room < 4 ? room : 4);
-            n = valid_sequence_length(window);
-            if (n == 0) {
-                sink(static_cast<jchar>(0xFFFD));
-                n = 1;
+            const std::uint32_t code = decode(sequence, n);
+            if (code < 0x10000u) {
+                sink(static_cast<jchar>(code));
             } else {
-                const std::uint32_t code = decode(window, n);
-                if (code < 0x10000u) {
-                    sink(static_cast<jchar>(code));
-                } else {
-                    sink(static_cast<jchar>(0xD800u + ((code - 0x10000u) >> 10)));
-                    sink(static_cast<jchar>(0xDC00u + ((code - 0x10000u) & 0x3FFu)));
-                }
+                sink(static_cast<jchar>(0xD800u + ((code - 0x10000u) >> 10)));
+                sink(static_cast<jchar>(0xDC00u + ((code - 0x10000u) & 0x3FFu)));
             }
         }
         p += n;
@@ -155,8 +160,9 @@ std::size_t standard_utf8_in_place(char *text, std::size_t length) {
     return written;
 }
 
-bool is_valid_utf8(const char *bytes, std::size_t length) {
+Utf8Form utf8_form(const char *bytes, std::size_t length) {
     const auto *p = reinterpret_cast<const unsigned char *>(bytes);
+    Utf8Form form = Utf8Form::bmp;
     std::size_t i = 0;
     while (i < length) {
         // ASCII a word at a time.
@@ -174,12 +180,17 @@ bool is_valid_utf8(const char *bytes, std::size_t length) {
         }
         const std::size_t room = length - i;
         unsigned char window[4] = {0, 0, 0, 0};
-        std::memcpy(window, p + i, room < 4 ? room : 4);
-        const std::size_t n = valid_sequence_length(window);
-        if (n == 0 || n > room) return false;
+        const unsigned char *sequence = p + i;
+        if (room < 4) {
+            std::memcpy(window, p + i, room);
+            sequence = window;
+        }
+        const std::size_t n = valid_sequence_length(sequence);
+        if (n == 0) return Utf8Form::invalid;
+        if (n == 4) form = Utf8Form::supplementary;
         i += n;
     }
-    return true;
+    return form;
 }
 
 std::size_t modified_utf8_from_utf16(char *out, const jchar *units, std::size_t count) {

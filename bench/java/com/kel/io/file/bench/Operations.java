@@ -302,6 +302,20 @@ final class Operations {
                 rows.add(permissionQuery("text: getGroupPermissions, " + length + " bytes of " + width + "-byte chars",
                         file, 1, () -> Floor.getGroupPermissionsOfText(name),
                         () -> UnixVentrix.getGroupPermissions(name), b -> () -> b.getGroupPermissions(name)));
+                // The same text back, as a link's: the floor hands its bytes to NewStringUTF
+                // unconverted, valid only for ASCII and BMP text (and right only under UTF-8).
+                if (width == 4) {
+                    continue;
+                }
+                Path link = Files.createSymbolicLink(dir.resolve("text-link-" + length + "-" + width), file);
+                String linkName = link.toString();
+                rows.add(Operation.row("text: getSymLinkValue, " + length + " bytes of " + width + "-byte chars")
+                        .loop(Floor.READLINK, linkName, "")
+                        .floor(() -> hash(Floor.getSymLinkValue(linkName)))
+                        .library(() -> hash(UnixVentrix.getSymLinkValue(linkName)))
+                        .nio("Files.readSymbolicLink(p).toString()",
+                                () -> hash(Files.readSymbolicLink(link).toString()))
+                        .check(width == 1 ? Check.SAME : Check.NONE));
             }
         }
         return rows;
