@@ -164,11 +164,14 @@ public:
     // cannot (a character it has no form for, or no room).
     bool convert(const char *codeset, const char *utf8, std::size_t length, char *out, std::size_t size) {
         if (!open_for(codeset)) return false;
-        iconv(handle_, nullptr, nullptr, nullptr, nullptr);
+        // A conversion that ended with its NUL left the initial state;
+        // only after a failed one is the state reset.
+        if (!initial_) iconv(handle_, nullptr, nullptr, nullptr, nullptr);
         char *in = const_cast<char *>(utf8);
         std::size_t in_left = length + 1;
         std::size_t out_left = size;
-        return iconv(handle_, &in, &in_left, &out, &out_left) != static_cast<std::size_t>(-1);
+        initial_ = iconv(handle_, &in, &in_left, &out, &out_left) != static_cast<std::size_t>(-1);
+        return initial_;
     }
 
 private:
@@ -177,6 +180,7 @@ private:
         close();
         if (strlen(codeset) >= sizeof codeset_) return false;
         handle_ = iconv_open(codeset, "UTF-8");
+        initial_ = true;
         if (handle_ == failed()) return false;
         strcpy(codeset_, codeset);
         return true;
@@ -189,6 +193,7 @@ private:
     static iconv_t failed() { return reinterpret_cast<iconv_t>(-1); }
     char codeset_[64] = "";
     iconv_t handle_ = failed();
+    bool initial_ = true;
 };
 
 thread_local ThreadConverter thread_converter;

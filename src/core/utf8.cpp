@@ -165,30 +165,43 @@ Utf8Form utf8_form(const char *bytes, std::size_t length) {
     Utf8Form form = Utf8Form::bmp;
     std::size_t i = 0;
     while (i < length) {
-        // ASCII a word at a time.
-        if (i + 8 <= length) {
+        // ASCII a word at a time, then a byte at a time up to the next
+        // sequence.
+        while (i + 8 <= length) {
             std::uint64_t word;
             std::memcpy(&word, p + i, 8);
-            if ((word & 0x8080808080808080u) == 0) {
-                i += 8;
+            if ((word & 0x8080808080808080u) != 0) break;
+            i += 8;
+        }
+        while (i < length && p[i] < 0x80) ++i;
+        // Sequences one after another, as long as they follow each other;
+        // read in place while four bytes remain, through a copy near the end.
+        while (i < length && p[i] >= 0x80) {
+            const std::size_t room = length - i;
+            const unsigned char lead = p[i];
+            // The 2- and 3-byte sequences of most non-ASCII text, tested in
+            // place.
+            if (room >= 3 && lead >= 0xC2 && lead <= 0xDF) {
+                if ((p[i + 1] & 0xC0) != 0x80) return Utf8Form::invalid;
+                i += 2;
                 continue;
             }
+            if (room >= 3 && lead >= 0xE1 && lead <= 0xEC) {
+                if ((p[i + 1] & 0xC0) != 0x80 || (p[i + 2] & 0xC0) != 0x80) return Utf8Form::invalid;
+                i += 3;
+                continue;
+            }
+            unsigned char window[4] = {0, 0, 0, 0};
+            const unsigned char *sequence = p + i;
+            if (room < 4) {
+                std::memcpy(window, p + i, room);
+                sequence = window;
+            }
+            const std::size_t n = valid_sequence_length(sequence);
+            if (n == 0) return Utf8Form::invalid;
+            if (n == 4) form = Utf8Form::supplementary;
+            i += n;
         }
-        if (p[i] < 0x80) {
-            ++i;
-            continue;
-        }
-        const std::size_t room = length - i;
-        unsigned char window[4] = {0, 0, 0, 0};
-        const unsigned char *sequence = p + i;
-        if (room < 4) {
-            std::memcpy(window, p + i, room);
-            sequence = window;
-        }
-        const std::size_t n = valid_sequence_length(sequence);
-        if (n == 0) return Utf8Form::invalid;
-        if (n == 4) form = Utf8Form::supplementary;
-        i += n;
     }
     return form;
 }
