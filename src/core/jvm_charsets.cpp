@@ -24,12 +24,12 @@
 #include "text.hpp"
 
 #include <iconv.h>
+#include <pthread.h>
 #include <stdlib.h>
 #include <string.h>
 
 #include <atomic>
 #include <cstdint>
-#include <mutex>
 
 namespace ventrix {
 namespace {
@@ -76,7 +76,16 @@ constexpr int KNOWN_CHARSETS = 8;
 KnownCharset known[KNOWN_CHARSETS];
 std::atomic<int> known_count{0};
 std::atomic<const JvmNames *> names_found{nullptr};
-std::mutex lookup_mutex;
+pthread_mutex_t lookup_mutex = PTHREAD_MUTEX_INITIALIZER;
+
+// lookup_mutex held for a scope.
+class LookupLock {
+public:
+    LookupLock() { pthread_mutex_lock(&lookup_mutex); }
+    ~LookupLock() { pthread_mutex_unlock(&lookup_mutex); }
+    LookupLock(const LookupLock &) = delete;
+    LookupLock &operator=(const LookupLock &) = delete;
+};
 
 // A local reference made global; the local one is dropped.
 template <typename T>
@@ -91,7 +100,7 @@ T global(JNIEnv *env, T local) {
 const JvmNames *jvm_names(JNIEnv *env) {
     const JvmNames *names = names_found.load(std::memory_order_acquire);
     if (names != nullptr) return names;
-    const std::lock_guard<std::mutex> lock(lookup_mutex);
+    const LookupLock lock;
     names = names_found.load(std::memory_order_relaxed);
     if (names != nullptr) return names;
     static JvmNames found;
@@ -120,7 +129,7 @@ KnownCharset *jvm_charset(JNIEnv *env, const JvmNames &names, const char *codese
     for (int i = 0; i < count; ++i) {
         if (strcmp(known[i].codeset, codeset) == 0) return &known[i];
     }
-    const std::lock_guard<std::mutex> lock(lookup_mutex);
+    const LookupLock lock;
     const int now = known_count.load(std::memory_order_relaxed);
     for (int i = count; i < now; ++i) {
         if (strcmp(known[i].codeset, codeset) == 0) return &known[i];
@@ -152,51 +161,70 @@ KnownCharset *jvm_charset(JNIEnv *env, const JvmNames &names, const char *codese
 
 // The converter from UTF-8 to one codeset that each thread keeps, opened on
 // its first text and closed when the thread ends: no allocation and no lock
-// of glibc's (iconv_open takes one) on a call.
-class ThreadConverter {
-public:
-    ThreadConverter() = default;
-    ~ThreadConverter() { close(); }
-    ThreadConverter(const ThreadConverter &) = delete;
-    ThreadConverter &operator=(const ThreadConverter &) = delete;
-
-    // The whole of utf8 (length bytes) and a NUL into out; false when iconv
-    // cannot (a character it has no form for, or no room).
-    bool convert(const char *codeset, const char *utf8, std::size_t length, char *out, std::size_t size) {
-        if (!open_for(codeset)) return false;
-        // A conversion that ended with its NUL left the initial state;
-        // only after a failed one is the state reset.
-        if (!initial_) iconv(handle_, nullptr, nullptr, nullptr, nullptr);
-        char *in = const_cast<char *>(utf8);
-        std::size_t in_left = length + 1;
-        std::size_t out_left = size;
-        initial_ = iconv(handle_, &in, &in_left, &out, &out_left) != static_cast<std::size_t>(-1);
-        return initial_;
-    }
-
-private:
-    bool open_for(const char *codeset) {
-        if (handle_ != failed() && strcmp(codeset_, codeset) == 0) return true;
-        close();
-        if (strlen(codeset) >= sizeof codeset_) return false;
-        handle_ = iconv_open(codeset, "UTF-8");
-        initial_ = true;
-        if (handle_ == failed()) return false;
-        strcpy(codeset_, codeset);
-        return true;
-    }
-    void close() {
-        if (handle_ != failed()) iconv_close(handle_);
-        handle_ = failed();
-    }
-
-    static iconv_t failed() { return reinterpret_cast<iconv_t>(-1); }
-    char codeset_[64] = "";
-    iconv_t handle_ = failed();
-    bool initial_ = true;
+// of glibc's (iconv_open takes one) on a call.  Plain C: the library links
+// no C++ runtime (no thread_local destructor, no std::mutex); a pthread key
+// closes it.
+struct ThreadConverter {
+    char codeset[64];
+    iconv_t handle;
+    bool initial;  // a conversion that ended with its NUL left the initial state
 };
 
-thread_local ThreadConverter thread_converter;
+iconv_t no_converter() { return reinterpret_cast<iconv_t>(-1); }
+
+pthread_key_t converter_key;
+pthread_once_t converter_key_once = PTHREAD_ONCE_INIT;
+thread_local ThreadConverter *thread_converter = nullptr;
+
+void close_converter(void *value) {
+    auto *converter = static_cast<ThreadConverter *>(value);
+    if (converter->handle != no_converter()) iconv_close(converter->handle);
+    free(converter);
+}
+
+void make_converter_key() { pthread_key_create(&converter_key, close_converter); }
+
+// The calling thread's converter to codeset; null when it cannot be had.
+ThreadConverter *converter_to(const char *codeset) {
+    ThreadConverter *converter = thread_converter;
+    if (converter == nullptr) {
+        pthread_once(&converter_key_once, make_converter_key);
+        converter = static_cast<ThreadConverter *>(malloc(sizeof(ThreadConverter)));
+        if (converter == nullptr) return nullptr;
+        converter->codeset[0] = '\0';
+        converter->handle = no_converter();
+        converter->initial = true;
+        if (pthread_setspecific(converter_key, converter) != 0) {
+            free(converter);
+            return nullptr;
+        }
+        thread_converter = converter;
+    }
+    if (converter->handle != no_converter() && strcmp(converter->codeset, codeset) == 0) return converter;
+    if (converter->handle != no_converter()) iconv_close(converter->handle);
+    converter->handle = no_converter();
+    if (strlen(codeset) >= sizeof converter->codeset) return nullptr;
+    converter->handle = iconv_open(codeset, "UTF-8");
+    converter->initial = true;
+    if (converter->handle == no_converter()) return nullptr;
+    strcpy(converter->codeset, codeset);
+    return converter;
+}
+
+// The whole of utf8 (length bytes) and a NUL into out by the thread's
+// converter to codeset; false when iconv cannot (a character it has no form
+// for, or no room).
+bool convert_in_thread(const char *codeset, const char *utf8, std::size_t length, char *out, std::size_t size) {
+    ThreadConverter *converter = converter_to(codeset);
+    if (converter == nullptr) return false;
+    // Only after a failed conversion is the state reset.
+    if (!converter->initial) iconv(converter->handle, nullptr, nullptr, nullptr, nullptr);
+    char *in = const_cast<char *>(utf8);
+    std::size_t in_left = length + 1;
+    std::size_t out_left = size;
+    converter->initial = iconv(converter->handle, &in, &in_left, &out, &out_left) != static_cast<std::size_t>(-1);
+    return converter->initial;
+}
 
 // The JVM's bytes for text, when they read back as text; false otherwise,
 // or with the JVM's exception pending.
@@ -251,7 +279,7 @@ CharacterState ask(JNIEnv *env, const JvmNames &names, const KnownCharset &chars
     memcpy(sequence, utf8, n);
     sequence[n] = '\0';
     char by_glibc[16];
-    if (!thread_converter.convert(charset.codeset, sequence, n, by_glibc, sizeof by_glibc)) return differs;
+    if (!convert_in_thread(charset.codeset, sequence, n, by_glibc, sizeof by_glibc)) return differs;
     return strlen(by_glibc) == jvm_length && memcmp(by_glibc, by_jvm, jvm_length) == 0 ? same : differs;
 }
 
@@ -308,7 +336,7 @@ bool native_by_glibc(JNIEnv *env, const JvmNames &names, KnownCharset &charset, 
         if (state != same) return false;
         i += n;
     }
-    return thread_converter.convert(charset.codeset, utf8, length, native, sizeof native);
+    return convert_in_thread(charset.codeset, utf8, length, native, sizeof native);
 }
 
 }  // namespace
