@@ -527,38 +527,6 @@ jmethodID JNICALL GetStaticMethodID(JNIEnv *, jclass clazz, const char *name, co
     return method_id("GetStaticMethodID", clazz, name, signature, true);
 }
 
-std::string utf8_of(const Utf16 &units) {
-    std::string out;
-    for (std::size_t i = 0; i < units.size(); ++i) {
-        std::uint32_t code = units[i];
-        if (code >= 0xD800 && code <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 &&
-            units[i + 1] <= 0xDFFF) {
-            code = 0x10000 + ((code - 0xD800) << 10) + (units[i + 1] - 0xDC00);
-            ++i;
-        } else if (code >= 0xD800 && code <= 0xDFFF) {
-            code = 0xFFFFFFFF;  // a lone half: no character
-        }
-        if (code == 0xFFFFFFFF) {
-            out += '\xFF';
-        } else if (code < 0x80) {
-            out += static_cast<char>(code);
-        } else if (code < 0x800) {
-            out += static_cast<char>(0xC0 | (code >> 6));
-            out += static_cast<char>(0x80 | (code & 0x3F));
-        } else if (code < 0x10000) {
-            out += static_cast<char>(0xE0 | (code >> 12));
-            out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (code & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (code >> 18));
-            out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (code & 0x3F));
-        }
-    }
-    return out;
-}
-
 // The text of a character at a time in codeset, '?' for one it cannot write.
 std::string encoded(const Utf16 &text, const std::string &codeset) {
     std::string out;
@@ -570,7 +538,8 @@ std::string encoded(const Utf16 &text, const std::string &codeset) {
         }
         std::string bytes;
         std::string back;
-        const std::string utf8 = utf8_of(character);
+        // A lone half's 3-byte form is no UTF-8 for iconv: it cannot be written.
+        const std::string utf8 = fallback_utf8(character);
         if (convert(utf8, "UTF-8", codeset.c_str(), bytes) && convert(bytes, codeset.c_str(), "UTF-8", back) &&
             back == utf8) {
             out += bytes;
