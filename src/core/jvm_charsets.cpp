@@ -151,7 +151,9 @@ KnownCharset *jvm_charset(JNIEnv *env, const JvmNames &names, const char *codese
     strcpy(entry.codeset, codeset);
     entry.charset = charset;
     entry.states = nullptr;
-    if (ascii_stands_for_itself(codeset)) {
+    // UTF-8 is looked up only to read bytes that are not UTF-8: no text is
+    // written through it.
+    if (ascii_stands_for_itself(codeset) && !is_pass_through(codeset)) {
         entry.states = static_cast<std::atomic<std::uint32_t> *>(
             calloc(CODE_POINTS / 16, sizeof(std::atomic<std::uint32_t>)));
     }
