@@ -6,9 +6,10 @@
 // Input: [locale] [mode and switches] [size: 2 bytes] [JVM failure] payload...
 //
 // Properties: the JVM's rules (fake_jni.hpp); the buffer is NUL-terminated
-// and never written past its size; a text the locale's codeset can write
-// arrives as exactly that native form, and comes back from the file system
-// unchanged; a text that cannot be written, or whose native form does not
+// and never written past its size; a text the locale's codeset can write,
+// and whose bytes read back as the very text, arrives as exactly that native
+// form, and comes back from the file system unchanged (the fake JVM's
+// charsets are glibc's tables); a text that cannot be written, or whose native form does not
 // fit 1023 bytes, is refused (errno EILSEQ, or the not-found row with
 // ENAMETOOLONG) and nothing is created; the C locale's UTF-8 fallback,
 // which cannot collide, is kept; a lone surrogate is refused or goes out as

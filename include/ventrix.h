@@ -78,7 +78,7 @@ VENTRIX_API void Ventrix_free_thread_idstring(char *idstring);
 /* ---- Exceptions ---------------------------------------------------------- */
 
 /* Leaves a Java exception of the given kind pending, with the message
- * "[ERRNO: %03d] MSG: <message> : <standard message of the kind>", cut to
+ * "[ERRNO: %03.3d] MSG: <message> : <standard message of the kind>", cut to
  * 1023 bytes.  message may be NULL; error_number is an errno value or 0. */
 VENTRIX_API void Ventrix_ThrowException(JNIEnv *env, int kind, const char *message, int error_number);
 

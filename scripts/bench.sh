@@ -111,6 +111,22 @@ for java in "${javas[@]}"; do
   "$java" "${access[@]}" -Dcom.kel.io.file.library="$build/libventrix.so" \
     -Dventrix.bench.floor="$build/libventrix_floor.so" -cp "$class_path" \
     com.kel.io.file.bench.Harness "${harness[@]}"
+  # The text rows in the locales whose codesets the library writes itself or
+  # through the JVM, and the scaling of a GB18030 text with threads.
+  text=(--markdown "$work/text-$n.md" --configs latin1,gb18030 --rows '^text: .*')
+  [ "$quick" = 1 ] && text+=(--quick)
+  "$java" "${access[@]}" -Dcom.kel.io.file.library="$build/libventrix.so" \
+    -Dventrix.bench.floor="$build/libventrix_floor.so" -cp "$class_path" \
+    com.kel.io.file.bench.Harness "${text[@]}"
+  {
+    echo "#### $("$java" -version 2>&1 | sed -n 2p), LC_ALL=zh_CN.GB18030: a non-ASCII path from 1 and 8 threads"
+    echo
+    echo '```'
+    LC_ALL=zh_CN.GB18030 "$java" "${access[@]}" -Dcom.kel.io.file.library="$build/libventrix.so" \
+      -Dventrix.bench.floor="$build/libventrix_floor.so" -cp "$class_path" \
+      com.kel.io.file.bench.TextThreads 8 "$([ "$quick" = 1 ] && echo 200 || echo 1000)"
+    echo '```'
+  } | tee "$work/threads-$n.md"
   jdks+=("$("$java" -version 2>&1 | sed -n 2p)")
 done
 
@@ -193,6 +209,10 @@ elapsed=$(( $(date +%s) - started ))
   for ((i = 1; i <= n; i++)); do
     echo
     cat "$work/jvm-$i.md"
+    echo
+    cat "$work/text-$i.md"
+    echo
+    cat "$work/threads-$i.md"
   done
   echo
   echo "### The mount list at scale (JDK 17, tmpfs mounts in a mount namespace of its own)"

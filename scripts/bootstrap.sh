@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs what building and testing need and the machine lacks (Debian),
-# and generates the ISO-8859-1 and GB18030 locales the tests use.  Safe to
+# and generates the ISO-8859-1, GB18030 and BIG5 locales the tests use.  Safe to
 # run again.
 set -euo pipefail
 
@@ -28,4 +28,9 @@ fi
 if ! locale -a 2>/dev/null | grep -qix 'zh_CN.gb18030'; then
   echo "bootstrap: generating the zh_CN.GB18030 locale"
   as_root localedef -i zh_CN -f GB18030 zh_CN.GB18030
+fi
+
+if ! locale -a 2>/dev/null | grep -qix 'zh_TW.big5'; then
+  echo "bootstrap: generating the zh_TW.BIG5 locale"
+  as_root localedef -i zh_TW -f BIG5 zh_TW.BIG5
 fi

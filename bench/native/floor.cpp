@@ -16,6 +16,9 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <grp.h>
+#include <iconv.h>
+#include <langinfo.h>
+#include <mntent.h>
 #include <pwd.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -258,6 +261,68 @@ jint triplet(JNIEnv *env, jstring jpath, int shift) {
     return mode < 0 ? -1 : (mode >> shift) & 7;
 }
 
+// The floor of a path of any characters in any locale: the string's
+// modified UTF-8 into the stack, its surrogate pairs made 4-byte sequences
+// where it holds any, and, in a codeset other than UTF-8, one iconv call with
+// a converter the thread opened once and keeps (reset before each text).
+// No check that the text survived: this is the least a call can do.
+class LocaleText {
+public:
+    LocaleText(JNIEnv *env, jstring string) {
+        native_[0] = '\0';
+        text_ = native_;
+        const jsize units = env->GetStringLength(string);
+        if (units > static_cast<jsize>(TEXT_SIZE - 1)) return;
+        env->GetStringUTFRegion(string, 0, units, modified_);
+        size_t length = strlen(modified_);
+        if (memchr(modified_, 0xED, length) != nullptr) length = standard_in_place(modified_, length);
+        const char *codeset = nl_langinfo(CODESET);
+        if (strcmp(codeset, "UTF-8") == 0) {
+            text_ = modified_;
+            return;
+        }
+        thread_local const iconv_t converter = iconv_open(codeset, "UTF-8");
+        if (converter == reinterpret_cast<iconv_t>(-1)) return;
+        iconv(converter, nullptr, nullptr, nullptr, nullptr);
+        char *in = modified_;
+        size_t in_left = length + 1;
+        char *out = native_;
+        size_t out_left = sizeof native_;
+        if (iconv(converter, &in, &in_left, &out, &out_left) == static_cast<size_t>(-1)) native_[0] = '\0';
+    }
+    LocaleText(const LocaleText &) = delete;
+    LocaleText &operator=(const LocaleText &) = delete;
+    const char *c_str() const { return text_; }
+
+private:
+    static size_t standard_in_place(char *text, size_t length) {
+        auto *p = reinterpret_cast<unsigned char *>(text);
+        size_t read = 0;
+        size_t written = 0;
+        while (read < length) {
+            if (read + 6 <= length && p[read] == 0xED && (p[read + 1] & 0xF0) == 0xA0 && p[read + 3] == 0xED &&
+                (p[read + 4] & 0xF0) == 0xB0) {
+                const unsigned high = ((p[read + 1] & 0x0Fu) << 6) | (p[read + 2] & 0x3Fu);
+                const unsigned low = ((p[read + 4] & 0x0Fu) << 6) | (p[read + 5] & 0x3Fu);
+                const unsigned code = 0x10000u + ((high << 10) | low);
+                p[written++] = static_cast<unsigned char>(0xF0 | (code >> 18));
+                p[written++] = static_cast<unsigned char>(0x80 | ((code >> 12) & 0x3F));
+                p[written++] = static_cast<unsigned char>(0x80 | ((code >> 6) & 0x3F));
+                p[written++] = static_cast<unsigned char>(0x80 | (code & 0x3F));
+                read += 6;
+            } else {
+                p[written++] = p[read++];
+            }
+        }
+        p[written] = '\0';
+        return written;
+    }
+
+    const char *text_;
+    char modified_[3 * (TEXT_SIZE - 1) + 1];
+    char native_[TEXT_SIZE];
+};
+
 jint bit(JNIEnv *env, jstring jpath, mode_t which) {
     const Utf path(env, jpath);
     const jint mode = mode_of(path.c_str());
@@ -437,6 +502,12 @@ JNIEXPORT jint JNICALL Java_com_kel_io_file_bench_Floor_getUserPermissions(JNIEn
 }
 JNIEXPORT jint JNICALL Java_com_kel_io_file_bench_Floor_getGroupPermissions(JNIEnv *env, jclass, jstring path) {
     return triplet(env, path, 3);
+}
+JNIEXPORT jint JNICALL Java_com_kel_io_file_bench_Floor_getGroupPermissionsOfText(JNIEnv *env, jclass,
+                                                                                 jstring jpath) {
+    const LocaleText path(env, jpath);
+    const jint mode = mode_of(path.c_str());
+    return mode < 0 ? -1 : (mode >> 3) & 7;
 }
 JNIEXPORT jint JNICALL Java_com_kel_io_file_bench_Floor_getWorldPermissions(JNIEnv *env, jclass, jstring path) {
     return triplet(env, path, 0);

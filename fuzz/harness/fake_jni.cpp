@@ -2,6 +2,10 @@
 
 #include "known_faults.hpp"
 
+#include <iconv.h>
+
+#include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -18,12 +22,13 @@ namespace {
 constexpr int GUARANTEED_LOCAL_REFS = 16;
 
 struct Object {
-    enum class Kind { class_ref, string, byte_array, object_array, throwable } kind;
+    enum class Kind { class_ref, string, byte_array, object_array, throwable, charset } kind;
     std::string name;  // a class's name; a throwable's class
     Utf16 chars;
     std::string bytes;
     std::vector<Object *> elements;
     bool local = false;  // made by a native: a local reference of its frame
+    bool global = false;  // a global reference: outlives the call
 };
 
 // What a Get... call handed out and its Release... must give back.
@@ -156,7 +161,8 @@ jclass JNICALL FindClass(JNIEnv *, const char *name) {
     (void)text;
     const std::string wanted(name);
     const State &s = state();
-    const bool known = wanted == "java/lang/String" || wanted == "java/lang/Exception" ||
+    const bool known = wanted == "java/lang/String" || wanted == "java/nio/charset/Charset" ||
+                       wanted == "java/lang/Exception" ||
                        wanted == "java/lang/OutOfMemoryError" || is_package_class(wanted);
     const bool hidden = (s.hide_package_classes && is_package_class(wanted)) ||
                         (s.hide_java_lang_exception && wanted == "java/lang/Exception");
@@ -474,6 +480,167 @@ void JNICALL SetObjectArrayElement(JNIEnv *, jobjectArray handle, jsize index, j
     array->elements[static_cast<std::size_t>(index)] = kept;
 }
 
+// ---- The JVM's charsets, as far as the library asks them -------------------------
+//
+// The fake JVM's charset of a codeset is glibc's table, so that the
+// reference (written with iconv) can judge: Charset.forName, String.getBytes
+// (a character it cannot write as '?', as the JDK writes it), new
+// String(bytes, charset) (a byte it cannot read as U+FFFD) and equals.
+
+int get_bytes_id, from_bytes_id, equals_id, for_name_id;
+
+jobject JNICALL NewGlobalRef(JNIEnv *, jobject handle) {
+    enter_allowed_pending("NewGlobalRef");
+    Object *object = reinterpret_cast<Object *>(handle);
+    if (object == nullptr) return nullptr;
+    if (state().live.count(object) == 0) misuse("NewGlobalRef", "a reference that is not live");
+    Object *global = make(object->kind, false);
+    *global = *object;
+    global->local = false;
+    global->global = true;
+    return reinterpret_cast<jobject>(global);
+}
+
+jmethodID method_id(const char *function, jclass clazz, const char *name, const char *signature, bool is_static) {
+    enter(function);
+    Object *klass = object_of(function, clazz, Object::Kind::class_ref);
+    const std::string wanted = klass->name + "." + name + signature;
+    int *id = nullptr;
+    if (!is_static && wanted == "java/lang/String.getBytes(Ljava/nio/charset/Charset;)[B") id = &get_bytes_id;
+    if (!is_static && wanted == "java/lang/String.<init>([BLjava/nio/charset/Charset;)V") id = &from_bytes_id;
+    if (!is_static && wanted == "java/lang/String.equals(Ljava/lang/Object;)Z") id = &equals_id;
+    if (is_static && wanted == "java/nio/charset/Charset.forName(Ljava/lang/String;)Ljava/nio/charset/Charset;") {
+        id = &for_name_id;
+    }
+    if (id == nullptr) {
+        raise("java/lang/NoSuchMethodError", wanted);
+        return nullptr;
+    }
+    return reinterpret_cast<jmethodID>(id);
+}
+
+jmethodID JNICALL GetMethodID(JNIEnv *, jclass clazz, const char *name, const char *signature) {
+    return method_id("GetMethodID", clazz, name, signature, false);
+}
+
+jmethodID JNICALL GetStaticMethodID(JNIEnv *, jclass clazz, const char *name, const char *signature) {
+    return method_id("GetStaticMethodID", clazz, name, signature, true);
+}
+
+// The text of a character at a time in codeset, '?' for one it cannot write.
+std::string encoded(const Utf16 &text, const std::string &codeset) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        Utf16 character(1, text[i]);
+        if (text[i] >= 0xD800 && text[i] <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+            text[i + 1] <= 0xDFFF) {
+            character += text[++i];
+        }
+        std::string bytes;
+        std::string back;
+        // A lone half's 3-byte form is no UTF-8 for iconv: it cannot be written.
+        const std::string utf8 = fallback_utf8(character);
+        if (convert(utf8, "UTF-8", codeset.c_str(), bytes) && convert(bytes, codeset.c_str(), "UTF-8", back) &&
+            back == utf8) {
+            out += bytes;
+        } else {
+            out += '?';
+        }
+    }
+    return out;
+}
+
+// bytes read in codeset, U+FFFD for each byte where no character begins.
+Utf16 decoded(const std::string &bytes, const std::string &codeset) {
+    Utf16 text;
+    std::size_t i = 0;
+    while (i < bytes.size()) {
+        bool read = false;
+        for (std::size_t n = 1; n <= 4 && i + n <= bytes.size() && !read; ++n) {
+            std::string utf8;
+            Utf16 units;
+            if (convert(bytes.substr(i, n), codeset.c_str(), "UTF-8", utf8) && decode_utf8(utf8, units) &&
+                !units.empty()) {
+                text += units;
+                i += n;
+                read = true;
+            }
+        }
+        if (!read) {
+            text += u'\uFFFD';
+            ++i;
+        }
+    }
+    return text;
+}
+
+jobject JNICALL CallStaticObjectMethodV(JNIEnv *, jclass clazz, jmethodID method, va_list args) {
+    enter("CallStaticObjectMethodV");
+    object_of("CallStaticObjectMethodV", clazz, Object::Kind::class_ref);
+    if (method != reinterpret_cast<jmethodID>(&for_name_id)) misuse("CallStaticObjectMethodV", "an unknown method");
+    const Object *name = object_of("Charset.forName", va_arg(args, jobject), Object::Kind::string);
+    std::string codeset;
+    for (char16_t unit : name->chars) codeset += static_cast<char>(unit);
+    const iconv_t handle = iconv_open(codeset.c_str(), "UTF-8");
+    if (handle == reinterpret_cast<iconv_t>(-1)) {
+        raise("java/nio/charset/UnsupportedCharsetException", codeset);
+        return nullptr;
+    }
+    iconv_close(handle);
+    Object *charset = make(Object::Kind::charset, true);
+    charset->name = codeset;
+    return reinterpret_cast<jobject>(charset);
+}
+
+jobject JNICALL CallObjectMethodV(JNIEnv *, jobject handle, jmethodID method, va_list args) {
+    enter("CallObjectMethodV");
+    const Object *string = object_of("CallObjectMethodV", handle, Object::Kind::string);
+    if (method != reinterpret_cast<jmethodID>(&get_bytes_id)) misuse("CallObjectMethodV", "an unknown method");
+    const Object *charset = object_of("String.getBytes", va_arg(args, jobject), Object::Kind::charset);
+    if (allocation_fails()) return nullptr;
+    Object *array = make(Object::Kind::byte_array, true);
+    array->bytes = encoded(string->chars, charset->name);
+    return reinterpret_cast<jobject>(array);
+}
+
+jobject JNICALL NewObjectV(JNIEnv *, jclass clazz, jmethodID method, va_list args) {
+    enter("NewObjectV");
+    object_of("NewObjectV", clazz, Object::Kind::class_ref);
+    if (method != reinterpret_cast<jmethodID>(&from_bytes_id)) misuse("NewObjectV", "an unknown constructor");
+    const Object *bytes = object_of("new String", va_arg(args, jobject), Object::Kind::byte_array);
+    const Object *charset = object_of("new String", va_arg(args, jobject), Object::Kind::charset);
+    if (allocation_fails()) return nullptr;
+    Object *string = make(Object::Kind::string, true);
+    string->chars = decoded(bytes->bytes, charset->name);
+    return reinterpret_cast<jobject>(string);
+}
+
+jboolean JNICALL CallBooleanMethodV(JNIEnv *, jobject handle, jmethodID method, va_list args) {
+    enter("CallBooleanMethodV");
+    const Object *string = object_of("CallBooleanMethodV", handle, Object::Kind::string);
+    if (method != reinterpret_cast<jmethodID>(&equals_id)) misuse("CallBooleanMethodV", "an unknown method");
+    const Object *other = object_of("String.equals", va_arg(args, jobject), Object::Kind::string);
+    return string->chars == other->chars ? JNI_TRUE : JNI_FALSE;
+}
+
+jbyteArray JNICALL NewByteArray(JNIEnv *, jsize length) {
+    enter("NewByteArray");
+    if (length < 0) misuse("NewByteArray", "a negative length");
+    if (allocation_fails()) return nullptr;
+    Object *array = make(Object::Kind::byte_array, true);
+    array->bytes.assign(static_cast<std::size_t>(length), '\0');
+    return reinterpret_cast<jbyteArray>(array);
+}
+
+void JNICALL SetByteArrayRegion(JNIEnv *, jbyteArray handle, jsize start, jsize length, const jbyte *in) {
+    enter("SetByteArrayRegion");
+    Object *array = object_of("SetByteArrayRegion", handle, Object::Kind::byte_array);
+    if (start < 0 || length < 0 || static_cast<std::size_t>(start) + static_cast<std::size_t>(length) > array->bytes.size()) {
+        misuse("SetByteArrayRegion", "a region outside the array");
+    }
+    std::memcpy(&array->bytes[static_cast<std::size_t>(start)], in, static_cast<std::size_t>(length));
+}
+
 // ---- Every other slot ------------------------------------------------------------
 
 template <std::size_t I>
@@ -530,6 +697,15 @@ FakeJvm::FakeJvm() : env_(), table_() {
     table_.NewObjectArray = NewObjectArray;
     table_.GetObjectArrayElement = GetObjectArrayElement;
     table_.SetObjectArrayElement = SetObjectArrayElement;
+    table_.NewGlobalRef = NewGlobalRef;
+    table_.GetMethodID = GetMethodID;
+    table_.GetStaticMethodID = GetStaticMethodID;
+    table_.CallStaticObjectMethodV = CallStaticObjectMethodV;
+    table_.CallObjectMethodV = CallObjectMethodV;
+    table_.NewObjectV = NewObjectV;
+    table_.CallBooleanMethodV = CallBooleanMethodV;
+    table_.NewByteArray = NewByteArray;
+    table_.SetByteArrayRegion = SetByteArrayRegion;
     env_.functions = &table_;
 }
 
@@ -537,8 +713,15 @@ JNIEnv *FakeJvm::env() { return &env_; }
 
 void FakeJvm::reset() {
     State &s = state();
-    s.arena.clear();
+    // Global references outlive the call: the library keeps its classes and
+    // charsets.
+    std::vector<std::unique_ptr<Object>> kept;
+    for (auto &object : s.arena) {
+        if (object->global) kept.push_back(std::move(object));
+    }
+    s.arena = std::move(kept);
     s.live.clear();
+    for (const auto &object : s.arena) s.live.insert(object.get());
     s.loans.clear();
     s.loan_storage.clear();
     s.pending = nullptr;

@@ -4,6 +4,7 @@
 #include <iconv.h>
 #include <langinfo.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -181,9 +182,19 @@ NativeForm native_form(const Utf16 &text) {
     std::string set = codeset();
     if (is_pass_through(set)) return {NativeForm::written, utf8};
     if (set.empty()) set = "ISO-8859-1";
+    // The C locale's: ASCII as it is, any other text as its UTF-8 bytes,
+    // which name nothing there.
+    if (is_ascii_codeset(set)) {
+        const bool ascii = std::all_of(text.begin(), text.end(), [](char16_t unit) { return unit < 0x80; });
+        return {ascii ? NativeForm::written : NativeForm::fallback, utf8};
+    }
+    // Written only when the bytes read back as the very text: iconv drops
+    // some characters (tag characters into ISO-8859-1) and reports success.
     std::string native;
-    if (convert(utf8, "UTF-8", set.c_str(), native)) return {NativeForm::written, native};
-    if (is_ascii_codeset(set)) return {NativeForm::fallback, utf8};
+    std::string back;
+    if (convert(utf8, "UTF-8", set.c_str(), native) && convert(native, set.c_str(), "UTF-8", back) && back == utf8) {
+        return {NativeForm::written, native};
+    }
     return {NativeForm::unwritable, utf8};
 }
 

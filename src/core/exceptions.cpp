@@ -94,21 +94,7 @@ void jni_message(char (&out)[JNI_MESSAGE_SIZE], const char *composed) {
     if (length == MESSAGE_BUFFER_SIZE - 1) length = without_cut_character(composed, length);
     jchar units[MESSAGE_BUFFER_SIZE - 1];
     const std::size_t count = ventrix::utf16_from_bytes(units, composed, length);
-    std::size_t used = 0;
-    for (std::size_t i = 0; i < count; ++i) {
-        const unsigned unit = units[i];
-        if (unit < 0x80) {  // never 0: the composed text ends at its first NUL
-            out[used++] = static_cast<char>(unit);
-        } else if (unit < 0x800) {
-            out[used++] = static_cast<char>(0xC0 | (unit >> 6));
-            out[used++] = static_cast<char>(0x80 | (unit & 0x3F));
-        } else {
-            out[used++] = static_cast<char>(0xE0 | (unit >> 12));
-            out[used++] = static_cast<char>(0x80 | ((unit >> 6) & 0x3F));
-            out[used++] = static_cast<char>(0x80 | (unit & 0x3F));
-        }
-    }
-    out[used] = '\0';
+    ventrix::modified_utf8_from_utf16(out, units, count);
 }
 
 }  // namespace

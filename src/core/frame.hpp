@@ -1,7 +1,8 @@
 // The steps every native method shares: the NULL test and conversion of its
 // string arguments (NativePath), system calls retried on EINTR
-// (retry_on_eintr), and the classification of a failure by the method's own
-// table (FailureRow, raise_failure).
+// (retry_on_eintr), the classification of a failure by the method's own
+// table (FailureRow, raise_failure), and the call and its raise together
+// (call_or_raise, call_once_or_raise).
 #pragma once
 
 #include "text.hpp"
@@ -14,14 +15,17 @@
 
 namespace ventrix {
 
-// Calls f until it does not fail with EINTR; for system calls that return
-// -1 and set errno.  Returns f's last result, errno intact.
-// errno is looked at only after a failure: written as a do-while loop, the
-// compiler fetches errno's address before every call.
-template <typename F>
-auto retry_on_eintr(F f) -> decltype(f()) {
-    decltype(f()) result = f();
-    while (result == -1 && errno == EINTR) result = f();
+// Calls call(args...) until it does not fail with EINTR; for system calls
+// that return -1 and set errno.  Returns the last result, errno intact.
+// The system call itself is handed over (retry_on_eintr(lstat, path, &st)),
+// so that the path to it passes this one function; a lambda without
+// arguments serves for anything else.  errno is looked at only after a
+// failure: written as a do-while loop, the compiler fetches errno's address
+// before every call.
+template <typename Call, typename... Args>
+auto retry_on_eintr(Call call, Args... args) -> decltype(call(args...)) {
+    decltype(call(args...)) result = call(args...);
+    while (result == -1 && errno == EINTR) result = call(args...);
     return result;
 }
 
@@ -129,5 +133,26 @@ private:
     char native_[NATIVE_PATH_SIZE];
     char java_text_[JAVA_TEXT_SIZE];
 };
+
+// Makes call(args...) once (a system call that returns -1 and sets errno
+// when it fails) and returns its result.  On -1 the row of failures for
+// errno is raised; errno is read at once, before a trace line or a JNI call
+// could change it.
+template <std::size_t N, typename Call, typename... Args>
+auto call_once_or_raise(JNIEnv *env, const FailureRow (&failures)[N], Call call, Args... args)
+    -> decltype(call(args...)) {
+    const auto result = call(args...);
+    if (result == -1) raise_failure(env, errno, failures);
+    return result;
+}
+
+// The same for a call that is repeated as long as it fails with EINTR.
+// True when it succeeded.
+template <std::size_t N, typename Call, typename... Args>
+bool call_or_raise(JNIEnv *env, const FailureRow (&failures)[N], Call call, Args... args) {
+    if (retry_on_eintr(call, args...) != -1) return true;
+    raise_failure(env, errno, failures);
+    return false;
+}
 
 }  // namespace ventrix

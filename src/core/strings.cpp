@@ -1,26 +1,34 @@
 // Java strings to native text and back.
 //
 // Paths and names cross into the locale's codeset; texts from the system
-// cross back as UTF-8.  How a call crosses is decided once, when it begins
-// (Crossing::of_locale), and holds for every text of the call:
+// cross back into Java strings.  How a call crosses is decided once, when it
+// begins (Crossing::of_locale), and holds for every text of the call.
 //
-//   traced       a trace switch is on: every step of the exported converters
-//                runs and writes its lines;
-//   copy         a pass-through codeset: text crosses unchanged;
-//   ascii_as_is  a codeset in which ASCII stands for itself: ASCII text
-//                crosses unchanged, any other text through iconv;
-//   convert      every text through iconv.
+// A native hands the system a text only when its native form is exactly the
+// Java text, the bytes NIO would use for the same string: converted back, it
+// gives the same text.  A conversion that drops, replaces or transliterates
+// a character (glibc drops the tag characters U+E0000..U+E007F into
+// ISO-8859-1 and ASCII, and reports success) would name another file; so
+// would the UTF-8 bytes of a text the codeset cannot write, in most
+// codesets (under ISO-8859-1 the bytes of "é€" are the name "Ã©â\u0082¬").
+// By the codeset's kind:
+//
+//   utf8    a pass-through codeset: the text's standard UTF-8;
+//   ascii   the C locale's: ASCII as it is, other text as its UTF-8 bytes,
+//           which name nothing there, so UTF-8 names on disk stay reachable;
+//   latin1  ISO-8859-1: a byte for each character up to U+00FF, written
+//           here, as the JDK writes it; any other character is refused;
+//   jvm     every other codeset: glibc's tables and the JDK's differ, so the
+//           JVM's own charset writes it (jvm_charsets.cpp); ASCII text where
+//           ASCII stands for itself crosses as it is.
+//
+// Its fit is the fit of what the system sees (NATIVE_PATH_SIZE - 1 bytes),
+// and a Java string holding U+0000 names no file in any codeset.  With a
+// trace switch on, the steps of Ventrix_GetNativeStringFromJString run too,
+// for the lines they write; what reaches the system is decided the same way.
 //
 // The exported converters keep their own rule: a conversion that cannot be
-// made is never an error, the unconverted bytes are used.  A native cannot
-// take that rule as it stands.  The UTF-8 bytes of a text the codeset cannot
-// write are, in most codesets, the name of another text (under ISO-8859-1
-// the bytes of "é€" are the name "Ã©â\u0082¬"); and the fit of a text is the
-// fit of what the system sees.  So a native hands the system a text only when
-// it is complete: its native form fits NATIVE_PATH_SIZE - 1 bytes; and it is
-// written in the codeset, or its UTF-8 bytes cannot collide (a pass-through
-// codeset, the C locale's, an ASCII text where ASCII stands for itself).  A
-// Java string holding U+0000 names no file in any codeset.
+// made is never an error, the unconverted bytes are used.
 
 #include "text.hpp"
 
@@ -34,6 +42,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <cstdint>
 #include <memory>
 
 namespace ventrix {
@@ -44,11 +53,27 @@ namespace {
 constexpr std::size_t LONGEST_TEXT = NATIVE_PATH_SIZE - 1;
 
 // The bytes of units UTF-16 units of JNI's modified UTF-8: each unit is one
-// sequence of one to three bytes, and its first byte says how many.
+// sequence of one to three bytes, and each byte that is not a continuation
+// byte (10xxxxxx) begins one.  Counted eight bytes at a time while more than
+// eight sequences remain (so the next eight bytes, and the byte after them,
+// lie within the text); the rest, and the continuation bytes of a sequence a
+// word cut in two, one at a time.
 std::size_t modified_utf8_length(const char *modified, std::size_t units) {
+    const auto *bytes = reinterpret_cast<const unsigned char *>(modified);
     std::size_t length = 0;
-    for (std::size_t unit = 0; unit < units; ++unit) {
-        const auto lead = static_cast<unsigned char>(modified[length]);
+    std::size_t begun = 0;
+    while (units - begun > 8) {
+        std::uint64_t word;
+        memcpy(&word, bytes + length, 8);
+        // The top bit of each continuation byte, moved to the bottom and
+        // summed into the top byte by one multiplication.
+        const std::uint64_t continuation = (word & ~(word << 1) & 0x8080808080808080u) >> 7;
+        begun += 8 - static_cast<std::size_t>((continuation * 0x0101010101010101u) >> 56);
+        length += 8;
+    }
+    while ((bytes[length] & 0xC0) == 0x80) ++length;
+    for (; begun < units; ++begun) {
+        const unsigned char lead = bytes[length];
         length += lead < 0x80 ? 1 : lead < 0xE0 ? 2 : 3;
     }
     return length;
@@ -142,34 +167,6 @@ Conversion to_utf8(char *out, const char *in, int size) {
     return convert(out, in, size, codeset, "UTF-8");
 }
 
-// What the steps of Ventrix_GetNativeStringFromJString found out about a
-// text, beyond the bytes they left in the buffer.
-struct TextFacts {
-    Conversion conversion;
-    std::size_t utf8_length;  // of the standard UTF-8 handed to the conversion
-    bool ascii;
-    bool nul;
-};
-
-// Whether a text may be handed to the system, from what became of it.  The
-// same judgement for the traced steps and the quick way, so that the trace
-// switches change what is written, never what is done.
-TextStatus judge(const TextFacts &facts, std::size_t utf16_units, bool utf8_cannot_collide,
-                 bool ascii_stands_for_itself) {
-    // Every character takes at least a byte, and a supplementary one at least
-    // two, in any codeset: more UTF-16 units than the buffer's room never fit.
-    if (utf16_units > LONGEST_TEXT) return TextStatus::too_long;
-    if (facts.conversion == Conversion::no_room) return TextStatus::too_long;
-    if (facts.conversion == Conversion::copied && facts.utf8_length > LONGEST_TEXT) return TextStatus::too_long;
-    if (facts.nul) return TextStatus::unwritable;
-    if (!failed(facts.conversion)) return TextStatus::complete;
-    // The UTF-8 bytes stand in for the text only where they cannot collide.
-    if (utf8_cannot_collide || (facts.ascii && ascii_stands_for_itself)) {
-        return facts.utf8_length > LONGEST_TEXT ? TextStatus::too_long : TextStatus::complete;
-    }
-    return TextStatus::unwritable;
-}
-
 // A scratch buffer for UTF-8 on its way in: on the stack for every text a
 // native can take, on the heap only for the longer texts an outside caller
 // may hand over.
@@ -207,21 +204,16 @@ Conversion native_text_from_utf8(char *buffer, const char *utf8, int size, bool 
 
 // The same from JNI's modified UTF-8, length bytes long.  Kept out of line
 // with its scratch buffer for texts with surrogate pairs.
-__attribute__((noinline)) TextFacts native_text_from_modified(char *buffer, const char *modified, size_t length,
-                                                              int size, bool trace_fallback) {
-    TextFacts facts = {Conversion::converted, length, is_ascii(modified, length), false};
-    if (facts.ascii || !holds_surrogates(modified, length)) {
-        facts.nul = !facts.ascii && holds_nul(modified, length);
-        facts.conversion = native_text_from_utf8(buffer, modified, size, trace_fallback);
-        return facts;
+__attribute__((noinline)) void native_text_from_modified(char *buffer, const char *modified, size_t length, int size,
+                                                         bool trace_fallback) {
+    if (!holds_surrogates(modified, length)) {
+        native_text_from_utf8(buffer, modified, size, trace_fallback);
+        return;
     }
-    facts.nul = holds_nul(modified, length);
     // Standard UTF-8 is never longer than the modified form.
     Utf8Scratch utf8(length + 1);
     standard_utf8_from_modified(utf8.data(), utf8.size(), modified);
-    facts.utf8_length = strlen(utf8.data());
-    facts.conversion = native_text_from_utf8(buffer, utf8.data(), size, trace_fallback);
-    return facts;
+    native_text_from_utf8(buffer, utf8.data(), size, trace_fallback);
 }
 
 // The JVM's modified UTF-8 of a string, released when the holder goes.
@@ -266,24 +258,47 @@ private:
 };
 
 // Ventrix_GetNativeStringFromJString's steps.  False when the JVM could not
-// supply the text; its exception is then pending.
-bool native_text_from_jstring(JNIEnv *env, char *buffer, jstring string, int size, TextFacts *facts) {
+// supply the text; its exception is then pending.  Where java_text is given,
+// the string's modified UTF-8 is kept there too, for a string of at most
+// NATIVE_PATH_SIZE - 1 units.
+bool native_text_from_jstring(JNIEnv *env, char *buffer, jstring string, int size,
+                              char (*java_text)[JAVA_TEXT_SIZE] = nullptr) {
     const TraceScope trace("Ventrix_GetNativeStringFromJString");
     const ScopedUtfChars modified(env, string);
     if (modified.c_str() == nullptr) {
         buffer[0] = '\0';
         return false;
     }
-    *facts = native_text_from_modified(buffer, modified.c_str(), strlen(modified.c_str()), size, true);
+    const std::size_t length = strlen(modified.c_str());
+    if (java_text != nullptr && length < JAVA_TEXT_SIZE) memcpy(*java_text, modified.c_str(), length + 1);
+    native_text_from_modified(buffer, modified.c_str(), length, size, true);
     return true;
 }
 
-}  // namespace
-
-void copy_bounded(char *out, const char *in, int size) {
-    strncpy(out, in, static_cast<size_t>(size - 1));
-    out[size - 1] = '\0';
+// Modified UTF-8 of length bytes to ISO-8859-1, as the JDK writes it: each
+// character up to U+00FF is its byte, and any other makes the text
+// unwritable.  One byte for each UTF-16 unit: units that fit give bytes
+// that fit.
+TextStatus latin1_from_modified(const char *modified, std::size_t length, char (&native)[NATIVE_PATH_SIZE]) {
+    const auto *p = reinterpret_cast<const unsigned char *>(modified);
+    std::size_t written = 0;
+    for (std::size_t i = 0; i < length;) {
+        const unsigned char lead = p[i];
+        if (lead < 0x80) {
+            native[written++] = static_cast<char>(lead);
+            ++i;
+        } else if ((lead == 0xC2 || lead == 0xC3) && i + 1 < length) {
+            native[written++] = static_cast<char>(((lead & 0x03u) << 6) | (p[i + 1] & 0x3Fu));
+            i += 2;
+        } else {
+            return TextStatus::unwritable;
+        }
+    }
+    native[written] = '\0';
+    return TextStatus::complete;
 }
+
+}  // namespace
 
 TextStatus to_native_in_full(JNIEnv *env, jstring string, const Crossing &crossing,
                              char (&java_text)[JAVA_TEXT_SIZE], char (&native)[NATIVE_PATH_SIZE],
@@ -291,136 +306,156 @@ TextStatus to_native_in_full(JNIEnv *env, jstring string, const Crossing &crossi
     const jsize units = env->GetStringLength(string);
     native[0] = '\0';
     *text = native;
-    // Every step of the exported function, each showing in the trace.
-    auto described_steps = [&] {
-        TextFacts facts;
-        if (!native_text_from_jstring(env, native, string, NATIVE_PATH_SIZE, &facts)) return TextStatus::unavailable;
-        return judge(facts, static_cast<std::size_t>(units), crossing.utf8_cannot_collide_,
-                     crossing.ascii_stands_for_itself_);
-    };
-    if (crossing.way_ == Crossing::Way::traced) return described_steps();
-
-    // The trace is off: nothing of the steps shows but their result, and
-    // that result is reached the shortest way.
+    if (crossing.traced_) {
+        // Every step of the exported function, each showing in the trace;
+        // the text it took goes on to the same decision as an untraced one.
+        if (!native_text_from_jstring(env, native, string, NATIVE_PATH_SIZE, &java_text)) {
+            return TextStatus::unavailable;
+        }
+        if (static_cast<std::size_t>(units) > LONGEST_TEXT) return TextStatus::too_long;
+        return to_native_taken(env, string, crossing, java_text, static_cast<std::size_t>(units), native, text);
+    }
+    // Every character takes at least a byte in any codeset: more UTF-16
+    // units than the buffer's room never fit.
     if (static_cast<std::size_t>(units) > LONGEST_TEXT) return TextStatus::too_long;
     // The string's modified UTF-8 straight into the stack: no allocation in
     // the JVM.
     java_text[0] = '\0';
     env->GetStringUTFRegion(string, 0, units, java_text);
-    if (units > 0 && java_text[0] == '\0') {
-        // Nothing written: the JVM failed to supply the text, and says so
-        // with its exception; without one, the text is asked for once more.
-        if (env->ExceptionCheck()) return TextStatus::unavailable;
-        return described_steps();
-    }
-    return to_native_taken(crossing, java_text, static_cast<std::size_t>(units), native, text);
+    // Nothing written: the JVM failed to supply the text, and says so with
+    // its exception.
+    if (units > 0 && java_text[0] == '\0' && env->ExceptionCheck()) return TextStatus::unavailable;
+    return to_native_taken(env, string, crossing, java_text, static_cast<std::size_t>(units), native, text);
 }
 
-TextStatus to_native_taken(const Crossing &crossing, char (&java_text)[JAVA_TEXT_SIZE], std::size_t units,
-                           char (&native)[NATIVE_PATH_SIZE], const char **text) {
+TextStatus to_native_taken(JNIEnv *env, jstring string, const Crossing &crossing, char (&java_text)[JAVA_TEXT_SIZE],
+                           std::size_t units, char (&native)[NATIVE_PATH_SIZE], const char **text) {
     // Its length, from the sequences themselves: JNI need not end the text
     // with a NUL.
-    const std::size_t length = modified_utf8_length(java_text, units);
+    std::size_t length = modified_utf8_length(java_text, units);
     java_text[length] = '\0';
     native[0] = '\0';
     *text = java_text;
-    TextFacts facts = {Conversion::copied, length, false, false};
-    facts.ascii = is_ascii(java_text, facts.utf8_length);
-    if (!facts.ascii) {
-        facts.nul = holds_nul(java_text, facts.utf8_length);
-        if (holds_surrogates(java_text, facts.utf8_length)) {
-            facts.utf8_length = standard_utf8_in_place(java_text, facts.utf8_length);
-        }
+    const bool ascii = is_ascii(java_text, length);
+    if (ascii && crossing.ascii_as_is_) return TextStatus::complete;
+    if (!ascii && holds_nul(java_text, length)) return TextStatus::unwritable;
+    switch (crossing.kind_) {
+    case CodesetKind::utf8:
+    case CodesetKind::ascii:
+        if (holds_surrogates(java_text, length)) length = standard_utf8_in_place(java_text, length);
+        return length > LONGEST_TEXT ? TextStatus::too_long : TextStatus::complete;
+    case CodesetKind::latin1:
+        *text = native;
+        return latin1_from_modified(java_text, length, native);
+    case CodesetKind::jvm:
+        break;
     }
-    if (crossing.way_ == Crossing::Way::convert || (crossing.way_ == Crossing::Way::ascii_as_is && !facts.ascii)) {
-        facts.conversion = convert(native, java_text, NATIVE_PATH_SIZE, "UTF-8", crossing.codeset_);
-    }
-    const TextStatus status =
-        judge(facts, units, crossing.utf8_cannot_collide_, crossing.ascii_stands_for_itself_);
-    // Where something was converted, the text is the native one; where
-    // nothing was, or the UTF-8 bytes stand in, it is used from where the
-    // JVM wrote it.
-    if (facts.conversion == Conversion::converted) *text = native;
-    return status;
+    *text = native;
+    if (holds_surrogates(java_text, length)) length = standard_utf8_in_place(java_text, length);
+    return native_by_jvm(env, string, crossing.codeset_, java_text, length, native);
 }
 
 char *JavaText::room_for(std::size_t needed) {
-    if (needed <= sizeof converted_) return converted_;
+    if (needed <= sizeof copied_) return copied_;
     free(heap_);
     heap_ = static_cast<char *>(allocate(needed));
     return heap_;
 }
 
-void JavaText::from_native(const char *native, const Crossing &crossing) {
-    const std::size_t length = strlen(native);
+void JavaText::trace_conversion(const char *native) {
     // UTF-8 takes at most three bytes for each byte of a locale's codeset.
-    const std::size_t converted_size = 3 * length + 1;
-    bool convert_it = false;
-    switch (crossing.way_) {
-    case Crossing::Way::traced:
-        if (char *room = room_for(converted_size)) {
-            if (!failed(to_utf8(room, native, static_cast<int>(converted_size)))) {
-                set(room, strlen(room));
-                return;
-            }
-        }
-        break;
-    case Crossing::Way::copy:
-        break;
-    case Crossing::Way::ascii_as_is:
-        convert_it = !is_ascii(native, length);
-        break;
-    case Crossing::Way::convert:
-        convert_it = true;
-        break;
-    }
-    if (convert_it) {
-        if (char *room = room_for(converted_size)) {
-            if (!failed(convert(room, native, static_cast<int>(converted_size), crossing.codeset_, "UTF-8"))) {
-                set(room, strlen(room));
-                return;
-            }
-        }
-    }
-    // Unchanged: the copy of a pass-through codeset, or the native bytes
-    // where the conversion cannot be made.  Whole, never cut.
+    const std::size_t converted_size = 3 * strlen(native) + 1;
+    Utf8Scratch converted(converted_size);
+    to_utf8(converted.data(), native, static_cast<int>(converted.size()));
+}
+
+void JavaText::from_native(const char *native, const Crossing &crossing) {
+    if (crossing.traced_) trace_conversion(native);
+    const std::size_t length = strlen(native);
+    // A copy, whole, never cut: native need not outlast this call.
     char *room = room_for(length + 1);
     if (room == nullptr) {
-        set(nullptr, 0);
+        bytes_ = nullptr;
+        length_ = 0;
         return;
     }
     memcpy(room, native, length + 1);
-    set(room, length);
+    take(room, length, crossing);
 }
-
 
 namespace {
 
-// A Java string from UTF-8 (or any bytes) that is not all ASCII, through
-// UTF-16 of the library's own decoding.  Out of line with its buffer.
-__attribute__((noinline)) jstring string_from_utf16(JNIEnv *env, const char *utf8, std::size_t length) {
+// UTF-16 of a Java string from bytes, written by decode into room for length
+// units (no decoding here gives more units than bytes), then the string.
+// Out of line with its buffer.
+template <typename Decode>
+__attribute__((noinline)) jstring string_of_units(JNIEnv *env, const char *bytes, std::size_t length, Decode decode) {
     jchar stack[PATH_MAX];
-    const std::size_t units = length <= PATH_MAX ? length : utf16_units(utf8, length);
     struct Free {
         void operator()(jchar *p) const { free(p); }
     };
     std::unique_ptr<jchar, Free> heap;
     jchar *room = stack;
-    if (units > PATH_MAX) {
-        heap.reset(static_cast<jchar *>(allocate(units * sizeof(jchar))));
+    if (length > PATH_MAX) {
+        heap.reset(static_cast<jchar *>(allocate(length * sizeof(jchar))));
         if (!heap) return nullptr;
         room = heap.get();
     }
-    const std::size_t written = utf16_from_bytes(room, utf8, length);
+    const std::size_t written = decode(room, bytes, length);
     return env->NewString(room, static_cast<jsize>(written));
+}
+
+// Each byte its own character: ISO-8859-1 as the JDK reads it.
+std::size_t latin1_units(jchar *out, const char *bytes, std::size_t length) {
+    for (std::size_t i = 0; i < length; ++i) out[i] = static_cast<unsigned char>(bytes[i]);
+    return length;
+}
+
+// US-ASCII as the JDK reads it: U+FFFD for every byte above 0x7F.
+std::size_t ascii_units(jchar *out, const char *bytes, std::size_t length) {
+    for (std::size_t i = 0; i < length; ++i) {
+        const auto byte = static_cast<unsigned char>(bytes[i]);
+        out[i] = byte < 0x80 ? byte : 0xFFFD;
+    }
+    return length;
+}
+
+std::size_t utf8_units(jchar *out, const char *bytes, std::size_t length) {
+    return utf16_from_bytes(out, bytes, length);
 }
 
 }  // namespace
 
 jstring JavaText::to_java_beyond_ascii(JNIEnv *env) const {
     jstring string = nullptr;
-    if (utf8_ != nullptr) {
-        string = string_from_utf16(env, utf8_, length_);
+    Utf8Form form = Utf8Form::invalid;
+    if (bytes_ != nullptr) {
+        switch (kind_) {
+        case CodesetKind::latin1:
+            string = string_of_units(env, bytes_, length_, latin1_units);
+            break;
+        case CodesetKind::utf8:
+        case CodesetKind::ascii:
+            form = utf8_form(bytes_, length_);
+            if (form == Utf8Form::bmp) {
+                // Valid modified UTF-8 as it stands: the JVM decodes it.
+                string = env->NewStringUTF(bytes_);
+            } else if (form == Utf8Form::supplementary) {
+                string = string_of_units(env, bytes_, length_, utf8_units);
+            } else if (kind_ == CodesetKind::ascii) {
+                string = string_of_units(env, bytes_, length_, ascii_units);
+            } else {
+                // Not UTF-8: U+FFFD as the JDK's own decoder places it.
+                string = java_by_jvm(env, bytes_, length_, "UTF-8");
+            }
+            break;
+        case CodesetKind::jvm:
+            string = java_by_jvm(env, bytes_, length_, codeset_);
+            // A codeset the JVM has no charset for: no byte beyond ASCII
+            // has a reading it shares.
+            if (string == nullptr && !env->ExceptionCheck()) string = string_of_units(env, bytes_, length_, ascii_units);
+            break;
+        }
         if (string != nullptr || env->ExceptionCheck()) return string;
     }
     Ventrix_ThrowException(env, EXC_OUT_OF_MEMORY, "Failed to allocate memory for a text returned to Java.", 0);
@@ -434,8 +469,7 @@ using ventrix::TraceScope;
 extern "C" {
 
 char *Ventrix_GetNativeStringFromJString(JNIEnv *env, char *buffer, jstring string, int size) {
-    ventrix::TextFacts facts;
-    ventrix::native_text_from_jstring(env, buffer, string, size, &facts);
+    ventrix::native_text_from_jstring(env, buffer, string, size);
     return buffer;
 }
 

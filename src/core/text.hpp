@@ -48,15 +48,7 @@ public:
         const char *codeset = nl_langinfo(CODESET);
         if (codeset == nullptr || codeset[0] == '\0') codeset = DEFAULT_CODEPAGE;
         const CodesetFacts facts = codeset_facts(codeset);
-        Way way = Way::convert;
-        if (any_trace_on()) {
-            way = Way::traced;
-        } else if (facts.pass_through) {
-            way = Way::copy;
-        } else if (facts.ascii_stands_for_itself) {
-            way = Way::ascii_as_is;
-        }
-        return {way, codeset, facts.utf8_cannot_collide, facts.ascii_stands_for_itself};
+        return {any_trace_on(), facts.kind, facts.ascii_stands_for_itself, codeset};
     }
 
 private:
@@ -64,31 +56,22 @@ private:
                                 char (&)[NATIVE_PATH_SIZE], const char **);
     friend TextStatus to_native_in_full(JNIEnv *, jstring, const Crossing &, char (&)[JAVA_TEXT_SIZE],
                                         char (&)[NATIVE_PATH_SIZE], const char **);
-    friend TextStatus to_native_taken(const Crossing &, char (&)[JAVA_TEXT_SIZE], std::size_t,
+    friend TextStatus to_native_taken(JNIEnv *, jstring, const Crossing &, char (&)[JAVA_TEXT_SIZE], std::size_t,
                                       char (&)[NATIVE_PATH_SIZE], const char **);
     friend class JavaText;
 
     // Trace off, and an ASCII text crosses as it is.
-    bool ascii_crosses_unchanged() const { return way_ == Way::copy || way_ == Way::ascii_as_is; }
+    bool ascii_crosses_unchanged() const { return !traced_ && ascii_as_is_; }
 
-    // The kinds of crossing, described in strings.cpp.
-    enum class Way : unsigned char {
-        traced,
-        copy,
-        ascii_as_is,
-        convert,
-    };
+    Crossing(bool traced, CodesetKind kind, bool ascii_as_is, const char *codeset)
+        : traced_(traced), kind_(kind), ascii_as_is_(ascii_as_is), codeset_(codeset) {}
 
-    Crossing(Way way, const char *codeset, bool utf8_cannot_collide, bool ascii_stands_for_itself)
-        : way_(way), utf8_cannot_collide_(utf8_cannot_collide), ascii_stands_for_itself_(ascii_stands_for_itself),
-          codeset_(codeset) {}
-
-    Way way_;
-    // Where a text cannot be converted its UTF-8 bytes are used only when
-    // they cannot be the name of another text in this codeset.
-    bool utf8_cannot_collide_;
-    bool ascii_stands_for_itself_;
-    const char *codeset_;  // what iconv converts to and from
+    // A trace switch is on: the steps of the exported converters run too,
+    // for the lines they write.
+    bool traced_;
+    CodesetKind kind_;
+    bool ascii_as_is_;     // an ASCII text is its own native form
+    const char *codeset_;  // the locale's, as the JVM's charset is named
 };
 
 // True when the length bytes of text are all ASCII (below 0x80).
@@ -115,10 +98,11 @@ TextStatus to_native_in_full(JNIEnv *env, jstring string, const Crossing &crossi
                              char (&java_text)[JAVA_TEXT_SIZE], char (&native)[NATIVE_PATH_SIZE],
                              const char **text);
 
-// The trace-off steps after the JVM wrote the modified UTF-8 of a string of
-// units UTF-16 units (at most NATIVE_PATH_SIZE - 1) into java_text.
-TextStatus to_native_taken(const Crossing &crossing, char (&java_text)[JAVA_TEXT_SIZE], std::size_t units,
-                           char (&native)[NATIVE_PATH_SIZE], const char **text);
+// The steps after the JVM wrote the modified UTF-8 of string, units UTF-16
+// units (at most NATIVE_PATH_SIZE - 1), into java_text: the native form the
+// codeset gives it, refused where that form is not exactly the Java text.
+TextStatus to_native_taken(JNIEnv *env, jstring string, const Crossing &crossing, char (&java_text)[JAVA_TEXT_SIZE],
+                           std::size_t units, char (&native)[NATIVE_PATH_SIZE], const char **text);
 
 // The same, with the common case first and inline: the trace off, a codeset
 // in which ASCII stands for itself, and a text that fits.  It costs the two
@@ -142,7 +126,7 @@ inline TextStatus to_native(JNIEnv *env, jstring string, const Crossing &crossin
                 *text = java_text;
                 return TextStatus::complete;
             }
-            if (supplied) return to_native_taken(crossing, java_text, length, native, text);
+            if (supplied) return to_native_taken(env, string, crossing, java_text, length, native, text);
             // Nothing written: the JVM failed to supply the text, and says so
             // with its exception, which no further JNI call may meet.
             if (!supplied && env->ExceptionCheck()) return TextStatus::unavailable;
@@ -152,9 +136,11 @@ inline TextStatus to_native(JNIEnv *env, jstring string, const Crossing &crossin
 }
 
 // Native text from the system on its way back to Java, whole, whatever its
-// length.  from_native runs the conversion to UTF-8 (the steps of
-// Ventrix_stringConverterToUTF8 with a trace switch on), inside the native's
-// trace; to_java makes the string, after the native's exit line.
+// length, read as the JDK reads those bytes in the locale's codeset (as NIO
+// reads a name): where they do not decode, U+FFFD stands as the JDK's own
+// decoder puts it.  from_native takes the text (and, with a trace switch on,
+// runs the steps of Ventrix_stringConverterToUTF8 for their lines) inside
+// the native's trace; to_java makes the string, after the native's exit line.
 class JavaText {
 public:
     JavaText() = default;
@@ -167,44 +153,50 @@ public:
     // native must stay in place until to_java has run.
     void from_native(const char *native, const Crossing &crossing);
     // The same for a text of known length that the caller keeps where it is
-    // until to_java has run: where the crossing leaves it unchanged, it is
-    // used where it lies, neither measured nor copied.
+    // until to_java has run: it is used where it lies, neither measured nor
+    // copied.
     void from_lasting_native(const char *native, std::size_t length, const Crossing &crossing) {
-        if (crossing.way_ == Crossing::Way::copy ||
-            (crossing.way_ == Crossing::Way::ascii_as_is && is_ascii(native, length))) {
-            set(native, length);
-            return;
-        }
-        from_native(native, crossing);
+        if (crossing.traced_) trace_conversion(native);
+        take(native, length, crossing);
     }
     // The Java string; null with the JVM's exception pending when it cannot
     // be made.  ASCII is valid modified UTF-8 as it stands: that case inline.
     jstring to_java(JNIEnv *env) const {
-        if (utf8_ != nullptr && is_ascii(utf8_, length_)) return env->NewStringUTF(utf8_);
+        if (bytes_ != nullptr && ascii_as_is_ && is_ascii(bytes_, length_)) return env->NewStringUTF(bytes_);
         return to_java_beyond_ascii(env);
     }
 
 private:
     jstring to_java_beyond_ascii(JNIEnv *env) const;
+    // The steps of Ventrix_stringConverterToUTF8, for the lines they write.
+    void trace_conversion(const char *native);
+    void take(const char *native, std::size_t length, const Crossing &crossing) {
+        bytes_ = native;
+        length_ = length;
+        kind_ = crossing.kind_;
+        ascii_as_is_ = crossing.ascii_as_is_;
+        codeset_ = crossing.codeset_;
+    }
 
     // Room for needed bytes: the buffer below, or the heap for the longer
     // texts of the mount list; null when that cannot be had.
     char *room_for(std::size_t needed);
-    void set(const char *utf8, std::size_t length) {
-        utf8_ = utf8;
-        length_ = length;
-    }
 
-    const char *utf8_ = "";
+    const char *bytes_ = "";
     std::size_t length_ = 0;
+    CodesetKind kind_ = CodesetKind::utf8;
+    bool ascii_as_is_ = true;
+    const char *codeset_ = "UTF-8";
     char *heap_ = nullptr;
-    // UTF-8 is at most three bytes for each byte of any locale's codeset.
-    char converted_[3 * PATH_MAX + 1];
+    char copied_[PATH_MAX + 1];
 };
 
 // A copy bounded by the buffer, with strncpy, NUL in its last byte: a longer
 // text keeps its first size - 1 bytes.
-void copy_bounded(char *out, const char *in, int size);
+inline void copy_bounded(char *out, const char *in, int size) {
+    strncpy(out, in, static_cast<size_t>(size - 1));
+    out[size - 1] = '\0';
+}
 
 // JNI's modified UTF-8 to standard UTF-8: a surrogate pair (two 3-byte
 // halves) becomes one 4-byte sequence; everything else is kept.  Writes at
@@ -222,5 +214,35 @@ std::size_t standard_utf8_in_place(char *text, std::size_t length);
 // room for that many, and returns the count.
 std::size_t utf16_units(const char *bytes, std::size_t length);
 std::size_t utf16_from_bytes(jchar *out, const char *bytes, std::size_t length);
+
+// UTF-16 units as JNI's modified UTF-8 (U+0000 as C0 80, each surrogate
+// half as its own 3-byte sequence), NUL-terminated in out, which has room
+// for 3 * count + 1 bytes; returns the length.  The one encoder of that form.
+std::size_t modified_utf8_from_utf16(char *out, const jchar *units, std::size_t count);
+
+// What length bytes are as UTF-8: valid throughout (no overlong form, no
+// encoded surrogate, nothing above U+10FFFF, no sequence cut short) and
+// then with or without a character above U+FFFF, or not valid.  Valid UTF-8
+// without such a character is valid modified UTF-8 as it stands.
+enum class Utf8Form : unsigned char { bmp, supplementary, invalid };
+Utf8Form utf8_form(const char *bytes, std::size_t length);
+
+// ---- The JVM's own charsets (jvm_charsets.cpp) ----------------------------------
+//
+// For the codesets this library does not write itself, the JVM's charset of
+// the locale's codeset (Charset.forName), the one NIO names files with:
+// looked up on first need and kept for the life of the process.
+
+// string (whose standard UTF-8, length bytes, is utf8) as the JVM's charset
+// of codeset writes it, into native with its NUL: complete only when those
+// bytes decode back to exactly string.  unavailable with the JVM's exception
+// pending when a JNI call failed.
+TextStatus native_by_jvm(JNIEnv *env, jstring string, const char *codeset, const char *utf8, std::size_t length,
+                         char (&native)[NATIVE_PATH_SIZE]);
+
+// new String(bytes, charset) for the JVM's charset of codeset; null with the
+// JVM's exception pending, or, where the JVM knows no such charset, null with
+// none pending.
+jstring java_by_jvm(JNIEnv *env, const char *bytes, std::size_t length, const char *codeset);
 
 }  // namespace ventrix

@@ -86,25 +86,30 @@ void for_each_unit(const char *bytes, std::size_t length, Sink sink) {
     const unsigned char *const end = p + length;
     while (p < end) {
         const std::size_t room = static_cast<std::size_t>(end - p);
-        std::size_t n = 1;
         if (p[0] < 0x80) {
             sink(static_cast<jchar>(p[0]));
+            ++p;
+            continue;
+        }
+        // valid_sequence_length reads up to four bytes: only within the text,
+        // through a copy only near its end.
+        unsigned char window[4] = {0, 0, 0, 0};
+        const unsigned char *sequence = p;
+        if (room < 4) {
+            std::memcpy(window, p, room);
+            sequence = window;
+        }
+        std::size_t n = valid_sequence_length(sequence);
+        if (n == 0) {
+            sink(static_cast<jchar>(0xFFFD));
+            n = 1;
         } else {
-            // valid_sequence_length reads up to four bytes: only within the text.
-            unsigned char window[4] = {0, 0, 0, 0};
-            std::memcpy(window, p, room < 4 ? room : 4);
-            n = valid_sequence_length(window);
-            if (n == 0) {
-                sink(static_cast<jchar>(0xFFFD));
-                n = 1;
+            const std::uint32_t code = decode(sequence, n);
+            if (code < 0x10000u) {
+                sink(static_cast<jchar>(code));
             } else {
-                const std::uint32_t code = decode(window, n);
-                if (code < 0x10000u) {
-                    sink(static_cast<jchar>(code));
-                } else {
-                    sink(static_cast<jchar>(0xD800u + ((code - 0x10000u) >> 10)));
-                    sink(static_cast<jchar>(0xDC00u + ((code - 0x10000u) & 0x3FFu)));
-                }
+                sink(static_cast<jchar>(0xD800u + ((code - 0x10000u) >> 10)));
+                sink(static_cast<jchar>(0xDC00u + ((code - 0x10000u) & 0x3FFu)));
             }
         }
         p += n;
@@ -153,6 +158,71 @@ std::size_t standard_utf8_in_place(char *text, std::size_t length) {
     }
     p[written] = '\0';
     return written;
+}
+
+Utf8Form utf8_form(const char *bytes, std::size_t length) {
+    const auto *p = reinterpret_cast<const unsigned char *>(bytes);
+    Utf8Form form = Utf8Form::bmp;
+    std::size_t i = 0;
+    while (i < length) {
+        // ASCII a word at a time, then a byte at a time up to the next
+        // sequence.
+        while (i + 8 <= length) {
+            std::uint64_t word;
+            std::memcpy(&word, p + i, 8);
+            if ((word & 0x8080808080808080u) != 0) break;
+            i += 8;
+        }
+        while (i < length && p[i] < 0x80) ++i;
+        // Sequences one after another, as long as they follow each other;
+        // read in place while four bytes remain, through a copy near the end.
+        while (i < length && p[i] >= 0x80) {
+            const std::size_t room = length - i;
+            const unsigned char lead = p[i];
+            // The 2- and 3-byte sequences of most non-ASCII text, tested in
+            // place.
+            if (room >= 3 && lead >= 0xC2 && lead <= 0xDF) {
+                if ((p[i + 1] & 0xC0) != 0x80) return Utf8Form::invalid;
+                i += 2;
+                continue;
+            }
+            if (room >= 3 && lead >= 0xE1 && lead <= 0xEC) {
+                if ((p[i + 1] & 0xC0) != 0x80 || (p[i + 2] & 0xC0) != 0x80) return Utf8Form::invalid;
+                i += 3;
+                continue;
+            }
+            unsigned char window[4] = {0, 0, 0, 0};
+            const unsigned char *sequence = p + i;
+            if (room < 4) {
+                std::memcpy(window, p + i, room);
+                sequence = window;
+            }
+            const std::size_t n = valid_sequence_length(sequence);
+            if (n == 0) return Utf8Form::invalid;
+            if (n == 4) form = Utf8Form::supplementary;
+            i += n;
+        }
+    }
+    return form;
+}
+
+std::size_t modified_utf8_from_utf16(char *out, const jchar *units, std::size_t count) {
+    std::size_t used = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        const unsigned unit = units[i];
+        if (unit != 0 && unit < 0x80) {
+            out[used++] = static_cast<char>(unit);
+        } else if (unit < 0x800) {
+            out[used++] = static_cast<char>(0xC0 | (unit >> 6));
+            out[used++] = static_cast<char>(0x80 | (unit & 0x3F));
+        } else {
+            out[used++] = static_cast<char>(0xE0 | (unit >> 12));
+            out[used++] = static_cast<char>(0x80 | ((unit >> 6) & 0x3F));
+            out[used++] = static_cast<char>(0x80 | (unit & 0x3F));
+        }
+    }
+    out[used] = '\0';
+    return used;
 }
 
 std::size_t utf16_units(const char *bytes, std::size_t length) {

@@ -324,7 +324,7 @@ void change_to(JNIEnv *env, const NativePath &path, jstring jname, const ChangeS
 
     Ventrix_log(side.assigning_format, path.c_str(), static_cast<int>(id));
     // chown follows a link, so the target gets the link's other id.
-    call_or_raise(env, CHOWN_FAILURES, [&] { return chown(path.c_str(), ids.owner, ids.group); });
+    call_or_raise(env, CHOWN_FAILURES, chown, path.c_str(), static_cast<uid_t>(ids.owner), static_cast<gid_t>(ids.group));
 }
 
 void change_ownership(JNIEnv *env, jstring jpath, jstring jname, const ChangeSide &side) {

@@ -3,7 +3,6 @@
 #pragma once
 
 #include "core/frame.hpp"
-#include "core/system_call.hpp"
 
 #include <sys/stat.h>
 
@@ -26,7 +25,9 @@ inline constexpr FailureRow STATUS_FAILURES[] = {
 inline bool read_status(JNIEnv *env, const NativePath &path, struct stat &status) {
     if (!path.ready(env, NULL_FILENAME_MESSAGE, STATUS_FAILURES)) return false;
     if (general_trace_on()) Ventrix_log("STATing file: [%s]\n", path.c_str());
-    return call_or_raise(env, STATUS_FAILURES, [&] { return lstat(path.c_str(), &status); });
+    if (retry_on_eintr(lstat, path.c_str(), &status) == 0) return true;
+    raise_failure(env, errno, STATUS_FAILURES);
+    return false;
 }
 
 }  // namespace ventrix

@@ -78,8 +78,7 @@ bool read_link_text(JNIEnv *env, jstring jpath, char (&text)[PATH_MAX + 1], Java
 
     // Called once, not retried on EINTR: an interrupted caller gets the
     // error rather than a second read.
-    const ssize_t length =
-        call_once_or_raise(env, READ_LINK_FAILURES, [&] { return read_link(path.c_str(), text, sizeof text); });
+    const ssize_t length = call_once_or_raise(env, READ_LINK_FAILURES, read_link, path.c_str(), text, sizeof text);
     if (length == -1) return false;
     // readlink does not terminate, and fills all of the buffer for a text
     // that may be longer still: no link the system makes is that long, and
@@ -116,7 +115,7 @@ void create_symlink(JNIEnv *env, jstring jlink, jstring jtarget) {
     if (!target.ready(env, NULL_LINK_ARGUMENT_MESSAGE, CREATE_LINK_FAILURES)) return;
 
     Ventrix_log("Creating symbolic link from: [%s] to 'real' file: [%s]\n", link.c_str(), target.c_str());
-    call_or_raise(env, CREATE_LINK_FAILURES, [&] { return symlink(target.c_str(), link.c_str()); });
+    call_or_raise(env, CREATE_LINK_FAILURES, symlink, target.c_str(), link.c_str());
 }
 
 void delete_symlink(JNIEnv *env, jstring jpath) {
@@ -126,7 +125,7 @@ void delete_symlink(JNIEnv *env, jstring jpath) {
     Ventrix_log("Deleting symbolic link: [%s]\n", path.c_str());
     // Whatever the path names goes, without a test that it is a link;
     // unlink itself refuses a directory.
-    call_or_raise(env, DELETE_LINK_FAILURES, [&] { return unlink(path.c_str()); });
+    call_or_raise(env, DELETE_LINK_FAILURES, unlink, path.c_str());
 }
 
 }  // namespace

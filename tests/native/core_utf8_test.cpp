@@ -92,4 +92,40 @@ TEST(Utf16, ASequenceIsReadOnlyWithinTheLength) {
     EXPECT_EQ(u'\uFFFD', out[0]);
 }
 
+// What a text is as UTF-8 decides how it goes back to Java: as it stands
+// (NewStringUTF), decoded here (a supplementary character), or by the JVM.
+TEST(Utf8Form, ValidBmpSupplementaryOrInvalid) {
+    using ventrix::Utf8Form;
+    const struct {
+        std::string bytes;
+        Utf8Form form;
+    } cases[] = {
+        {"", Utf8Form::bmp},
+        {"plain ascii, more than a word long", Utf8Form::bmp},
+        {"caf\xC3\xA9", Utf8Form::bmp},
+        {"\xC3\xA9", Utf8Form::bmp},                   // fewer than three bytes left
+        {"\xE4\xB8\xAD\xE6\x96\x87", Utf8Form::bmp},
+        {"\xE0\xA0\x80", Utf8Form::bmp},              // the first 3-byte character
+        {"\xED\x9F\xBF", Utf8Form::bmp},              // the last before the surrogates
+        {"\xEE\x80\x80x", Utf8Form::bmp},             // private use
+        {"aaaaaaaa\xF0\x9F\x98\x80", Utf8Form::supplementary},
+        {"\xF4\x8F\xBF\xBF", Utf8Form::supplementary},
+        {"\xE0\x80\xAF", Utf8Form::invalid},          // overlong
+        {"\xC1\xBF", Utf8Form::invalid},
+        {"\xED\xA0\x80", Utf8Form::invalid},          // an encoded surrogate
+        {"\xE4\xB8x", Utf8Form::invalid},               // cut, then ASCII
+        {"\xC3x\xA9", Utf8Form::invalid},
+        {"\xE4\xB8", Utf8Form::invalid},                // cut at the end
+        {"\xF4\x90\x80\x80", Utf8Form::invalid},      // above U+10FFFF
+        {"\x80", Utf8Form::invalid},
+        {"\xFF", Utf8Form::invalid},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(static_cast<int>(c.form), static_cast<int>(ventrix::utf8_form(c.bytes.data(), c.bytes.size())))
+            << c.bytes;
+    }
+    // Only the given length counts.
+    EXPECT_EQ(static_cast<int>(Utf8Form::invalid), static_cast<int>(ventrix::utf8_form("\xC3\xA9", 1)));
+}
+
 }  // namespace

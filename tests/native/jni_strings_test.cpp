@@ -125,6 +125,9 @@ TEST(NativeText, Utf8LocaleHandsOverStandardUtf8) {
         // 255 emoji: 1020 bytes of UTF-8, though 1530 of modified UTF-8.
         {repeat(u"\U0001F600", 255), "complete", times("\xF0\x9F\x98\x80", 255)},
         {repeat(u"\U0001F600", 256), "too long", ""},
+        // Sequences of every width across the eight-byte words the length is counted in.
+        {u"aaaaaaa\u00e9" + repeat(u"\u4e2d", 9) + u"\U0001F600z" + repeat(u"\u00e9x", 5),
+         "complete", "aaaaaaa\xC3\xA9" + times("\xE4\xB8\xAD", 9) + "\xF0\x9F\x98\x80z" + times("\xC3\xA9x", 5)},
     };
     cases.insert(cases.end(), own.begin(), own.end());
     check_cases("C.UTF-8", cases);
@@ -141,6 +144,9 @@ TEST(NativeText, CLocaleKeepsUtf8NamesWorking) {
         {std::u16string(512, u'\u00e9'), "too long", ""},
         {std::u16string(1021, u'x') + u"\u00e9", "complete", std::string(1021, 'x') + "\xC3\xA9"},
         {std::u16string(1022, u'x') + u"\u00e9", "too long", ""},
+        // glibc's iconv drops a tag character into ASCII and reports success:
+        // the name would be "important".
+        {u"important\U000E0001", "complete", "important\xF3\xA0\x80\x81"},
     };
     cases.insert(cases.end(), own.begin(), own.end());
     check_cases("C", cases);
@@ -157,6 +163,11 @@ TEST(NativeText, Latin1LocaleRefusesWhatItCannotWrite) {
         // 1023 e acute: 2046 bytes of UTF-8, 1023 bytes here.
         {std::u16string(1023, u'\u00e9'), "complete", std::string(1023, '\xE9')},
         {std::u16string(1024, u'\u00e9'), "too long", ""},
+        // glibc's iconv drops tag characters here and reports success: these
+        // would be "important" and "..".
+        {u"important\U000E0001", "unwritable", ""},
+        {u".\U000E0001.", "unwritable", ""},
+        {u"\u00ff\u0100", "unwritable", ""},
     };
     cases.insert(cases.end(), own.begin(), own.end());
     check_cases("en_US.ISO-8859-1", cases);
@@ -175,9 +186,28 @@ TEST(NativeText, Gb18030LocaleJudgesTheFitOnItsOwnForm) {
         {std::u16string(255, u'\u00c0') + u"abcd", "too long", ""},
         // 400 are 800 bytes of UTF-8 but 1600 here: the UTF-8 bytes would be another name.
         {std::u16string(400, u'\u00c0'), "too long", ""},
+        // Where glibc's table and the JDK's differ, the JDK's bytes: glibc
+        // writes U+20087 as FE 51, the name the JDK reads as U+E816.
+        {u"\U00020087", "complete", "\x95\x32\x90\x31"},
+        {u"\uE816", "complete", "\xFE\x51"},
+        {u"important\U000E0001", "complete", "important\xD3\x36\x95\x39"},
     };
     cases.insert(cases.end(), own.begin(), own.end());
     check_cases("zh_CN.GB18030", cases);
+}
+
+TEST(NativeText, Big5LocaleWritesWhatTheJdkWrites) {
+    std::vector<Case> cases = common_cases();
+    const std::vector<Case> own = {
+        {u"\u4e2d\u6587", "complete", "\xA4\xA4\xA4\xE5"},
+        {u"\uFF0F", "complete", "\xA2\x41"},
+        // glibc writes U+2215 as A2 41, the name of U+FF0F; the JDK has no
+        // form for it.
+        {u"\u2215", "unwritable", ""},
+        {u"\U0001F600", "unwritable", ""},
+    };
+    cases.insert(cases.end(), own.begin(), own.end());
+    check_cases("zh_TW.BIG5", cases);
 }
 
 // The exported function keeps its own rule: the UTF-8 bytes stand in for a
@@ -260,7 +290,8 @@ TEST(JavaText, AnyBytesBecomeAValidJavaStringWhole) {
         {"C.UTF-8", "\xF0\x9F\x98\x80", u"\U0001F600"},
         {"C.UTF-8", "a\xFF" "b", u"a\uFFFD" "b"},
         {"C.UTF-8", "caf\xC3\xA9", u"caf\u00e9"},
-        {"C.UTF-8", "\xED\xA0\xBD\xED\xB8\x80", std::u16string(6, u'\uFFFD')},  // surrogate halves: no UTF-8
+        // Surrogate halves are no UTF-8: the JDK reads each 3-byte half as one U+FFFD.
+        {"C.UTF-8", "\xED\xA0\xBD\xED\xB8\x80", std::u16string(2, u'\uFFFD')},
         {"C.UTF-8", "\xC0\x80", u"\uFFFD\uFFFD"},                              // an overlong NUL
         {"C.UTF-8", "ab\xC3", u"ab\uFFFD"},                                    // a character cut at the end
         {"C.UTF-8", "\xF4\x90\x80\x80", std::u16string(4, u'\uFFFD')},          // above U+10FFFF
@@ -273,7 +304,16 @@ TEST(JavaText, AnyBytesBecomeAValidJavaStringWhole) {
         {"en_US.ISO-8859-1", std::string(4095, '\xE9'), std::u16string(4095, u'\u00e9')},
         {"zh_CN.GB18030", "\xD6\xD0\xCE\xC4", u"\u4e2d\u6587"},
         {"zh_CN.GB18030", "\x94\x39\xFC\x36", u"\U0001F600"},
-        {"zh_CN.GB18030", "\x81", u"\uFFFD"},  // not convertible: the byte as it is
+        {"zh_CN.GB18030", "\x81", u"\uFFFD"},
+        // Not GB18030: as the JDK reads it, never as UTF-8 ("\u20ac" would
+        // name the file A2 E3).
+        {"zh_CN.GB18030", "\xE2\x82\xAC", u"\u9227\uFFFD"},
+        {"zh_CN.GB18030", "\xFE\x51", u"\uE816"},
+        {"zh_CN.GB18030", "\x95\x32\x90\x31", u"\U00020087"},
+        {"zh_TW.BIG5", "\xA2\x41", u"\uFF0F"},
+        {"zh_TW.BIG5", "\xE2\x82\xAC", u"\uFFFD\uFFFD"},
+        {"C.UTF-8", "\xE2\x82" "A", u"\uFFFD" "A"},  // one U+FFFD for a cut sequence, as the JDK reads it
+        {"C", "caf\xC3\xA9\xFF", u"caf\uFFFD\uFFFD\uFFFD"},  // not UTF-8: as the JDK reads ASCII
     };
     for (const BackCase &c : cases) {
         const Locale scoped(c.locale);

@@ -135,7 +135,7 @@ TEST_F(SymlinkNatives, BytesJniCannotTakeAsTheyAreArriveAsCharacters) {
         {"\xF0\x9F\x98\x80", u"\U0001F600"},   // one 4-byte sequence: a surrogate pair in Java
         {"a\xFF" "b", u"a\uFFFD" "b"},
         {"\xC3\xA9t\xC3", u"\u00E9t\uFFFD"},    // a sequence cut at the end
-        {"\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD"},  // an encoded surrogate half
+        {"\xED\xA0\x80", u"\uFFFD"},  // an encoded surrogate half: one U+FFFD, as the JDK reads it
     };
     int i = 0;
     for (const auto &c : cases) {

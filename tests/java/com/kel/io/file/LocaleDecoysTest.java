@@ -23,7 +23,7 @@ import org.junit.jupiter.params.provider.Arguments;
 import org.junit.jupiter.params.provider.MethodSource;
 
 /**
- * Paths and link texts in the four kinds of locale that cross differently, each fixture with a
+ * Paths and link texts in the kinds of locale that cross differently, each fixture with a
  * decoy beside it: the file that a wrong form of the text would name (its UTF-8 bytes where the
  * codeset reads them as another name, its bytes cut at a NUL or at 1023, JNI's own bytes). A text
  * the library can hand over reaches its own file; one it cannot is refused before any system
@@ -121,7 +121,10 @@ class LocaleDecoysTest {
                 // Non-ASCII bytes have no reading here: the UTF-8 bytes collide with nothing.
                 Case.reaches("e acute", "caf\u00e9", utf8("caf\u00e9"), jdk("caf\u00e9", "US-ASCII")),
                 Case.reaches("supplementary", "smile\uD83D\uDE00", utf8("smile\uD83D\uDE00"),
-                        modifiedUtf8("smile\uD83D\uDE00")));
+                        modifiedUtf8("smile\uD83D\uDE00")),
+                // glibc's iconv drops a tag character into ASCII, and the name would be "important".
+                Case.reaches("tag character", "important\uDB40\uDC01", utf8("important\uDB40\uDC01"),
+                        utf8("important")));
         // 922 bytes here, 1837 in UTF-8: the path is 1023 bytes long.
         String accents = levels("\u00e9", 120, 7) + "\u00e9".repeat(75);
         List<Case> latin1 = List.of(
@@ -132,7 +135,10 @@ class LocaleDecoysTest {
                 Case.refused("supplementary", "smile\uD83D\uDE00", EILSEQ, utf8("smile\uD83D\uDE00"),
                         modifiedUtf8("smile\uD83D\uDE00"), jdk("smile\uD83D\uDE00", "ISO-8859-1")),
                 Case.reaches("1023 bytes here, more in UTF-8", accents, jdk(accents, "ISO-8859-1"), utf8(accents),
-                        jdk(accents.substring(0, accents.length() - 1), "ISO-8859-1")));
+                        jdk(accents.substring(0, accents.length() - 1), "ISO-8859-1")),
+                // glibc's iconv drops tag characters here and reports success.
+                Case.refused("tag character", "important\uDB40\uDC01", EILSEQ, utf8("important"),
+                        utf8("important\uDB40\uDC01")));
         // A grave is 4 bytes in GB18030 and 2 in UTF-8.
         String graves = levels("\u00c0", 60, 3) + "a".repeat(199);   // 922 bytes here
         String gravesTooLong = levels("\u00c0", 60, 4) + "f";       // 965 bytes here, 485 in UTF-8
@@ -142,12 +148,28 @@ class LocaleDecoysTest {
                 // Its UTF-8 bytes fit, and name the decoy.
                 Case.refused("longer here than in UTF-8", gravesTooLong, ENAMETOOLONG, utf8(gravesTooLong)),
                 Case.refused("lone surrogate", "half\uD800", EILSEQ, modifiedUtf8("half\uD800"),
-                        jdk("half\uD800", "GB18030")));
+                        jdk("half\uD800", "GB18030")),
+                // glibc writes U+20087 as FE 51, the name the JDK reads as U+E816; the JDK writes
+                // 95 32 90 31. Each text names the file NIO names by it, never the other.
+                Case.reaches("supplementary where the tables differ", "\uD840\uDC87", jdk("\uD840\uDC87", "GB18030"),
+                        bytes(0xFE, 0x51)),
+                Case.reaches("private use where the tables differ", "\uE816", bytes(0xFE, 0x51),
+                        jdk("\uD840\uDC87", "GB18030")),
+                Case.reaches("tag character", "important\uDB40\uDC01", jdk("important\uDB40\uDC01", "GB18030"),
+                        utf8("important")));
+        List<Case> big5 = List.of(
+                Case.reaches("chinese", "\u4e2d\u6587", jdk("\u4e2d\u6587", "Big5"), utf8("\u4e2d\u6587")),
+                Case.reaches("fullwidth solidus", "\uFF0F", bytes(0xA2, 0x41)),
+                // glibc writes U+2215 as A2 41, the name NIO calls U+FF0F; the JDK has no form for it.
+                Case.refused("division slash", "\u2215", EILSEQ, bytes(0xA2, 0x41), utf8("\u2215")),
+                Case.refused("supplementary", "smile\uD83D\uDE00", EILSEQ, utf8("smile\uD83D\uDE00"),
+                        jdk("smile\uD83D\uDE00", "Big5")));
         return Stream.of(
                 Arguments.of("C.UTF-8", concatCases(common, utf8)),
                 Arguments.of("C", concatCases(common, c)),
                 Arguments.of("en_US.ISO-8859-1", concatCases(common, latin1)),
-                Arguments.of("zh_CN.GB18030", concatCases(common, gb18030)));
+                Arguments.of("zh_CN.GB18030", concatCases(common, gb18030)),
+                Arguments.of("zh_TW.BIG5", concatCases(common, big5)));
     }
 
     private static List<Case> concatCases(List<Case> a, List<Case> b) {

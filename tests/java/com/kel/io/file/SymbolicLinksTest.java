@@ -152,9 +152,11 @@ class SymbolicLinksTest {
         cases.put("\\377", "\uFFFD");
         cases.put("a\\377b", "a\uFFFDb");
         cases.put("caf\\351", "caf\uFFFD");          // ISO-8859-1 e acute
-        cases.put("\\355\\240\\200", "\uFFFD\uFFFD\uFFFD");  // an encoded surrogate half
+        // As NIO reads them: the JDK's decoder takes an encoded surrogate half, and a
+        // sequence cut at the end, each as one U+FFFD.
+        cases.put("\\355\\240\\200", "\uFFFD");  // an encoded surrogate half
         cases.put("\\300\\200", "\uFFFD\uFFFD");     // an overlong NUL
-        cases.put("\\360\\237\\230", "\uFFFD\uFFFD\uFFFD"); // a cut 4-byte sequence
+        cases.put("\\360\\237\\230", "\uFFFD"); // a cut 4-byte sequence
         int i = 0;
         Map<String, String> expected = new LinkedHashMap<>();
         for (Map.Entry<String, String> c : cases.entrySet()) {

@@ -9,6 +9,8 @@ import com.kel.io.file.exception.FileNotFoundException;
 import com.kel.io.file.testing.ChildJvm;
 import com.kel.io.file.testing.ChildJvm.Outcome;
 import com.kel.io.file.testing.Fixtures;
+import java.io.ByteArrayOutputStream;
+import java.nio.charset.Charset;
 import java.nio.file.Files;
 import java.nio.file.Path;
 import java.util.List;
@@ -113,6 +115,61 @@ class TextCrossingTest {
         for (String[] c : expected) {
             Outcome outcome = ChildJvm.create().locale(c[0]).probe("getSymLinkValue", c[1]).outcome();
             assertEquals(c[2], outcome.value, () -> c[0] + " " + c[1] + ": " + outcome);
+        }
+    }
+
+    @Test
+    void gb18030TextsNameTheFileNioNamesInTheSameJvm() throws Exception {
+        // Characters whose bytes differ between glibc's table and the JDK's, or between the
+        // JDK's 2000 and 2022 mappings: a file NIO makes in the child is the file the library
+        // reaches in that child, on each JDK the suite runs on.
+        String[] characters = {"\\u9fb4", "\\ue81e", "\\ud840\\udc87", "\\ue816", "\\ufe10", "\\ue78d"};
+        List<String> steps = new java.util.ArrayList<>();
+        for (String character : characters) {
+            String path = dir.resolve("n-" + character).toString();
+            steps.addAll(List.of("nio.createFile", path, ";", "setWorldPermissions", path, "5", ";",
+                    "getWorldPermissions", path, ";"));
+        }
+        List<Outcome> outcomes = ChildJvm.create().locale("zh_CN.GB18030").probe(steps.toArray(new String[0]))
+                .outcomes();
+        for (int i = 0; i < characters.length; i++) {
+            Outcome read = outcomes.get(3 * i + 2);
+            assertEquals("5", read.value, characters[i] + ": " + outcomes);
+        }
+        try (var names = Files.list(dir)) {
+            assertEquals(characters.length, names.count());
+        }
+    }
+
+    /** The bytes of an octal text for printf, as the test's own code sees them. */
+    private static byte[] bytesOf(String octalText) {
+        ByteArrayOutputStream out = new ByteArrayOutputStream();
+        for (String part : octalText.split("\\\\")) {
+            if (!part.isEmpty()) {
+                out.write(Integer.parseInt(part, 8));
+            }
+        }
+        return out.toByteArray();
+    }
+
+    @Test
+    void linkTextsTheCodesetCannotDecodeComeBackAsTheJdkReadsThem() throws Exception {
+        // Each as NIO names it in that locale: new String(bytes, the JVM's file-name charset).
+        String[][] cases = {
+            // Not GB18030: read as UTF-8 it would be "\u20ac", which GB18030 writes as A2 E3.
+            {"zh_CN.GB18030", "GB18030", "\\342\\202\\254"},
+            {"zh_CN.GB18030", "GB18030", "\\376\\121"},                    // FE 51: U+E816 to the JDK
+            {"zh_TW.BIG5", "Big5", "\\242\\101"},                          // U+FF0F
+            {"zh_TW.BIG5", "Big5", "\\342\\202\\254"},
+            {"en_US.ISO-8859-1", "ISO-8859-1", "\\342\\202\\254"},
+            {"C.UTF-8", "UTF-8", "\\342\\202A\\355\\240\\200"},       // a cut sequence, a surrogate half
+        };
+        int i = 0;
+        for (String[] c : cases) {
+            Path link = linkOfBytes("undecodable-" + i++, c[2]);
+            String expected = new String(bytesOf(c[2].replace("A", "\\101")), Charset.forName(c[1]));
+            Outcome outcome = ChildJvm.create().locale(c[0]).probe("getSymLinkValue", link.toString()).outcome();
+            assertEquals(expected, outcome.value, () -> c[0] + " " + c[2] + ": " + outcome);
         }
     }
 

@@ -60,6 +60,13 @@ final class Floor {
 
     static native int getWorldPermissions(String path);
 
+    /**
+     * getGroupPermissions for a path of any characters: taken into the stack, surrogate pairs
+     * made 4-byte sequences, and written in the locale's codeset by an iconv converter the thread
+     * keeps (none under UTF-8).
+     */
+    static native int getGroupPermissionsOfText(String path);
+
     static native int isSetUIDBit(String path);
 
     static native int isSetGIDBit(String path);

@@ -305,6 +305,8 @@ public final class Harness {
                 case "utf8-trace" -> new Config(key, "C.UTF-8", true, "LC_ALL=C.UTF-8, trace on (both switches)");
                 case "c" -> new Config(key, "C", false, "LC_ALL=C, trace off");
                 case "c-trace" -> new Config(key, "C", true, "LC_ALL=C, trace on (both switches)");
+                case "latin1" -> new Config(key, "en_US.ISO-8859-1", false, "LC_ALL=en_US.ISO-8859-1, trace off");
+                case "gb18030" -> new Config(key, "zh_CN.GB18030", false, "LC_ALL=zh_CN.GB18030, trace off");
                 default -> throw new IllegalArgumentException("unknown configuration " + key);
             };
         }
@@ -363,11 +365,13 @@ public final class Harness {
             if (options.ratios != null) Files.writeString(options.ratios, ratios.toString());
         }
 
-        /** A quick run of every variant under -Xcheck:jni, in both locales: answers and JNI warnings. */
+        /** A quick run of every variant under -Xcheck:jni, in each locale run: answers and JNI warnings. */
         private static String verification(Options options, String java) throws Exception {
-            StringBuilder text = new StringBuilder("#### Verification (-Xcheck:jni, both locales)\n\n");
+            List<String> locales = options.configs.stream().map(key -> Config.of(key).locale).distinct().toList();
+            StringBuilder text = new StringBuilder("#### Verification (-Xcheck:jni, " + String.join(", ", locales)
+                    + ")\n\n");
             boolean clean = true;
-            for (String locale : List.of("C.UTF-8", "C")) {
+            for (String locale : locales) {
                 Path out = Files.createTempFile("ventrix-verify-", ".tsv");
                 try {
                     Config config = new Config("verify", locale, false, "verify");

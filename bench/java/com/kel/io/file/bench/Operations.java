@@ -115,6 +115,9 @@ final class Operations {
                 () -> Floor.getWorldPermissions(probeName), () -> UnixVentrix.getWorldPermissions(probeName),
                 b -> () -> b.getWorldPermissions(probeName)));
 
+        // ---- Texts: the group query on paths of each character width and length. -----------
+        rows.addAll(textRows(dir));
+
         // ---- Special bit queries: NIO sees them only through the JDK's "unix" view. --------
         rows.add(bitQuery("isSetUIDBit", probe, S_ISUID,
                 () -> Floor.isSetUIDBit(probeName), () -> UnixVentrix.isSetUIDBit(probeName),
@@ -301,6 +304,58 @@ final class Operations {
                         () -> triplet(Files.readAttributes(path, PosixFileAttributes.class, NOFOLLOW_LINKS)
                                 .permissions(), bits))
                 .ffm(ffm).check(Check.SAME);
+    }
+
+    /** The characters of each width in UTF-8: ASCII, e acute, U+4E2D, U+1F600. */
+    private static final String[] WIDTHS = {"a", "\u00e9", "\u4e2d", "\uD83D\uDE00"};
+
+    /**
+     * getGroupPermissions on a path of about length UTF-8 bytes (the case's directory, then
+     * directories of up to 200 bytes of one character), for each width the locale can write;
+     * the floor keeps its converter.
+     */
+    private static List<Operation> textRows(Path dir) throws IOException {
+        List<Operation> rows = new ArrayList<>();
+        for (int length : new int[] {100, 1000}) {
+            for (int width = 1; width <= 4; width++) {
+                if (length == 100 && width == 1) {
+                    continue;
+                }
+                String character = WIDTHS[width - 1];
+                Path path;
+                try {
+                    path = Files.createDirectories(dir.resolve("text-" + length + "-" + width));
+                    int left = length - path.toString().length() - 1;
+                    while (left > 200 + 1) {
+                        path = Files.createDirectory(path.resolve(character.repeat(200 / width)));
+                        left -= (200 / width) * width + 1;
+                    }
+                    path = fixture(path, character.repeat(Math.max(1, left / width)), 0750);
+                } catch (java.nio.file.InvalidPathException e) {
+                    continue;  // the locale cannot write this character
+                }
+                Path file = path;
+                String name = file.toString();
+                rows.add(permissionQuery("text: getGroupPermissions, " + length + " bytes of " + width + "-byte chars",
+                        file, 1, () -> Floor.getGroupPermissionsOfText(name),
+                        () -> UnixVentrix.getGroupPermissions(name), b -> () -> b.getGroupPermissions(name)));
+                // The same text back, as a link's: the floor hands its bytes to NewStringUTF
+                // unconverted, valid only for ASCII and BMP text (and right only under UTF-8).
+                if (width == 4) {
+                    continue;
+                }
+                Path link = Files.createSymbolicLink(dir.resolve("text-link-" + length + "-" + width), file);
+                String linkName = link.toString();
+                rows.add(Operation.row("text: getSymLinkValue, " + length + " bytes of " + width + "-byte chars")
+                        .loop(Floor.READLINK, linkName, "")
+                        .floor(() -> hash(Floor.getSymLinkValue(linkName)))
+                        .library(() -> hash(UnixVentrix.getSymLinkValue(linkName)))
+                        .nio("Files.readSymbolicLink(p).toString()",
+                                () -> hash(Files.readSymbolicLink(link).toString()))
+                        .check(width == 1 ? Check.SAME : Check.NONE));
+            }
+        }
+        return rows;
     }
 
     private static Operation bitQuery(String name, Path path, int bit, Call floor, Call library, Bound ffm) {

@@ -1,0 +1,391 @@
+// The JVM's own charsets, for the codesets whose tables this library does
+// not keep itself.
+//
+// glibc's iconv tables and the JDK's differ for GB18030, BIG5, GBK, EUC-KR and
+// others (glibc writes U+20087 as FE 51 under GB18030, which the JDK reads as
+// U+E816; it writes U+2215 under BIG5 as the bytes of U+FF0F), and the JDK's
+// own tables change between releases (GB18030's 2022 mapping).  NIO names a
+// file by the bytes of the JVM's charset, so only the running JVM can say
+// which bytes a Java text names: the texts of these codesets are encoded and
+// decoded by it.  Nothing is looked up at load: the classes, methods and
+// charsets are found on first need and kept, as global references, for the
+// life of the process.
+//
+// Asking the JVM for every text costs its encoder, its decoder and three
+// calls into Java.  So for the stateless codesets whose ASCII stands for
+// itself (a character's bytes do not depend on its neighbours) a text is
+// written by iconv, with a converter each thread keeps, and its bytes are
+// used only when every character in it is known to be written by glibc as
+// the JVM writes it, and read back by the JVM as itself.  Each character is
+// asked of the JVM once per process and codeset, the first time a text holds
+// it; the answers are kept in two bits per code point.  A text with a
+// character that differs, or that iconv cannot write, is written by the JVM.
+
+#include "text.hpp"
+
+#include <iconv.h>
+#include <pthread.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <atomic>
+#include <cstdint>
+
+namespace ventrix {
+namespace {
+
+// What the crossing calls in the JVM.
+struct JvmNames {
+    jclass string_class;      // java/lang/String
+    jmethodID get_bytes;      // String.getBytes(Charset)
+    jmethodID from_bytes;     // String(byte[], Charset)
+    jmethodID equals;         // String.equals(Object)
+    jclass charset_class;     // java/nio/charset/Charset
+    jmethodID for_name;       // Charset.forName(String)
+};
+
+// What is known of each character of a codeset, two bits per code point.
+enum CharacterState : std::uint32_t {
+    unknown = 0,
+    same = 1,     // glibc writes it as the JVM does, and the JVM reads it back
+    differs = 2,  // anything else: the JVM writes the texts that hold it
+};
+constexpr std::uint32_t CODE_POINTS = 0x110000;
+
+// A codeset name and the JVM's charset of it.
+struct KnownCharset {
+    char codeset[64];
+    jobject charset;  // a global reference
+    // For a stateless codeset, its characters' states (CODE_POINTS / 16
+    // words); null for any other, or when the room could not be had.
+    std::atomic<std::uint32_t> *states;
+
+    CharacterState state(std::uint32_t code) const {
+        return static_cast<CharacterState>(
+            (states[code / 16].load(std::memory_order_relaxed) >> (2 * (code % 16))) & 3u);
+    }
+    void learn(std::uint32_t code, CharacterState state) {
+        states[code / 16].fetch_or(static_cast<std::uint32_t>(state) << (2 * (code % 16)), std::memory_order_relaxed);
+    }
+};
+
+// Codesets met in one process are few: the locale's, and another where a
+// program changes its locale.  Entries are written under lookup_mutex and
+// published by known_count; readers take no lock.
+constexpr int KNOWN_CHARSETS = 8;
+KnownCharset known[KNOWN_CHARSETS];
+std::atomic<int> known_count{0};
+std::atomic<const JvmNames *> names_found{nullptr};
+pthread_mutex_t lookup_mutex = PTHREAD_MUTEX_INITIALIZER;
+
+// lookup_mutex held for a scope.
+class LookupLock {
+public:
+    LookupLock() { pthread_mutex_lock(&lookup_mutex); }
+    ~LookupLock() { pthread_mutex_unlock(&lookup_mutex); }
+    LookupLock(const LookupLock &) = delete;
+    LookupLock &operator=(const LookupLock &) = delete;
+};
+
+// A local reference made global; the local one is dropped.
+template <typename T>
+T global(JNIEnv *env, T local) {
+    if (local == nullptr) return nullptr;
+    T kept = static_cast<T>(env->NewGlobalRef(local));
+    env->DeleteLocalRef(local);
+    return kept;
+}
+
+// The JVM's names, found once; null with the JVM's exception pending.
+const JvmNames *jvm_names(JNIEnv *env) {
+    const JvmNames *names = names_found.load(std::memory_order_acquire);
+    if (names != nullptr) return names;
+    const LookupLock lock;
+    names = names_found.load(std::memory_order_relaxed);
+    if (names != nullptr) return names;
+    static JvmNames found;
+    found.string_class = global(env, env->FindClass("java/lang/String"));
+    if (found.string_class == nullptr) return nullptr;
+    found.charset_class = global(env, env->FindClass("java/nio/charset/Charset"));
+    if (found.charset_class == nullptr) return nullptr;
+    found.get_bytes = env->GetMethodID(found.string_class, "getBytes", "(Ljava/nio/charset/Charset;)[B");
+    if (found.get_bytes == nullptr) return nullptr;
+    found.from_bytes = env->GetMethodID(found.string_class, "<init>", "([BLjava/nio/charset/Charset;)V");
+    if (found.from_bytes == nullptr) return nullptr;
+    found.equals = env->GetMethodID(found.string_class, "equals", "(Ljava/lang/Object;)Z");
+    if (found.equals == nullptr) return nullptr;
+    found.for_name =
+        env->GetStaticMethodID(found.charset_class, "forName", "(Ljava/lang/String;)Ljava/nio/charset/Charset;");
+    if (found.for_name == nullptr) return nullptr;
+    names_found.store(&found, std::memory_order_release);
+    return &found;
+}
+
+// The JVM's charset of codeset, with what is known of its characters.  Null
+// with the JVM's exception pending when a JNI call failed, or with none
+// pending when the JVM knows no such charset.
+KnownCharset *jvm_charset(JNIEnv *env, const JvmNames &names, const char *codeset) {
+    const int count = known_count.load(std::memory_order_acquire);
+    for (int i = 0; i < count; ++i) {
+        if (strcmp(known[i].codeset, codeset) == 0) return &known[i];
+    }
+    const LookupLock lock;
+    const int now = known_count.load(std::memory_order_relaxed);
+    for (int i = count; i < now; ++i) {
+        if (strcmp(known[i].codeset, codeset) == 0) return &known[i];
+    }
+    if (now == KNOWN_CHARSETS || strlen(codeset) >= sizeof known[0].codeset) return nullptr;
+    const jstring name = env->NewStringUTF(codeset);
+    if (env->ExceptionCheck()) return nullptr;
+    jobject charset = env->CallStaticObjectMethod(names.charset_class, names.for_name, name);
+    env->DeleteLocalRef(name);
+    if (env->ExceptionCheck()) {
+        // IllegalCharsetNameException or UnsupportedCharsetException: no such
+        // charset, which is no failure of the call.
+        env->ExceptionClear();
+        return nullptr;
+    }
+    charset = global(env, charset);
+    if (charset == nullptr) return nullptr;
+    KnownCharset &entry = known[now];
+    strcpy(entry.codeset, codeset);
+    entry.charset = charset;
+    entry.states = nullptr;
+    // UTF-8 is looked up only to read bytes that are not UTF-8: no text is
+    // written through it.
+    if (ascii_stands_for_itself(codeset) && !is_pass_through(codeset)) {
+        entry.states = static_cast<std::atomic<std::uint32_t> *>(
+            calloc(CODE_POINTS / 16, sizeof(std::atomic<std::uint32_t>)));
+    }
+    known_count.store(now + 1, std::memory_order_release);
+    return &entry;
+}
+
+// The converter from UTF-8 to one codeset that each thread keeps, opened on
+// its first text and closed when the thread ends: no allocation and no lock
+// of glibc's (iconv_open takes one) on a call.  Plain C: the library links
+// no C++ runtime (no thread_local destructor, no std::mutex); a pthread key
+// closes it.
+struct ThreadConverter {
+    char codeset[64];
+    iconv_t handle;
+    bool initial;  // a conversion that ended with its NUL left the initial state
+};
+
+iconv_t no_converter() { return reinterpret_cast<iconv_t>(-1); }
+
+pthread_key_t converter_key;
+pthread_once_t converter_key_once = PTHREAD_ONCE_INIT;
+thread_local ThreadConverter *thread_converter = nullptr;
+
+void close_converter(void *value) {
+    auto *converter = static_cast<ThreadConverter *>(value);
+    if (converter->handle != no_converter()) iconv_close(converter->handle);
+    free(converter);
+}
+
+void make_converter_key() { pthread_key_create(&converter_key, close_converter); }
+
+// The calling thread's converter to codeset; null when it cannot be had.
+ThreadConverter *converter_to(const char *codeset) {
+    ThreadConverter *converter = thread_converter;
+    if (converter == nullptr) {
+        pthread_once(&converter_key_once, make_converter_key);
+        converter = static_cast<ThreadConverter *>(malloc(sizeof(ThreadConverter)));
+        if (converter == nullptr) return nullptr;
+        converter->codeset[0] = '\0';
+        converter->handle = no_converter();
+        converter->initial = true;
+        if (pthread_setspecific(converter_key, converter) != 0) {
+            free(converter);
+            return nullptr;
+        }
+        thread_converter = converter;
+    }
+    if (converter->handle != no_converter() && strcmp(converter->codeset, codeset) == 0) return converter;
+    if (converter->handle != no_converter()) iconv_close(converter->handle);
+    converter->handle = no_converter();
+    if (strlen(codeset) >= sizeof converter->codeset) return nullptr;
+    converter->handle = iconv_open(codeset, "UTF-8");
+    converter->initial = true;
+    if (converter->handle == no_converter()) return nullptr;
+    strcpy(converter->codeset, codeset);
+    return converter;
+}
+
+// The whole of utf8 (length bytes) and a NUL into out by the thread's
+// converter to codeset; false when iconv cannot (a character it has no form
+// for, or no room).
+bool convert_in_thread(const char *codeset, const char *utf8, std::size_t length, char *out, std::size_t size) {
+    ThreadConverter *converter = converter_to(codeset);
+    if (converter == nullptr) return false;
+    // Only after a failed conversion is the state reset.
+    if (!converter->initial) iconv(converter->handle, nullptr, nullptr, nullptr, nullptr);
+    char *in = const_cast<char *>(utf8);
+    std::size_t in_left = length + 1;
+    std::size_t out_left = size;
+    converter->initial = iconv(converter->handle, &in, &in_left, &out, &out_left) != static_cast<std::size_t>(-1);
+    return converter->initial;
+}
+
+// The JVM's bytes for text, when they read back as text; false otherwise,
+// or with the JVM's exception pending.
+bool jvm_bytes(JNIEnv *env, const JvmNames &names, jobject charset, jstring text, char *out, std::size_t size,
+               std::size_t *length) {
+    const auto bytes = static_cast<jbyteArray>(env->CallObjectMethod(text, names.get_bytes, charset));
+    if (env->ExceptionCheck()) return false;
+    // getBytes writes what the charset cannot write as its replacement, and
+    // some characters are written as bytes that read as another: only a text
+    // that comes back as itself names its own file.
+    const jobject back = env->NewObject(names.string_class, names.from_bytes, bytes, charset);
+    if (env->ExceptionCheck()) {
+        env->DeleteLocalRef(bytes);
+        return false;
+    }
+    const jboolean same = env->CallBooleanMethod(text, names.equals, back);
+    env->DeleteLocalRef(back);
+    bool written = false;
+    if (!env->ExceptionCheck() && same == JNI_TRUE) {
+        const jsize count = env->GetArrayLength(bytes);
+        *length = static_cast<std::size_t>(count);
+        if (*length <= size) {
+            env->GetByteArrayRegion(bytes, 0, count, reinterpret_cast<jbyte *>(out));
+            written = true;
+        }
+    }
+    env->DeleteLocalRef(bytes);
+    return written;
+}
+
+// Whether glibc writes the character code as the JVM does, asked of both.
+// unknown with the JVM's exception pending when a JNI call failed.
+CharacterState ask(JNIEnv *env, const JvmNames &names, const KnownCharset &charset, std::uint32_t code,
+                   const unsigned char *utf8, std::size_t n) {
+    jchar units[2];
+    jsize count = 1;
+    units[0] = static_cast<jchar>(code);
+    if (code >= 0x10000u) {
+        units[0] = static_cast<jchar>(0xD800u + ((code - 0x10000u) >> 10));
+        units[1] = static_cast<jchar>(0xDC00u + ((code - 0x10000u) & 0x3FFu));
+        count = 2;
+    }
+    const jstring text = env->NewString(units, count);
+    if (env->ExceptionCheck()) return unknown;
+    char by_jvm[16];
+    std::size_t jvm_length = 0;
+    const bool written = jvm_bytes(env, names, charset.charset, text, by_jvm, sizeof by_jvm, &jvm_length);
+    env->DeleteLocalRef(text);
+    if (env->ExceptionCheck()) return unknown;
+    if (!written) return differs;
+    char sequence[5];
+    memcpy(sequence, utf8, n);
+    sequence[n] = '\0';
+    char by_glibc[16];
+    if (!convert_in_thread(charset.codeset, sequence, n, by_glibc, sizeof by_glibc)) return differs;
+    return strlen(by_glibc) == jvm_length && memcmp(by_glibc, by_jvm, jvm_length) == 0 ? same : differs;
+}
+
+// The offset of the first character of utf8 (length bytes, valid UTF-8)
+// that is not known to be written alike, or length.  Its code point and
+// sequence length in *code and *n.  A tight loop: every text passes it.
+std::size_t first_not_same(const std::atomic<std::uint32_t> *states, const unsigned char *p, std::size_t length,
+                           std::uint32_t *code, std::size_t *n) {
+    std::size_t i = 0;
+    while (i < length) {
+        const unsigned char lead = p[i];
+        std::uint32_t point;
+        std::size_t width;
+        if (lead < 0x80) {
+            ++i;
+            continue;
+        } else if (lead < 0xE0) {
+            point = ((lead & 0x1Fu) << 6) | (p[i + 1] & 0x3Fu);
+            width = 2;
+        } else if (lead < 0xF0) {
+            point = ((lead & 0x0Fu) << 12) | ((p[i + 1] & 0x3Fu) << 6) | (p[i + 2] & 0x3Fu);
+            width = 3;
+        } else {
+            point = ((lead & 0x07u) << 18) | ((p[i + 1] & 0x3Fu) << 12) | ((p[i + 2] & 0x3Fu) << 6) |
+                    (p[i + 3] & 0x3Fu);
+            width = 4;
+        }
+        const std::uint32_t state = (states[point / 16].load(std::memory_order_relaxed) >> (2 * (point % 16))) & 3u;
+        if (state != same) {
+            *code = point;
+            *n = width;
+            return i;
+        }
+        i += width;
+    }
+    return length;
+}
+
+// The quick way: utf8 written by the thread's converter, when every
+// character in it is known (or now found) to be written alike.  False when
+// the JVM must write the text, or with the JVM's exception pending.
+bool native_by_glibc(JNIEnv *env, const JvmNames &names, KnownCharset &charset, const char *utf8,
+                     std::size_t length, char (&native)[NATIVE_PATH_SIZE]) {
+    const auto *p = reinterpret_cast<const unsigned char *>(utf8);
+    for (std::size_t i = 0;;) {
+        std::uint32_t code = 0;
+        std::size_t n = 0;
+        i += first_not_same(charset.states, p + i, length - i, &code, &n);
+        if (i == length) break;
+        if (charset.state(code) == differs) return false;
+        const CharacterState state = ask(env, names, charset, code, p + i, n);
+        if (state == unknown) return false;
+        charset.learn(code, state);
+        if (state != same) return false;
+        i += n;
+    }
+    return convert_in_thread(charset.codeset, utf8, length, native, sizeof native);
+}
+
+}  // namespace
+
+TextStatus native_by_jvm(JNIEnv *env, jstring string, const char *codeset, const char *utf8, std::size_t length,
+                         char (&native)[NATIVE_PATH_SIZE]) {
+    const JvmNames *names = jvm_names(env);
+    if (names == nullptr) return TextStatus::unavailable;
+    KnownCharset *charset = jvm_charset(env, *names, codeset);
+    if (charset == nullptr) return env->ExceptionCheck() ? TextStatus::unavailable : TextStatus::unwritable;
+    if (charset->states != nullptr && native_by_glibc(env, *names, *charset, utf8, length, native)) {
+        return TextStatus::complete;
+    }
+    if (env->ExceptionCheck()) return TextStatus::unavailable;
+
+    // The JVM writes the text: its bytes, when they read back as the text.
+    std::size_t count = 0;
+    char bytes[4 * NATIVE_PATH_SIZE];
+    if (!jvm_bytes(env, *names, charset->charset, string, bytes, sizeof bytes, &count)) {
+        if (env->ExceptionCheck()) return TextStatus::unavailable;
+        // Bytes that read back as the text but need more room than a path
+        // has are too long; any other refusal is a text the codeset cannot
+        // write.
+        return count > sizeof bytes ? TextStatus::too_long : TextStatus::unwritable;
+    }
+    if (count > NATIVE_PATH_SIZE - 1) return TextStatus::too_long;
+    // U+0000 is refused before this; a charset that writes a NUL byte for
+    // anything else would cut the name short.
+    if (memchr(bytes, '\0', count) != nullptr) return TextStatus::unwritable;
+    memcpy(native, bytes, count);
+    native[count] = '\0';
+    return TextStatus::complete;
+}
+
+jstring java_by_jvm(JNIEnv *env, const char *bytes, std::size_t length, const char *codeset) {
+    const JvmNames *names = jvm_names(env);
+    if (names == nullptr) return nullptr;
+    const KnownCharset *charset = jvm_charset(env, *names, codeset);
+    if (charset == nullptr) return nullptr;
+    const jbyteArray array = env->NewByteArray(static_cast<jsize>(length));
+    if (env->ExceptionCheck()) return nullptr;
+    env->SetByteArrayRegion(array, 0, static_cast<jsize>(length), reinterpret_cast<const jbyte *>(bytes));
+    const auto string =
+        static_cast<jstring>(env->NewObject(names->string_class, names->from_bytes, array, charset->charset));
+    env->DeleteLocalRef(array);
+    if (env->ExceptionCheck()) return nullptr;
+    return string;
+}
+
+}  // namespace ventrix
