@@ -92,8 +92,8 @@ inline bool is_ascii(const char *text, std::size_t length) {
 // text is taken into java_text and, where the codeset needs a conversion,
 // converted into native; *text points to whichever holds it.  Only a
 // complete text may be handed to the system.  With a trace switch on, every
-// step of Ventrix_GetNativeStringFromJString runs and traces as it does
-// there.
+// step of Ventrix_GetNativeStringFromJString runs too and writes its lines;
+// the text it took goes on to to_native_taken like any other.
 TextStatus to_native_in_full(JNIEnv *env, jstring string, const Crossing &crossing,
                              char (&java_text)[JAVA_TEXT_SIZE], char (&native)[NATIVE_PATH_SIZE],
                              const char **text);
