@@ -52,9 +52,15 @@ public final class Soak {
                 anon = Long.parseLong(line.split("\\s+")[1]);
             }
         }
-        long fds;
-        try (Stream<Path> open = Files.list(Path.of("/proc/self/fd"))) {
-            fds = open.count();
+        // The fewest of three counts: a descriptor that the JVM opens and closes while the
+        // directory is read (seen now and then after the workers end) is no leak, and a leaked one
+        // is in every count.
+        long fds = Long.MAX_VALUE;
+        for (int i = 0; i < 3; i++) {
+            try (Stream<Path> open = Files.list(Path.of("/proc/self/fd"))) {
+                fds = Math.min(fds, open.count());
+            }
+            Thread.sleep(50);
         }
         return new long[] {rss, anon, fds};
     }

@@ -35,7 +35,7 @@ class TypedNamesTest {
         {"$'x\\377'", "78ff"},                    // no text in UTF-8 nor in C
         {"$'x\\357\\277\\275'", "78efbfbd"},     // x and U+FFFD in UTF-8: what the JVM makes of x\377
         {"$'\\303\\251'", "c3a9"},                // é in UTF-8, two other characters in GB18030
-        {"$'\\376\\121'", "fe51"},                // a GB18030 character that iconv writes otherwise
+        {"$'\\376\\121'", "fe51"},                // a GB18030 character whose table differs between glibc and the JDK
         {"$'\\225\\062\\220\\061'", "95329031"},  // a four-byte GB18030 character
         {"plain", "706c61696e"},
     };
@@ -121,9 +121,12 @@ class TypedNamesTest {
             assertEquals(gnuRun.status, ourRun.status, () -> "ours " + ourRun + "\nGNU " + gnuRun);
         }
         // Where a text crosses into the bytes, the command acts as GNU does: text of the locale,
-        // or under C the UTF-8 that no ASCII text can be.
+        // or under C the UTF-8 that no ASCII text can be.  Under GB18030 the library writes a
+        // text as the JVM does, so the JVM's reading of fe51 and of 95 32 90 31 names them.
+        boolean gb18030 = locale.equals("zh_CN.GB18030");
         boolean nameable = name.equals("plain") || name.equals("$'\\303\\251'")
-                || (name.equals("$'x\\357\\277\\275'") && !locale.equals("zh_CN.GB18030"));
+                || (name.equals("$'x\\357\\277\\275'") && !gb18030)
+                || (gb18030 && (name.equals("$'\\376\\121'") || name.equals("$'\\225\\062\\220\\061'")));
         assertEquals(nameable, !refused, ourRun::toString);
     }
 
