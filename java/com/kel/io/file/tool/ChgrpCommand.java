@@ -5,7 +5,7 @@ import java.io.PrintStream;
 import java.util.List;
 
 /**
- * {@code ventrix chgrp [-Rcv] GROUP PATH...}: gives each path to a group, named or given as a
+ * {@code ventrix chgrp [-Rchv] GROUP PATH...}: gives each path to a group, named or given as a
  * decimal id, checked before any file changes. A symbolic link is followed: its target changes,
  * as with chgrp(1).
  */
@@ -18,7 +18,7 @@ final class ChgrpCommand extends Command {
 
     @Override
     String usage() {
-        return "chgrp [-Rcv] GROUP PATH...";
+        return "chgrp [-Rchv] GROUP PATH...";
     }
 
     @Override

@@ -9,7 +9,8 @@ import java.util.List;
  * colon, a group: {@code USER:GROUP}, {@code USER} alone, {@code :GROUP} alone, {@code USER:}
  * for the user and the user's login group. Names or decimal ids ({@code +} first: an id only),
  * read as chown(1) reads them (see {@link Ownership}); both are checked before any file
- * changes. A symbolic link operand is followed: its target changes, as with chown(1).
+ * changes. A symbolic link operand is followed: its target changes, as with chown(1); with
+ * {@code -h} the link itself changes.
  */
 final class ChownCommand extends Command {
 
@@ -20,13 +21,13 @@ final class ChownCommand extends Command {
 
     @Override
     String usage() {
-        return "chown [-Rcv] [USER][:[GROUP]] PATH...";
+        return "chown [-Rchv] [USER][:[GROUP]] PATH...";
     }
 
     @Override
     String help() {
         return "Gives each PATH to USER and, after ':', to GROUP (names or decimal ids); USER: means the user's\n"
-                + "login group. A symbolic link's target changes.\n" + Ownership.OPTIONS_HELP;
+                + "login group. A symbolic link's target changes (with -h, the link itself).\n" + Ownership.OPTIONS_HELP;
     }
 
     @Override

@@ -71,18 +71,19 @@ final class Ownership {
     /**
      * Gives each path (and with {@code -R} everything below it) to uid and gid (either may be
      * {@link #UNCHANGED}), printing what {@code -v} or {@code -c} ask for in GNU's words. An
-     * operand that is a symbolic link has its target changed; with {@code -R} a link is changed
-     * itself and never followed, as chown -R does.
+     * operand that is a symbolic link has its target changed, unless {@code -h} says to change the
+     * link itself; with {@code -R} a link is changed itself and never followed, as chown -R does.
      */
     static int change(List<String> paths, long uid, long gid, Options options, boolean chgrp, PrintStream out,
             PrintStream err) {
         boolean recursive = options.has("recursive");
         boolean verbose = options.has("verbose");
         boolean changes = options.has("changes");
+        boolean linkItself = options.has("no-dereference");
         int status = Command.OK;
         for (String path : paths) {
             status |= Tree.walk(path, recursive, true, err, file -> {
-                boolean follow = file.operand && !recursive;
+                boolean follow = file.operand && !recursive && !linkItself;
                 long[] before = file.facts;
                 if (follow && file.isLink()) {
                     before = new long[CommandNatives.FACTS];
@@ -124,11 +125,13 @@ final class Ownership {
     }
 
     static List<Options.Option> options() {
-        return List.of(Options.flag('R', "recursive"), Options.flag('c', "changes"), Options.flag('v', "verbose"));
+        return List.of(Options.flag('R', "recursive"), Options.flag('c', "changes"), Options.flag('v', "verbose"),
+                Options.flag('h', "no-dereference"));
     }
 
     static final String OPTIONS_HELP = "  -R, --recursive  change directories and everything below them; symbolic links met\n"
             + "                   there are changed themselves, never followed\n"
+            + "  -h, --no-dereference  change a symbolic link operand itself, not its target\n"
             + "  -c, --changes    like --verbose, but only for the files that change\n"
             + "  -v, --verbose    say what was done for every file\n";
 }

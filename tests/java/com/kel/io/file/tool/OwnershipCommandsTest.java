@@ -79,6 +79,9 @@ class OwnershipCommandsTest {
         for (String spec : new String[] {"nobody:nogroup", "daemon", ":mail", "4242:4243"}) {
             compare(differences, "chown", spec, "-v");
             compare(differences, "chown", spec, "-c");
+            // -h: a link operand changes itself, its target keeps its ids.
+            compare(differences, "chown", spec, "-h");
+            compare(differences, "chown", spec, "-hv");
         }
         assertEquals(List.of(), differences);
     }
@@ -92,6 +95,7 @@ class OwnershipCommandsTest {
         for (String group : new String[] {"nogroup", "4243"}) {
             compare(differences, "chgrp", group, "-v");
             compare(differences, "chgrp", group, "-c");
+            compare(differences, "chgrp", group, "-h");
         }
         assertEquals(List.of(), differences);
     }
