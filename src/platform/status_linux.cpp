@@ -147,32 +147,11 @@ int status_with_statx(const char *, bool, std::int64_t (&)[STATUS_SLOTS]) {
 }
 #endif
 
-#if defined(__GLIBC__)
-#define VENTRIX_GLIBC_BEFORE_2_33 (!__GLIBC_PREREQ(2, 33))
-#else
-#define VENTRIX_GLIBC_BEFORE_2_33 0
-#endif
-
-#if VENTRIX_GLIBC_BEFORE_2_33
-// glibc before 2.33 exports no fstatat: its headers made every call one of
-// __fxstatat with the version of struct stat they were written for.
-#if defined(__x86_64__)
-constexpr int STAT_VERSION = 1;
-#else
-constexpr int STAT_VERSION = 0;
-#endif
-extern "C" int __fxstatat(int version, int directory, const char *path, struct stat *status, int flags);
-int status_at(const char *path, struct stat *status, int flags) {
-    return __fxstatat(STAT_VERSION, AT_FDCWD, path, status, flags);
-}
-#else
-int status_at(const char *path, struct stat *status, int flags) { return fstatat(AT_FDCWD, path, status, flags); }
-#endif
-
-// fstatat: every field but the birth time and the attributes.
+// fstatat: every field but the birth time and the attributes.  (The
+// libraries for glibc before 2.33 get fstatat from src/compat/.)
 int status_with_fstatat(const char *path, bool follow, std::int64_t (&slots)[STATUS_SLOTS]) {
     struct stat status;
-    if (status_at(path, &status, follow ? 0 : AT_SYMLINK_NOFOLLOW) != 0) return -1;
+    if (fstatat(AT_FDCWD, path, &status, follow ? 0 : AT_SYMLINK_NOFOLLOW) != 0) return -1;
     slots[SLOT_FILLED] = FILLED_BASIC;
     fill_from_stat(status, slots);
     fill_times(slots, SLOT_ACCESS_SECONDS, status.st_atim.tv_sec, status.st_atim.tv_nsec);
