@@ -62,7 +62,8 @@ jdk=${JAVA_HOME:-$(dirname "$(dirname "$(readlink -f "$javac")")")}
   "$root/java/com/kel/io/file/UnixVentrix.java"
 # jni_md.h of a Linux JDK fits every 64-bit target here: the same types, and
 # JNIEXPORT as default visibility.
-CXXFLAGS=(-std=c++17 -O2 -fPIC -fvisibility=hidden -fvisibility-inlines-hidden -fno-exceptions -fno-rtti
+version=$(sed -n 's/^project(ventrix VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")
+CXXFLAGS=(-std=c++17 -DVENTRIX_VERSION=\"$version\" -O2 -fPIC -fvisibility=hidden -fvisibility-inlines-hidden -fno-exceptions -fno-rtti
   -ffunction-sections -fdata-sections -Wall -Wextra -Werror
   -I"$root/include" -I"$root/src" -I"$work/jni" -I"$jdk/include" -I"$jdk/include/linux")
 export CXXFLAGS_LINE="${CXXFLAGS[*]}" ZIG="$zig"

@@ -10,12 +10,10 @@ import java.nio.file.AccessDeniedException;
 import java.nio.file.FileAlreadyExistsException;
 import java.nio.file.FileSystemException;
 import java.nio.file.Files;
-import java.nio.file.LinkOption;
 import java.nio.file.NoSuchFileException;
 import java.nio.file.Path;
 import java.nio.file.Paths;
 import java.util.ArrayList;
-import java.util.HashSet;
 import java.util.List;
 import java.util.Set;
 import java.util.TreeSet;
@@ -72,9 +70,7 @@ public final class NativeLibraryLoader {
 
     private static final String ALREADY_LOADED = "already loaded in another classloader";
     private static final String JNI_PREFIX = "Java_com_kel_io_file_UnixVentrix_";
-    private static final byte[] PREFIX_BYTES = JNI_PREFIX.getBytes(StandardCharsets.US_ASCII);
-    /** Far larger than any build of the library; a bigger file is not read. */
-    private static final long LARGEST_LIBRARY = 256L << 20;
+    private static final String MOUNTED_NOEXEC = " is on a file system mounted noexec";
 
     /** The build's version, a resource of this package. */
     private static final String VERSION_RESOURCE = "version";
@@ -193,6 +189,11 @@ public final class NativeLibraryLoader {
         return loadedFile;
     }
 
+    /**
+     * The first {@code libventrix.so} of java.library.path (which holds LD_LIBRARY_PATH's
+     * directories too) that is this library at this version: an older build there would
+     * otherwise run with its old faults while {@link #version()} reports the jar's.
+     */
     private static Path loadFromLibraryPath(List<String> tried) {
         String libraryPath = System.getProperty("java.library.path", "");
         String fileName = Platform.libraryFileName();
@@ -207,6 +208,9 @@ public final class NativeLibraryLoader {
             }
             found = true;
             String refusal = whyNotThisLibrary(file);
+            if (refusal == null) {
+                refusal = whyNotThisVersion(file);
+            }
             if (refusal != null) {
                 tried.add("java.library.path: " + file + " is " + refusal);
                 continue;
@@ -239,17 +243,15 @@ public final class NativeLibraryLoader {
         return loadCopy(copy, "the jar's " + copy.resource(), tried);
     }
 
-    /** Loads {@code file}; one that another class loader holds is loaded as a private copy. */
+    /** Loads {@code file}; one that another class loader holds is loaded as a copy of our own. */
     private static Path loadFile(Path file, List<String> tried) {
-        try {
-            System.load(file.toString());
+        String failure = systemLoad(file);
+        if (failure == null) {
             return file;
-        } catch (UnsatisfiedLinkError e) {
-            String message = String.valueOf(e.getMessage());
-            if (!message.contains(ALREADY_LOADED)) {
-                tried.add(file + ": " + message);
-                return null;
-            }
+        }
+        if (!failure.contains(ALREADY_LOADED)) {
+            tried.add(file + ": " + failure);
+            return null;
         }
         BundledLibrary copy;
         try {
@@ -262,8 +264,31 @@ public final class NativeLibraryLoader {
     }
 
     /**
-     * Writes {@code copy} into a private directory under java.io.tmpdir and loads it from there;
-     * failing that, under the directory the tmpdir property names, else the user's cache directory.
+     * Null when {@code file} loaded, else the loader's reason. A JVM that denies this code native
+     * access fails every place alike, so that ends the search with the flag that grants it.
+     */
+    private static String systemLoad(Path file) {
+        try {
+            System.load(file.toString());
+            return null;
+        } catch (UnsatisfiedLinkError e) {
+            return String.valueOf(e.getMessage());
+        } catch (IllegalCallerException e) {
+            Module module = NativeLibraryLoader.class.getModule();
+            String grantee = module.isNamed() ? module.getName() : "ALL-UNNAMED";
+            UnsatisfiedLinkError denied = new UnsatisfiedLinkError(cannotLoad() + ": this JVM denies native access to "
+                    + (module.isNamed() ? "module " + grantee : "the class path") + " (" + e.getMessage()
+                    + "); start it with --enable-native-access=" + grantee);
+            denied.initCause(e);
+            throw denied;
+        }
+    }
+
+    /**
+     * Places {@code copy} in the user's directory under java.io.tmpdir and loads it from there;
+     * failing that, under the directory the tmpdir property names, else the user's cache
+     * directory. Whether a place can run a library (a file system mounted noexec cannot) is
+     * learnt by loading it.
      */
     private static Path loadCopy(BundledLibrary copy, String what, List<String> tried) {
         List<String> reasons = new ArrayList<>();
@@ -282,7 +307,7 @@ public final class NativeLibraryLoader {
         if (file == null) {
             boolean noexec = false;
             for (String reason : reasons) {
-                noexec |= reason.endsWith("mounted noexec");
+                noexec |= reason.endsWith(MOUNTED_NOEXEC);
             }
             tried.add(what + ", written to " + String.join(", then to ", reasons)
                     + (noexec ? " (set -D" + TMPDIR_PROPERTY + "=DIR to a directory of yours on a file system"
@@ -291,23 +316,33 @@ public final class NativeLibraryLoader {
         return file;
     }
 
-    /** Writes {@code copy} under {@code base} and loads it; null, with the reason added, when that fails. */
+    /**
+     * Places {@code copy} under {@code base} and loads it: the first copy there that no other
+     * class loader of this JVM holds. Null, with the reason added, when that fails.
+     */
     private static Path loadCopyFrom(BundledLibrary copy, String label, String base, List<String> reasons) {
-        Path file;
-        try {
-            file = copy.extractInto(Paths.get(base));
-        } catch (IOException | RuntimeException e) {
-            reasons.add(label + " " + base + ": " + reason(e));
-            return null;
+        for (int slot = 1; slot <= BundledLibrary.slots(); slot++) {
+            Path file;
+            try {
+                file = copy.placeUnder(Paths.get(base), slot);
+            } catch (IOException | RuntimeException e) {
+                reasons.add(label + " " + base + ": " + reason(e));
+                return null;
+            }
+            String failure = systemLoad(file);
+            if (failure == null) {
+                return file;
+            }
+            if (!failure.contains(ALREADY_LOADED)) {
+                // Asked only now that a load failed: reading the mount table costs with every mount.
+                boolean noexec = MountTable.isNoexec(file.getParent());
+                reasons.add(label + " " + base + ": " + (noexec ? base + MOUNTED_NOEXEC : failure));
+                return null;
+            }
         }
-        try {
-            System.load(file.toString());
-            return file;
-        } catch (UnsatisfiedLinkError e) {
-            BundledLibrary.discard(file);
-            reasons.add(label + " " + base + ": " + e.getMessage());
-            return null;
-        }
+        reasons.add(label + " " + base + ": each of its " + BundledLibrary.slots()
+                + " copies is held by another class loader");
+        return null;
     }
 
     /** A failure in words: the file system's exceptions carry the file and a terse reason. */
@@ -345,19 +380,16 @@ public final class NativeLibraryLoader {
      * this class, as the load of a named file needs no other class of the package.
      */
     static String whyNotThisLibrary(Path file) {
-        if (!Files.isRegularFile(file)) {
-            return Files.exists(file, LinkOption.NOFOLLOW_LINKS) ? "not a regular file" : "no such file";
+        String kind = LibraryFile.kind(file);
+        if (kind != null) {
+            return kind;
         }
-        byte[] content;
+        Set<String> named;
         try {
-            if (Files.size(file) > LARGEST_LIBRARY) {
-                return "larger than any build of libventrix (" + Files.size(file) + " bytes)";
-            }
-            content = Files.readAllBytes(file);
+            named = LibraryFile.names(file);
         } catch (IOException e) {
-            return "cannot be read: " + e.getMessage();
+            return "not libventrix: " + e.getMessage();
         }
-        Set<String> named = namedSymbols(content);
         List<String> missing = new ArrayList<>();
         for (String symbol : expectedSymbols()) {
             if (!named.contains(symbol)) {
@@ -372,6 +404,21 @@ public final class NativeLibraryLoader {
                 + (missing.size() > 1 ? ", ..." : "") + ")";
     }
 
+    /** Null when {@code file} states this build's version in its notice, else which it states. */
+    static String whyNotThisVersion(Path file) {
+        String stated;
+        try {
+            stated = LibraryFile.statedVersion(file);
+        } catch (IOException e) {
+            return "not readable: " + e.getMessage();
+        }
+        if (stated.equals(version())) {
+            return null;
+        }
+        return "libventrix " + (stated.isEmpty() ? "of a version older than " : stated + ", not ") + version()
+                + ", the version of these classes";
+    }
+
     /** The JNI symbol of every native method of {@link UnixVentrix}, sorted. */
     static Set<String> expectedSymbols() {
         Set<String> symbols = new TreeSet<>();
@@ -381,39 +428,6 @@ public final class NativeLibraryLoader {
             }
         }
         return symbols;
-    }
-
-    /** Every NUL-terminated name starting with the JNI prefix of UnixVentrix in {@code content}. */
-    static Set<String> namedSymbols(byte[] content) {
-        Set<String> names = new HashSet<>();
-        int last = content.length - PREFIX_BYTES.length;
-        for (int at = 0; at <= last; at++) {
-            if (content[at] != 'J' || !startsWithPrefix(content, at)) {
-                continue;
-            }
-            int end = at + PREFIX_BYTES.length;
-            while (end < content.length && isSymbolByte(content[end])) {
-                end++;
-            }
-            if (end < content.length && content[end] == 0) {
-                names.add(new String(content, at, end - at, StandardCharsets.US_ASCII));
-            }
-            at = end;
-        }
-        return names;
-    }
-
-    private static boolean startsWithPrefix(byte[] content, int at) {
-        for (int i = 0; i < PREFIX_BYTES.length; i++) {
-            if (content[at + i] != PREFIX_BYTES[i]) {
-                return false;
-            }
-        }
-        return true;
-    }
-
-    private static boolean isSymbolByte(byte b) {
-        return (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || (b >= '0' && b <= '9') || b == '_';
     }
 
     /** The JNI short-name form of a method name made of letters, digits and underscores. */

@@ -86,6 +86,12 @@ final class LoaderJvm {
         return this;
     }
 
+    /** Runs under {@code command} (unshare, for one), which ends in running what follows it. */
+    LoaderJvm prefixed(String... command) {
+        prefix.addAll(Arrays.asList(command));
+        return this;
+    }
+
     /**
      * Runs inside a private mount namespace prepared by the shell commands {@code script}, which
      * see {@code args} as {@code $1}, {@code $2}, ...; the JVM starts only when the script succeeds.

@@ -42,7 +42,7 @@ class NoexecTemporaryTest {
         LoaderJvm.Result cache = probe(tmp, LoaderJvm.create().property("user.home", home));
         assertTrue(cache.fact("LOADED").startsWith(home.resolve(".cache/ventrix/ventrix-").toString()), cache::toString);
         assertTrue(cache.fact("ANSWER") != null, cache::toString);
-        assertEquals(List.of(), Places.entries(home.resolve(".cache/ventrix")), "the copy is removed at exit");
+        assertEquals(List.of("ventrix-" + Places.uid()), Places.entries(home.resolve(".cache/ventrix")));
 
         LoaderJvm.Result xdgCache = probe(tmp, LoaderJvm.create().property("user.home", home).env("XDG_CACHE_HOME", xdg.toString()));
         assertTrue(xdgCache.fact("LOADED").startsWith(xdg.resolve("ventrix/ventrix-").toString()), xdgCache::toString);
@@ -50,7 +50,25 @@ class NoexecTemporaryTest {
         LoaderJvm.Result named = probe(tmp, LoaderJvm.create().property("user.home", home)
                 .property(NativeLibraryLoader.TMPDIR_PROPERTY, chosen));
         assertTrue(named.fact("LOADED").startsWith(chosen.resolve("ventrix-").toString()), named::toString);
-        assertEquals(List.of(), Places.entries(chosen));
+        assertEquals(List.of("ventrix-" + Places.uid()), Places.entries(chosen));
+    }
+
+    /**
+     * The mount table is read as bytes: a mount point whose name the C locale cannot decode does
+     * not keep the loader from telling that java.io.tmpdir is mounted noexec.
+     */
+    @Test
+    void aMountPointTheLocaleCannotDecodeIsJustAName() throws IOException {
+        assumeTrue(Places.isRoot(), "mounting a tmpfs needs root; skipped");
+        Path tmp = Files.createDirectories(temp.resolve("tmp"));
+        Path odd = Files.createDirectories(temp.resolve("mnt-\u00e9"));
+        Path home = Files.createDirectories(temp.resolve("home"));
+        LoaderJvm.Result result = LoaderJvm.create()
+                .inMountNamespace(NOEXEC_TMPFS + " && mount -t tmpfs tmpfs \"$2\"", tmp.toString(), odd.toString())
+                .env("LC_ALL", "C").property("java.io.tmpdir", tmp).property("user.home", home)
+                .runMain(LoaderJvm.probeClassPath(), LoaderProbe.class.getName(), "/");
+        assertTrue(result.fact("LOADED").startsWith(home.resolve(".cache/ventrix/ventrix-").toString()), result::toString);
+        assertTrue(result.fact("ANSWER") != null, result::toString);
     }
 
     @Test
