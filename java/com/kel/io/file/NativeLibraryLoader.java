@@ -28,13 +28,15 @@ import java.util.TreeSet;
  *       file and no other, so a wrong setting fails the load instead of quietly running another
  *       copy;
  *   <li>{@code libventrix.so} ({@code libventrix.dylib} on macOS) in a directory of
- *       {@code java.library.path};
+ *       {@code java.library.path}, when it is this library at this version (its notice states
+ *       the version); another build there is passed over, with the reason;
  *   <li>the copy the jar carries for this platform (for example
  *       {@code com/kel/io/file/native/linux-x86_64/libventrix.so}, with its SHA-256 checksum
- *       beside it). It is written into a new directory that only the current user can enter,
- *       made with a random name under {@code java.io.tmpdir}, checked against its checksum, loaded,
- *       and removed when the JVM exits. Where {@code java.io.tmpdir} cannot hold it (a file system
- *       mounted {@code noexec}, for one), the directory named by the system property
+ *       beside it). It is kept at {@code java.io.tmpdir/ventrix-UID/SHA256/libventrix.so}, in a
+ *       directory that only the current user can enter, and reused by every later JVM of the user
+ *       that runs the same build; a file there that is not exactly the jar's copy is replaced,
+ *       never loaded, and nothing is ever removed. Where {@code java.io.tmpdir} cannot hold it (a
+ *       file system mounted {@code noexec}, for one), the directory named by the system property
  *       {@value #TMPDIR_PROPERTY} is used instead, else the user's cache directory
  *       ({@code $XDG_CACHE_HOME/ventrix} or {@code ~/.cache/ventrix}).
  * </ol>
@@ -109,8 +111,7 @@ public final class NativeLibraryLoader {
 
     /**
      * The library file that was loaded for {@link UnixVentrix}, loading it first when that has
-     * not happened yet. For the jar's own copy this is the file written for this JVM, which is
-     * removed when the JVM exits.
+     * not happened yet. For the jar's own copy this is the user's copy of it on disk.
      *
      * @return the absolute path of the loaded file
      * @throws UnsatisfiedLinkError when the library cannot be loaded; the message names every

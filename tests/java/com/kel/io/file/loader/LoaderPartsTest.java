@@ -189,7 +189,7 @@ class LoaderPartsTest {
                     .digest(Files.readAllBytes(Paths.get(ChildJvm.library())))));
 
             assertEquals("ALL-UNNAMED", jar.getManifest().getMainAttributes().getValue("Enable-Native-Access"));
-            assertEquals("com.kel.io.file", jar.getManifest().getMainAttributes().getValue("Automatic-Module-Name"));
+            assertEquals(null, jar.getManifest().getMainAttributes().getValue("Automatic-Module-Name"), "a named module");
             assertEquals(com.kel.io.file.NativeLibraryLoader.version(),
                     jar.getManifest().getMainAttributes().getValue("Implementation-Version"));
             assertTrue(com.kel.io.file.NativeLibraryLoader.version().matches("\\d+\\.\\d+\\.\\d+"));
