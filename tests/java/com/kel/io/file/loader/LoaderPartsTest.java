@@ -157,12 +157,12 @@ class LoaderPartsTest {
         byte[] file = Arrays.copyOf(before, before.length + text.length);
         System.arraycopy(text, 0, file, before.length, text.length);
         Path library = Files.write(temp.resolve("libventrix.so"), file);
-        assertEquals(version, Internals.call("LibraryFile", "statedVersion", new Class<?>[] {Path.class}, library));
+        assertEquals(version, Internals.call("NativeLibraryLoader", "statedVersion", new Class<?>[] {Path.class}, library));
     }
 
     @Test
     void theBuiltLibraryStatesThisVersion() {
-        assertEquals(com.kel.io.file.NativeLibraryLoader.version(), Internals.call("LibraryFile", "statedVersion",
+        assertEquals(com.kel.io.file.NativeLibraryLoader.version(), Internals.call("NativeLibraryLoader", "statedVersion",
                 new Class<?>[] {Path.class}, Paths.get(ChildJvm.library())));
     }
 
