@@ -26,7 +26,7 @@ if ! "$root/scripts/toolchains.sh"; then
   echo "platforms: SKIPPED: the cross toolchains could not be installed (see above); no platform lane ran"
   exit 0
 fi
-tools=${VENTRIX_TOOLCHAINS:-$root/.toolchains}
+. "$root/scripts/platforms.sh"
 junit=/usr/share/java/junit-platform-console-standalone.jar
 # The release jar, which carries the six release libraries, with the host
 # build's tests: the loader's tests then find the library under test in it.
@@ -43,11 +43,11 @@ release_time=$(seconds_since "$started")
 # child JVMs.  Processes are started by fork: the JDK's default spawn helper
 # would be an ARM64 program exec'd outside the emulator.  One GC thread and
 # one compiler thread (C1 only) make the emulated JVM start and run faster.
-arm64_root=$tools/arm64-root
+arm64_root=$ARM64_ROOT
 mkdir -p "$release/arm64"
 cat >"$release/arm64/java" <<EOF
 #!/bin/sh
-exec qemu-aarch64-static -L "$arm64_root" "$arm64_root/usr/lib/jvm/java-17-openjdk-arm64/bin/java" \\
+exec qemu-aarch64-static -L "$arm64_root" "$ARM64_JAVA" \\
   -Djdk.lang.Process.launchMechanism=FORK -XX:+UseSerialGC -XX:TieredStopAtLevel=1 -XX:CICompilerCount=1 "\$@"
 EOF
 chmod +x "$release/arm64/java"

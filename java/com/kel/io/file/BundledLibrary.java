@@ -323,9 +323,8 @@ final class BundledLibrary {
      */
     private void write(Path directory, Path file) throws IOException {
         removeAbandonedWrites(directory);
-        Path partial = Files.createTempFile(directory, PARTIAL_PREFIX, PARTIAL_SUFFIX, OWNER_ONLY_FILE);
+        Path partial = createPartial(directory);
         try {
-            Files.write(partial, content, StandardOpenOption.WRITE, StandardOpenOption.TRUNCATE_EXISTING);
             Files.setPosixFilePermissions(partial, OWNER_READ_EXECUTE);
             try {
                 Files.move(partial, file, StandardCopyOption.ATOMIC_MOVE, StandardCopyOption.REPLACE_EXISTING);
@@ -334,6 +333,33 @@ final class BundledLibrary {
             }
         } finally {
             Files.deleteIfExists(partial);
+        }
+    }
+
+    /**
+     * A new file in {@code directory}, holding this copy. Its name need not be hard to guess (the
+     * directory admits nobody else), only new: {@code Files.createTempFile} would seed a
+     * {@code SecureRandom} for it, tens of milliseconds at the start of a JVM.
+     */
+    private Path createPartial(Path directory) throws IOException {
+        Set<OpenOption> create = Set.of(StandardOpenOption.CREATE_NEW, StandardOpenOption.WRITE, LinkOption.NOFOLLOW_LINKS);
+        for (int attempt = 0; ; attempt++) {
+            Path partial = directory.resolve(PARTIAL_PREFIX + Long.toHexString(System.nanoTime()) + "-"
+                    + Integer.toHexString(System.identityHashCode(this)) + "-" + attempt + PARTIAL_SUFFIX);
+            try (SeekableByteChannel channel = Files.newByteChannel(partial, create, OWNER_ONLY_FILE)) {
+                ByteBuffer bytes = ByteBuffer.wrap(content);
+                while (bytes.hasRemaining()) {
+                    channel.write(bytes);
+                }
+                return partial;
+            } catch (FileAlreadyExistsException e) {
+                if (attempt == 100) {
+                    throw e;
+                }
+            } catch (IOException e) {
+                Files.deleteIfExists(partial);
+                throw e;
+            }
         }
     }
 
