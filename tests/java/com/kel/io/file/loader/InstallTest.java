@@ -24,6 +24,8 @@ class InstallTest {
 
     @Test
     void theInstalledCommandRuns() throws IOException, InterruptedException {
+        assumeTrue(System.getenv("VENTRIX_TEST_EMULATED") == null,
+                "the installed command runs a JDK of this machine's own; checked in the native lanes");
         Path build = buildTree();
         Path prefix = temp.resolve("prefix");
         String cmake = System.getenv().getOrDefault("VENTRIX_TEST_CMAKE", "cmake");

@@ -24,6 +24,16 @@ class NoexecTemporaryTest {
 
     private static final String NOEXEC_TMPFS = "mount -t tmpfs -o noexec,mode=1777,size=16m tmpfs \"$1\"";
 
+    /**
+     * qemu-user maps a library itself, as data, so a file system mounted noexec does not stop
+     * an emulated JVM from loading it: there the load from java.io.tmpdir succeeds.
+     */
+    private static void assumeNoexecHolds() {
+        assumeTrue(Places.isRoot(), "mounting a tmpfs needs root; skipped");
+        assumeTrue(System.getenv("VENTRIX_TEST_EMULATED") == null,
+                "under qemu-user a noexec mount does not keep a library from being mapped; skipped");
+    }
+
     private LoaderJvm.Result probe(Path tmp, LoaderJvm jvm) {
         return jvm.inMountNamespace(NOEXEC_TMPFS + " && if [ -n \"$2\" ]; then " + NOEXEC_TMPFS.replace("$1", "$2")
                         + "; fi", tmp.toString(), "")
@@ -33,7 +43,7 @@ class NoexecTemporaryTest {
 
     @Test
     void theCopyGoesWhereItCanRun() throws IOException {
-        assumeTrue(Places.isRoot(), "mounting a tmpfs needs root; skipped");
+        assumeNoexecHolds();
         Path tmp = Files.createDirectories(temp.resolve("tmp"));
         Path home = Files.createDirectories(temp.resolve("home"));
         Path chosen = Places.sharedTemporary(temp, "chosen");
@@ -59,7 +69,7 @@ class NoexecTemporaryTest {
      */
     @Test
     void aMountPointTheLocaleCannotDecodeIsJustAName() throws IOException {
-        assumeTrue(Places.isRoot(), "mounting a tmpfs needs root; skipped");
+        assumeNoexecHolds();
         Path tmp = Files.createDirectories(temp.resolve("tmp"));
         Path odd = Files.createDirectories(temp.resolve("mnt-\u00e9"));
         Path home = Files.createDirectories(temp.resolve("home"));
@@ -73,7 +83,7 @@ class NoexecTemporaryTest {
 
     @Test
     void whenNothingCanRunTheErrorSaysNoexec() throws IOException {
-        assumeTrue(Places.isRoot(), "mounting a tmpfs needs root; skipped");
+        assumeNoexecHolds();
         Path tmp = Files.createDirectories(temp.resolve("tmp"));
         Path home = Files.createDirectories(temp.resolve("home"));
         LoaderJvm.Result result = LoaderJvm.create()
