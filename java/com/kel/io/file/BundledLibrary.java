@@ -80,14 +80,24 @@ final class BundledLibrary {
     private static final Set<PosixFilePermission> OWNER_READ_EXECUTE = PosixFilePermissions.fromString("r-x------");
 
     private final String resource;
-    private final byte[] content;
     private final String checksum;
-    private long contentCrc = -1;
+    /** The jar that holds the copy, read only when the copy has to be written; else null. */
+    private final Path jar;
+    private final long length;
+    private final long crc;
+    private byte[] content;
 
-    private BundledLibrary(String resource, byte[] content, String checksum) {
+    private BundledLibrary(String resource, String checksum, Path jar, long length, long crc, byte[] content) {
         this.resource = resource;
-        this.content = content;
         this.checksum = checksum;
+        this.jar = jar;
+        this.length = length;
+        this.crc = crc;
+        this.content = content;
+    }
+
+    private static BundledLibrary inMemory(String resource, String checksum, byte[] content) {
+        return new BundledLibrary(resource, checksum, null, content.length, crc32(content), content);
     }
 
     /** The jar's resource path of the library for {@code platform}. */
@@ -97,18 +107,37 @@ final class BundledLibrary {
 
     /**
      * The copy for {@code platform} that the class loader of {@code anchor} sees, with the
-     * checksum the jar states for it (the name of its directory on disk; what is loaded is
-     * decided by comparing bytes, so no digest is computed here).
+     * checksum the jar states for it (the name of its directory on disk). From a jar, its length
+     * and CRC-32 are the ones the jar's directory records: a copy already in place is checked
+     * against them without the jar's copy being read (which a copy to write needs).
      *
      * @throws IOException when the jar carries no copy for the platform, or no valid checksum
      */
     static BundledLibrary find(Class<?> anchor, String platform) throws IOException {
         String path = resourcePath(platform);
+        Path jar = jarOf(anchor);
+        if (jar != null) {
+            try (JarFile file = new JarFile(jar.toFile(), false)) {
+                JarEntry entry = file.getJarEntry(path);
+                if (entry == null) {
+                    throw new IOException("the jar carries no " + path);
+                }
+                String checksum = checksum(path, read(file, file.getJarEntry(path + ".sha256")));
+                if (entry.getSize() >= 0 && entry.getCrc() >= 0) {
+                    return new BundledLibrary(path, checksum, jar, entry.getSize(), entry.getCrc(), null);
+                }
+                return inMemory(path, checksum, read(file, entry));
+            }
+        }
         byte[] content = readResource(anchor, path);
         if (content == null) {
             throw new IOException("the jar carries no " + path);
         }
-        byte[] sum = readResource(anchor, path + ".sha256");
+        return inMemory(path, checksum(path, readResource(anchor, path + ".sha256")), content);
+    }
+
+    /** The hex digest that {@code sum} (the text of a {@code .sha256} resource) begins with. */
+    private static String checksum(String path, byte[] sum) throws IOException {
         String text = sum == null ? "" : new String(sum, StandardCharsets.US_ASCII);
         // The hex digest, then optionally whitespace and the file's name.
         int end = 0;
@@ -119,13 +148,38 @@ final class BundledLibrary {
         if (!isHexDigest(checksum)) {
             throw new IOException("the jar carries no valid checksum " + path + ".sha256");
         }
-        return new BundledLibrary(path, content, checksum);
+        return checksum;
     }
 
     /** A copy of the library file {@code file}, for a class loader that cannot load the file itself. */
     static BundledLibrary ofFile(Path file) throws IOException {
         byte[] content = Files.readAllBytes(file);
-        return new BundledLibrary(file.toString(), content, sha256(content));
+        return inMemory(file.toString(), sha256(content), content);
+    }
+
+    /** The copy's bytes, read from the jar the first time they are needed and checked against its record. */
+    private byte[] content() throws IOException {
+        if (content == null) {
+            byte[] read;
+            try (JarFile file = new JarFile(jar.toFile(), false)) {
+                JarEntry entry = file.getJarEntry(resource);
+                read = entry == null ? null : read(file, entry);
+            }
+            if (read == null || read.length != length || crc32(read) != crc) {
+                throw new IOException("the jar's " + resource + " is not what its directory records");
+            }
+            content = read;
+        }
+        return content;
+    }
+
+    private static byte[] read(JarFile file, JarEntry entry) throws IOException {
+        if (entry == null) {
+            return null;
+        }
+        try (InputStream in = file.getInputStream(entry)) {
+            return in.readAllBytes();
+        }
     }
 
     /** Where the copy comes from: the jar's resource path, or the file copied. */
@@ -266,10 +320,11 @@ final class BundledLibrary {
      * nobody else, holding this copy's bytes; else what is wrong with it. Read through a
      * descriptor opened from the directory's without following a link.
      *
-     * <p>A copy just written is compared byte for byte. A copy found in place is compared by
-     * length and CRC-32 with the one in memory: the directories above it admit nobody but the
-     * user, so what can be wrong with it is a torn or damaged file, which CRC-32 tells, at a tenth
-     * of what a byte comparison costs a JVM that has just started (the JDK computes it natively).
+     * <p>A copy just written is compared byte for byte with the jar's. A copy found in place is
+     * compared by length and CRC-32 with the jar's copy as the jar's directory records them: the
+     * directories above it admit nobody but the user, so what can be wrong with it is a torn or
+     * damaged file, which CRC-32 tells, at a tenth of what a byte comparison costs a JVM that has
+     * just started (the JDK computes it natively), and without reading the jar's copy at all.
      */
     private String differsFrom(DirectoryStream<Path> directory, Path file, Identity me, boolean justWritten) {
         Path name = file.getFileName();
@@ -287,14 +342,10 @@ final class BundledLibrary {
                     || permissions.contains(PosixFilePermission.OTHERS_WRITE)) {
                 return "is not a file of ours that only we may write";
             }
-            if (channel.size() != content.length) {
-                return "has " + channel.size() + " bytes, the jar's copy " + content.length;
+            if (channel.size() != length) {
+                return "has " + channel.size() + " bytes, the jar's copy " + length;
             }
-            ByteBuffer written = ByteBuffer.allocate(content.length);
-            while (written.hasRemaining() && channel.read(written) >= 0) {
-                // Until the whole file is in.
-            }
-            boolean same = justWritten ? Arrays.equals(written.array(), content) : crc32(written.array()) == crc32();
+            boolean same = justWritten ? Arrays.equals(readAll(channel), content()) : crc32(channel) == crc;
             return same ? null : "differs from the jar's copy";
         } catch (NoSuchFileException e) {
             return "does not exist";
@@ -304,11 +355,23 @@ final class BundledLibrary {
         }
     }
 
-    private long crc32() {
-        if (contentCrc < 0) {
-            contentCrc = crc32(content);
+    private byte[] readAll(SeekableByteChannel channel) throws IOException {
+        ByteBuffer written = ByteBuffer.allocate((int) length);
+        while (written.hasRemaining() && channel.read(written) >= 0) {
+            // Until the whole file is in.
         }
-        return contentCrc;
+        return written.array();
+    }
+
+    /** The CRC-32 of what is left in {@code channel}, read a piece at a time. */
+    private static long crc32(SeekableByteChannel channel) throws IOException {
+        CRC32 crc = new CRC32();
+        ByteBuffer piece = ByteBuffer.allocate(64 << 10);
+        while (channel.read(piece) >= 0) {
+            crc.update(piece.array(), 0, piece.position());
+            piece.clear();
+        }
+        return crc.getValue();
     }
 
     private static long crc32(byte[] bytes) {
@@ -347,7 +410,7 @@ final class BundledLibrary {
             Path partial = directory.resolve(PARTIAL_PREFIX + Long.toHexString(System.nanoTime()) + "-"
                     + Integer.toHexString(System.identityHashCode(this)) + "-" + attempt + PARTIAL_SUFFIX);
             try (SeekableByteChannel channel = Files.newByteChannel(partial, create, OWNER_ONLY_FILE)) {
-                ByteBuffer bytes = ByteBuffer.wrap(content);
+                ByteBuffer bytes = ByteBuffer.wrap(content());
                 while (bytes.hasRemaining()) {
                     channel.write(bytes);
                 }
@@ -435,24 +498,8 @@ final class BundledLibrary {
         return true;
     }
 
-    /**
-     * The resource {@code path} as the class loader of {@code anchor} sees it, null when there is
-     * none. From the jar that holds {@code anchor} straight, when it is one: the class loader's
-     * way, through a URL and its connection, costs a few milliseconds of classes at every start.
-     */
+    /** The resource {@code path} as the class loader of {@code anchor} sees it, null when there is none. */
     private static byte[] readResource(Class<?> anchor, String path) throws IOException {
-        Path jar = jarOf(anchor);
-        if (jar != null) {
-            try (JarFile file = new JarFile(jar.toFile(), false)) {
-                JarEntry entry = file.getJarEntry(path);
-                if (entry == null) {
-                    return null;
-                }
-                try (InputStream in = file.getInputStream(entry)) {
-                    return in.readAllBytes();
-                }
-            }
-        }
         try (InputStream in = anchor.getClassLoader() == null
                 ? ClassLoader.getSystemResourceAsStream(path)
                 : anchor.getClassLoader().getResourceAsStream(path)) {
@@ -460,7 +507,11 @@ final class BundledLibrary {
         }
     }
 
-    /** The jar file {@code anchor} was loaded from, or null (a directory, a run-time image, ...). */
+    /**
+     * The jar file {@code anchor} was loaded from, or null (a directory, a run-time image, ...).
+     * The copy is read from it straight: the class loader's way, through a URL and its
+     * connection, costs a few milliseconds of classes at every start.
+     */
     private static Path jarOf(Class<?> anchor) {
         try {
             CodeSource source = anchor.getProtectionDomain().getCodeSource();
