@@ -98,8 +98,10 @@ class BundledCopyTest {
         Path mark = temp.resolve("planted-was-loaded");
         Path copy = versioned.resolve("libventrix.so");
         Path decoy = Files.writeString(temp.resolve("decoy"), "decoy");
-        // What may stand at the copy's place: another library, a torn copy, a link to a library.
-        List<String> kinds = List.of("another library", "a torn copy", "a link", "writable by the group");
+        // What may stand at the copy's place: another library, a torn or changed copy, a link to
+        // a library, a copy others may write.
+        List<String> kinds = List.of("another library", "a torn copy", "one byte changed", "a link",
+                "writable by the group");
         for (String kind : kinds) {
             Files.createDirectories(versioned);
             Places.run("chmod", "700", versioned.getParent().toString(), versioned.toString());
@@ -110,6 +112,11 @@ class BundledCopyTest {
                     break;
                 case "a torn copy":
                     Files.write(copy, Arrays.copyOf(Files.readAllBytes(Paths.get(ChildJvm.library())), 4096));
+                    break;
+                case "one byte changed":
+                    byte[] changed = Files.readAllBytes(Paths.get(ChildJvm.library()));
+                    changed[changed.length / 2] ^= 1;
+                    Files.write(copy, changed);
                     break;
                 case "a link":
                     Files.createSymbolicLink(copy, Paths.get(planted));
