@@ -47,9 +47,9 @@ import java.util.zip.CRC32;
  * <p>A copy lives at {@code BASE/ventrix-UID/SHA256/libventrix.so}: {@code ventrix-UID} is the
  * user's own directory, which only that user can enter; {@code SHA256} is the jar's checksum of the
  * content, so that every JVM of the user that runs the same build reuses one file and nothing
- * grows with the number of runs. Before each load the file is compared, byte for byte, with the
- * copy in memory, read through a descriptor opened without following links; a file that differs
- * is replaced, never loaded. Nothing is ever removed but the loader's own unfinished writes, so
+ * grows with the number of runs. Before each load the file, read through a descriptor opened
+ * without following links, must match the jar's copy (by length and CRC-32 when found in place,
+ * byte for byte when just written); a file that differs is replaced, never loaded. Nothing is ever removed but the loader's own unfinished writes, so
  * no judgement of another process's liveness is needed and nothing of anyone else's is at risk.
  *
  * <p>Nobody but the user (and root) can change what is in {@code ventrix-UID}, and nobody can
