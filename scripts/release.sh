@@ -86,7 +86,9 @@ done | xargs -P "$jobs" -L 1 sh -c 'exec "$ZIG" c++ -target "$0" $CXXFLAGS_LINE 
 
 # ---- Link and check ---------------------------------------------------------------------
 expected=$(cat "$root"/tests/native/exports/*.txt | grep -v '^#' | sed '/^$/d' | sort -u)
-echo "$expected" | sed 's/^/_/' >"$work/exported_symbols.txt"
+# The one list of what leaves the library is the version script; the Mach-O linker takes the
+# same names (and patterns) as an exported-symbols list, with the C names' underscore.
+sed -n 's/^    \([A-Za-z_][A-Za-z0-9_*]*\);$/_\1/p' "$root/src/core/libventrix.map" >"$work/exported_symbols.txt"
 
 fail() { echo "release: $*" >&2; exit 1; }
 
