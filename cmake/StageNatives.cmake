@@ -7,7 +7,17 @@
 # platform as for every other.
 #   cmake -DSTAGE=DIR -DHOST_LIBRARY=FILE -DHOST_PLATFORM=NAME -DHOST_LIBNAME=NAME [-DBUNDLED=DIR] -P StageNatives.cmake
 cmake_minimum_required(VERSION 3.20)
-set(platforms linux-x86_64 linux-aarch64 linux-x86_64-musl linux-aarch64-musl macos-x86_64 macos-aarch64)
+# The platform names, from the one table of them (scripts/platforms.sh).
+file(STRINGS "${CMAKE_CURRENT_LIST_DIR}/../scripts/platforms.sh" entries REGEX "^  \"[a-z0-9_-]+ ")
+set(platforms)
+foreach(entry IN LISTS entries)
+  string(REGEX REPLACE "^  \"([a-z0-9_-]+) .*" "\\1" platform "${entry}")
+  list(APPEND platforms ${platform})
+endforeach()
+list(LENGTH platforms count)
+if(count EQUAL 0)
+  message(FATAL_ERROR "no platform table in scripts/platforms.sh")
+endif()
 
 function(stage platform name source)
   set(directory "${STAGE}/com/kel/io/file/native/${platform}")

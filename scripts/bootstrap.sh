@@ -5,8 +5,9 @@
 set -euo pipefail
 
 packages=(openjdk-17-jdk-headless cmake g++ make libgtest-dev junit5 locales libbenchmark-dev)
-# The maven-install target: mvn and its install plugin from Debian's Maven repository.
-packages+=(maven libmaven-install-plugin-java)
+# The maven-install target and the consumer project of examples/consumer: mvn and the
+# plugins they use, from Debian's Maven repository.
+packages+=(maven libmaven-install-plugin-java libmaven-compiler-plugin-java libmaven-resources-plugin-java)
 missing=()
 for package in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")

@@ -10,6 +10,8 @@ jobs=$(nproc)
 (cd "$root/build" && ctest --output-on-failure -j"$jobs")
 # The other platforms: release builds, and their tests here and under qemu.
 "$root/tests/platforms/run.sh" "$root/build"
+# Two clones built apart give the same bytes (skipped without the cross toolchains).
+"$root/tests/reproducible.sh"
 
 "$root/scripts/build.sh" "$root/build-sanitize" -DVENTRIX_SANITIZE=ON
 (cd "$root/build-sanitize" && ctest --output-on-failure -j"$jobs")

@@ -12,7 +12,7 @@ const char *const BUILD_VERSION = "[VOKTA] V1_20070517-1";
 extern "C" {
 
 const char *newcopyright =
-    "libventrix: Unix file permissions, ownership, symbolic links and file-system queries for Java.";
+    "libventrix " VENTRIX_VERSION ": Unix file permissions, ownership, symbolic links and file-system queries for Java. Copyright the libventrix authors; licensed under the Apache License, Version 2.0.";
 
 jint JNI_OnLoad(JavaVM * /*vm*/, void * /*reserved*/) {
     Ventrix_log_init_dbg();

@@ -7,6 +7,9 @@
 #   arm64     the JUnit tests of the Java API (not the stress, soak and race
 #             engines, not the command's) in Debian's ARM64 JVM under
 #             qemu-aarch64-static against the ARM64 release library
+#   consumer  the release tree's maven-install into a fresh local repository, and
+#             examples/consumer built with mvn -o and run on JDK 17 and Temurin 25,
+#             class path and module path, without a warning line
 #   native    the native tests without a JVM against the release objects:
 #             glibc 2.17 (x86-64), and static against musl, x86-64 here and
 #             ARM64 under qemu
@@ -23,7 +26,7 @@ if ! "$root/scripts/toolchains.sh"; then
   echo "platforms: SKIPPED: the cross toolchains could not be installed (see above); no platform lane ran"
   exit 0
 fi
-tools=${VENTRIX_TOOLCHAINS:-$root/.toolchains}
+. "$root/scripts/platforms.sh"
 junit=/usr/share/java/junit-platform-console-standalone.jar
 # The release jar, which carries the six release libraries, with the host
 # build's tests: the loader's tests then find the library under test in it.
@@ -40,11 +43,11 @@ release_time=$(seconds_since "$started")
 # child JVMs.  Processes are started by fork: the JDK's default spawn helper
 # would be an ARM64 program exec'd outside the emulator.  One GC thread and
 # one compiler thread (C1 only) make the emulated JVM start and run faster.
-arm64_root=$tools/arm64-root
+arm64_root=$ARM64_ROOT
 mkdir -p "$release/arm64"
 cat >"$release/arm64/java" <<EOF
 #!/bin/sh
-exec qemu-aarch64-static -L "$arm64_root" "$arm64_root/usr/lib/jvm/java-17-openjdk-arm64/bin/java" \\
+exec qemu-aarch64-static -L "$arm64_root" "$ARM64_JAVA" \\
   -Djdk.lang.Process.launchMechanism=FORK -XX:+UseSerialGC -XX:TieredStopAtLevel=1 -XX:CICompilerCount=1 "\$@"
 EOF
 chmod +x "$release/arm64/java"
@@ -115,6 +118,16 @@ else
 fi
 glibc_time=$(seconds_since "$glibc_started")
 
+consumer_started=$(date +%s)
+if "$root/tests/platforms/consumer.sh" "$release" >"$release/consumer.log" 2>&1; then
+  consumer_result="passed"
+else
+  cat "$release/consumer.log"
+  consumer_result="FAILED"
+  status=1
+fi
+consumer_time=$(seconds_since "$consumer_started")
+
 native_started=$(date +%s)
 if "$root/tests/platforms/native_core.sh" "$release" >"$release/native.log" 2>&1; then
   native_result="passed"
@@ -142,6 +155,7 @@ tests_of() { local n; n=$(sed -n 's/^\[ *\([0-9]*\) tests successful *\]$/\1/p' 
 echo
 echo "platforms: release (six libraries, exports checked, jar) built in ${release_time} s"
 echo "platforms: linux-x86_64 glibc 2.17: JUnit $glibc_result ($(tests_of "$glibc_log")) in ${glibc_time} s"
+echo "platforms: consumer project (mvn -o, JDK 17 and 25, class and module path): $consumer_result in ${consumer_time} s"
 echo "platforms: linux-aarch64 (qemu): JUnit $arm64_result ($(tests_of "$arm64_log")) in ${arm64_time} s"
 echo "platforms: linux-x86_64 (glibc 2.17), linux-*-musl: native tests $native_result in ${native_time} s"
 echo "platforms: macos-*: built and exports checked (not run: no macOS here)"

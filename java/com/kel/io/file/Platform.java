@@ -18,6 +18,8 @@ import java.util.Locale;
 final class Platform {
 
     private static final Path PROCESS_MAPS = Paths.get("/proc/self/maps");
+    private static final byte[] LOADER_PREFIX = "ld-musl-".getBytes(StandardCharsets.US_ASCII);
+    private static final byte[] LIBRARY_PREFIX = "libc.musl-".getBytes(StandardCharsets.US_ASCII);
 
     private Platform() {}
 
@@ -52,28 +54,44 @@ final class Platform {
     }
 
     /**
-     * Whether the memory map of a process (the text of {@code /proc/PID/maps}) shows musl's
-     * dynamic loader or C library; glibc's {@code ld-linux-*.so} and {@code libc.so.6} do not match.
+     * Whether the memory map of a process (the bytes of {@code /proc/PID/maps}) shows musl's
+     * dynamic loader or C library; glibc's {@code ld-linux-*.so} and {@code libc.so.6} do not
+     * match. Only the last name of each mapped file counts.
      */
-    static boolean mapsShowMusl(String maps) {
-        int end = -1;
-        while (end < maps.length()) {
-            int start = end + 1;
-            end = maps.indexOf('\n', start);
-            if (end < 0) {
-                end = maps.length();
-            }
-            int slash = maps.lastIndexOf('/', end - 1);
-            if (slash >= start && (maps.startsWith("ld-musl-", slash + 1) || maps.startsWith("libc.musl-", slash + 1))) {
-                return true;
+    static boolean mapsShowMusl(byte[] maps) {
+        int nameStart = 0;
+        for (int i = 0; i < maps.length; i++) {
+            byte b = maps[i];
+            if (b == '/' || b == '\n' || b == ' ') {
+                nameStart = i + 1;
+            } else if (i == nameStart && (startsWith(maps, i, LOADER_PREFIX) || startsWith(maps, i, LIBRARY_PREFIX))) {
+                int end = i;
+                while (end < maps.length && maps[end] != '\n' && maps[end] != '/') {
+                    end++;
+                }
+                if (end == maps.length || maps[end] == '\n') {
+                    return true;
+                }
             }
         }
         return false;
     }
 
+    private static boolean startsWith(byte[] bytes, int at, byte[] prefix) {
+        if (at + prefix.length > bytes.length) {
+            return false;
+        }
+        for (int i = 0; i < prefix.length; i++) {
+            if (bytes[at + i] != prefix[i]) {
+                return false;
+            }
+        }
+        return true;
+    }
+
     private static boolean runsOnMusl() {
         try {
-            return mapsShowMusl(new String(Files.readAllBytes(PROCESS_MAPS), StandardCharsets.ISO_8859_1));
+            return mapsShowMusl(Files.readAllBytes(PROCESS_MAPS));
         } catch (IOException | SecurityException e) {
             // Without /proc there is nothing to tell by; glibc is by far the common case.
             return false;

@@ -56,7 +56,9 @@ public final class UnixVentrix {
      *         be searched (EACCES)
      * @throws com.kel.io.file.exception.FileNotFoundException when {@code path} does not exist or
      *         is too long (ENOENT, ENOTDIR, ENAMETOOLONG)
-     * @throws IOException on any other failure ({@link com.kel.io.file.exception.ExtendedIOException})
+     * @throws IOException on any other failure the system reports: an
+     *         {@link com.kel.io.file.exception.ExtendedIOException} carrying its errno (ELOOP, EIO,
+     *         ...), and for a {@code null} path (errno 0)
      */
     public static native int getUserPermissions(String path) throws IOException;
 
@@ -70,7 +72,8 @@ public final class UnixVentrix {
      *         be searched (EACCES)
      * @throws com.kel.io.file.exception.FileNotFoundException when {@code path} does not exist or
      *         is too long
-     * @throws IOException on any other failure
+     * @throws IOException on any other failure the system reports: an
+     *         {@link com.kel.io.file.exception.ExtendedIOException} carrying its errno
      */
     public static native int getGroupPermissions(String path) throws IOException;
 
@@ -84,7 +87,8 @@ public final class UnixVentrix {
      *         be searched (EACCES)
      * @throws com.kel.io.file.exception.FileNotFoundException when {@code path} does not exist or
      *         is too long
-     * @throws IOException on any other failure
+     * @throws IOException on any other failure the system reports: an
+     *         {@link com.kel.io.file.exception.ExtendedIOException} carrying its errno
      */
     public static native int getWorldPermissions(String path) throws IOException;
 
@@ -118,7 +122,8 @@ public final class UnixVentrix {
      * @throws com.kel.io.file.exception.AccessDeniedException when permission is refused (EACCES)
      * @throws com.kel.io.file.exception.FileNotFoundException when {@code path} does not exist or
      *         is too long
-     * @throws IOException on any other failure
+     * @throws IOException on any other failure the system reports: an
+     *         {@link com.kel.io.file.exception.ExtendedIOException} carrying its errno
      */
     public static native void setGroupPermissions(String path, int triplet) throws IOException;
 
@@ -130,7 +135,8 @@ public final class UnixVentrix {
      * @throws com.kel.io.file.exception.AccessDeniedException when permission is refused (EACCES)
      * @throws com.kel.io.file.exception.FileNotFoundException when {@code path} does not exist or
      *         is too long
-     * @throws IOException on any other failure
+     * @throws IOException on any other failure the system reports: an
+     *         {@link com.kel.io.file.exception.ExtendedIOException} carrying its errno
      */
     public static native void setWorldPermissions(String path, int triplet) throws IOException;
 
@@ -145,7 +151,8 @@ public final class UnixVentrix {
      * @throws com.kel.io.file.exception.AccessDeniedException when permission is refused (EACCES)
      * @throws com.kel.io.file.exception.FileNotFoundException when {@code path} does not exist or
      *         is too long
-     * @throws IOException on any other failure
+     * @throws IOException on any other failure the system reports: an
+     *         {@link com.kel.io.file.exception.ExtendedIOException} carrying its errno
      */
     public static native void setPermissions(String path, int owner, int group, int world)
             throws IOException;
@@ -167,7 +174,8 @@ public final class UnixVentrix {
      *         be searched (EACCES)
      * @throws com.kel.io.file.exception.FileNotFoundException when {@code path} does not exist or
      *         is too long
-     * @throws IOException on any other failure
+     * @throws IOException on any other failure the system reports: an
+     *         {@link com.kel.io.file.exception.ExtendedIOException} carrying its errno
      */
     public static native int isSetUIDBit(String path) throws IOException;
 
@@ -180,7 +188,8 @@ public final class UnixVentrix {
      *         be searched (EACCES)
      * @throws com.kel.io.file.exception.FileNotFoundException when {@code path} does not exist or
      *         is too long
-     * @throws IOException on any other failure
+     * @throws IOException on any other failure the system reports: an
+     *         {@link com.kel.io.file.exception.ExtendedIOException} carrying its errno
      */
     public static native int isSetGIDBit(String path) throws IOException;
 
@@ -193,7 +202,8 @@ public final class UnixVentrix {
      *         be searched (EACCES)
      * @throws com.kel.io.file.exception.FileNotFoundException when {@code path} does not exist or
      *         is too long
-     * @throws IOException on any other failure
+     * @throws IOException on any other failure the system reports: an
+     *         {@link com.kel.io.file.exception.ExtendedIOException} carrying its errno
      */
     public static native int isSetStickyBit(String path) throws IOException;
 
@@ -206,7 +216,8 @@ public final class UnixVentrix {
      * @throws com.kel.io.file.exception.AccessDeniedException when permission is refused (EACCES)
      * @throws com.kel.io.file.exception.FileNotFoundException when {@code path} does not exist or
      *         is too long
-     * @throws IOException on any other failure
+     * @throws IOException on any other failure the system reports: an
+     *         {@link com.kel.io.file.exception.ExtendedIOException} carrying its errno
      */
     public static native void setUIDBit(String path, int flag) throws IOException;
 
@@ -219,7 +230,8 @@ public final class UnixVentrix {
      * @throws com.kel.io.file.exception.AccessDeniedException when permission is refused (EACCES)
      * @throws com.kel.io.file.exception.FileNotFoundException when {@code path} does not exist or
      *         is too long
-     * @throws IOException on any other failure
+     * @throws IOException on any other failure the system reports: an
+     *         {@link com.kel.io.file.exception.ExtendedIOException} carrying its errno
      */
     public static native void setGIDBit(String path, int flag) throws IOException;
 
@@ -232,7 +244,8 @@ public final class UnixVentrix {
      * @throws com.kel.io.file.exception.AccessDeniedException when permission is refused (EACCES)
      * @throws com.kel.io.file.exception.FileNotFoundException when {@code path} does not exist or
      *         is too long
-     * @throws IOException on any other failure
+     * @throws IOException on any other failure the system reports: an
+     *         {@link com.kel.io.file.exception.ExtendedIOException} carrying its errno
      */
     public static native void setStickyBit(String path, int flag) throws IOException;
 
@@ -253,7 +266,8 @@ public final class UnixVentrix {
      *         be searched (EACCES)
      * @throws com.kel.io.file.exception.FileNotFoundException when {@code path} does not exist or
      *         is too long
-     * @throws IOException on any other failure
+     * @throws IOException on any other failure the system reports: an
+     *         {@link com.kel.io.file.exception.ExtendedIOException} carrying its errno
      */
     public static native String getFileOwner(String path) throws IOException;
 
@@ -266,7 +280,8 @@ public final class UnixVentrix {
      *         be searched (EACCES)
      * @throws com.kel.io.file.exception.FileNotFoundException when {@code path} does not exist or
      *         is too long
-     * @throws IOException on any other failure
+     * @throws IOException on any other failure the system reports: an
+     *         {@link com.kel.io.file.exception.ExtendedIOException} carrying its errno
      */
     public static native String getFileGroup(String path) throws IOException;
 
@@ -286,7 +301,8 @@ public final class UnixVentrix {
      *         EPERM, EROFS)
      * @throws com.kel.io.file.exception.FileNotFoundException when {@code path} does not exist or
      *         is too long
-     * @throws IOException on any other failure
+     * @throws IOException on any other failure the system reports: an
+     *         {@link com.kel.io.file.exception.ExtendedIOException} carrying its errno
      */
     public static native void setFileOwner(String path, String user) throws IOException;
 
@@ -305,7 +321,8 @@ public final class UnixVentrix {
      *         EPERM, EROFS)
      * @throws com.kel.io.file.exception.FileNotFoundException when {@code path} does not exist or
      *         is too long
-     * @throws IOException on any other failure
+     * @throws IOException on any other failure the system reports: an
+     *         {@link com.kel.io.file.exception.ExtendedIOException} carrying its errno
      */
     public static native void setFileGroup(String path, String group) throws IOException;
 
@@ -328,7 +345,8 @@ public final class UnixVentrix {
      *         be searched (EACCES)
      * @throws com.kel.io.file.exception.FileNotFoundException when {@code path} does not exist or
      *         is too long
-     * @throws IOException on any other failure
+     * @throws IOException on any other failure the system reports: an
+     *         {@link com.kel.io.file.exception.ExtendedIOException} carrying its errno
      */
     public static native int isSymLink(String path) throws IOException;
 
@@ -355,7 +373,8 @@ public final class UnixVentrix {
      *         EPERM, EROFS)
      * @throws com.kel.io.file.exception.FileNotFoundException when the directory of {@code link}
      *         does not exist, or a text is too long
-     * @throws IOException on any other failure
+     * @throws IOException on any other failure the system reports: an
+     *         {@link com.kel.io.file.exception.ExtendedIOException} carrying its errno
      */
     public static native void createSymLink(String link, String target) throws IOException;
 
@@ -375,17 +394,27 @@ public final class UnixVentrix {
     // ---- File systems -------------------------------------------------------------------------
 
     /**
-     * The mount point of every mounted file system, in the system's order.
+     * The mount point of every mounted file system, in the system's order (on Linux that of
+     * {@code /proc/self/mounts}).
+     *
+     * <p>When no mount point is known (the table is empty, or cannot be read) the answer is
+     * {@code null}, not an empty array, so test for it before going through it:
      *
      * <pre>{@code
-     * for (String mountPoint : UnixVentrix.getMountedFileSystems()) {
-     *     long free = UnixVentrix.getFreeSpace(mountPoint);
-     *     long size = UnixVentrix.getFileSystemSize(mountPoint);
+     * String[] mountPoints = UnixVentrix.getMountedFileSystems();
+     * if (mountPoints != null) {
+     *     for (String mountPoint : mountPoints) {
+     *         long free = UnixVentrix.getFreeSpace(mountPoint);
+     *         long size = UnixVentrix.getFileSystemSize(mountPoint);
+     *     }
      * }
      * }</pre>
      *
-     * @return the mount points, or null when none is known
-     * @throws IOException when the mount table cannot be read
+     * @return the mount points, or {@code null} when none is known
+     * @throws com.kel.io.file.exception.ExtendedIOException (errno 0) when the library cannot
+     *         allocate the list it copies the table into
+     * @throws IOException only as that {@code ExtendedIOException}: a table that cannot be read
+     *         gives {@code null}
      */
     public static native String[] getMountedFileSystems() throws IOException;
 
@@ -399,7 +428,8 @@ public final class UnixVentrix {
      *         be searched (EACCES)
      * @throws com.kel.io.file.exception.FileNotFoundException when {@code path} does not exist or
      *         is too long
-     * @throws IOException on any other failure
+     * @throws IOException on any other failure the system reports: an
+     *         {@link com.kel.io.file.exception.ExtendedIOException} carrying its errno
      */
     public static native long getFreeSpace(String path) throws IOException;
 
@@ -412,7 +442,8 @@ public final class UnixVentrix {
      *         be searched (EACCES)
      * @throws com.kel.io.file.exception.FileNotFoundException when {@code path} does not exist or
      *         is too long
-     * @throws IOException on any other failure
+     * @throws IOException on any other failure the system reports: an
+     *         {@link com.kel.io.file.exception.ExtendedIOException} carrying its errno
      */
     public static native long getFileSystemSize(String path) throws IOException;
 }

@@ -14,6 +14,8 @@ import java.nio.file.Path;
 import java.nio.file.Paths;
 import org.junit.jupiter.api.Test;
 import org.junit.jupiter.api.io.TempDir;
+import org.junit.jupiter.params.ParameterizedTest;
+import org.junit.jupiter.params.provider.CsvSource;
 
 /**
  * A library chosen by the property or by java.library.path: the property's file is loaded or the
@@ -90,6 +92,54 @@ class ChosenLibraryTest {
                 .env("VENTRIX_PLANTED_MARK", mark.toString()));
         assertTrue(passedOver.fact("LOADED").startsWith(temp.resolve("tmp") + "/ventrix-"), passedOver::toString);
         assertFalse(Files.exists(mark), "the wrong library was run");
+    }
+
+    /**
+     * A build of another version on java.library.path (an older one before the notice stated its
+     * version, or any other): passed over for the jar's copy, and named with its version in the
+     * error when nothing else loads.
+     */
+    @ParameterizedTest(name = "{0}")
+    @CsvSource({
+        "libventrix 0.9.0:, 'libventrix 0.9.0, not " + VERSION + "'",
+        "libventrix-1.0.0:, libventrix of a version older than " + VERSION,
+    })
+    void aBuildOfAnotherVersionOnTheLibraryPathIsPassedOver(String notice, String reason) throws IOException {
+        assertEquals(VERSION, NativeLibraryLoader.version());
+        Path library = Paths.get(ChildJvm.library());
+        byte[] content = Files.readAllBytes(library);
+        byte[] ours = ("libventrix " + VERSION + ":").getBytes(StandardCharsets.US_ASCII);
+        int at = indexOf(content, ours);
+        assertTrue(at >= 0, "the library states its version");
+        System.arraycopy(notice.getBytes(StandardCharsets.US_ASCII), 0, content, at, ours.length);
+        Path other = Files.createDirectories(temp.resolve("other"));
+        Path older = Files.write(other.resolve("libventrix.so"), content);
+        // The same file, as a load would take it, answers for itself: the difference is the version alone.
+        assertEquals(null, Internals.call("NativeLibraryLoader", "whyNotThisLibrary", new Class<?>[] {Path.class}, older));
+
+        LoaderJvm.Result passedOver = probe(LoaderJvm.create().property("java.library.path", other));
+        assertTrue(passedOver.fact("LOADED").startsWith(temp.resolve("tmp") + "/ventrix-"), passedOver::toString);
+
+        Path notADirectory = Files.writeString(temp.resolve("home-file"), "");
+        LoaderJvm.Result nothing = LoaderJvm.create().property("java.library.path", other)
+                .property("java.io.tmpdir", temp.resolve("missing")).property("user.home", notADirectory)
+                .runMain(LoaderJvm.probeClassPath(), LoaderProbe.class.getName(), "/");
+        assertFailsToLoad(nothing, "java.library.path: " + older + " is " + reason);
+    }
+
+    private static final String VERSION = "1.0.0";
+
+    private static int indexOf(byte[] content, byte[] wanted) {
+        outer:
+        for (int i = 0; i + wanted.length <= content.length; i++) {
+            for (int j = 0; j < wanted.length; j++) {
+                if (content[i + j] != wanted[j]) {
+                    continue outer;
+                }
+            }
+            return i;
+        }
+        return -1;
     }
 
     /** The zlib this JVM has mapped, if any. */

@@ -65,7 +65,7 @@ class ExecutableJarTest {
         assertEquals(0, result.exitCode, result::toString);
         assertEquals("-rwsr-x--- 4750 " + Places.owners(file) + " " + file + "\n", result.stdout, result::toString);
         assertEquals("", result.stderr, result::toString);
-        assertEquals(List.of(), Places.entries(tmp));
+        assertEquals(List.of("ventrix-" + Places.uid()), Places.entries(tmp));
     }
 
     @ParameterizedTest(name = "{0}")

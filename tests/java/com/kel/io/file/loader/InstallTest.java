@@ -12,6 +12,7 @@ import java.nio.file.Path;
 import java.nio.file.Paths;
 import java.nio.file.attribute.PosixFilePermissions;
 import java.util.List;
+import java.util.jar.JarFile;
 import org.junit.jupiter.api.Test;
 import org.junit.jupiter.api.io.TempDir;
 
@@ -23,6 +24,8 @@ class InstallTest {
 
     @Test
     void theInstalledCommandRuns() throws IOException, InterruptedException {
+        assumeTrue(System.getenv("VENTRIX_TEST_EMULATED") == null,
+                "the installed command runs a JDK of this machine's own; checked in the native lanes");
         Path build = buildTree();
         Path prefix = temp.resolve("prefix");
         String cmake = System.getenv().getOrDefault("VENTRIX_TEST_CMAKE", "cmake");
@@ -63,6 +66,11 @@ class InstallTest {
         assumeTrue(new ProcessBuilder("sh", "-c", "command -v mvn").start().waitFor() == 0,
                 "mvn is not installed (scripts/bootstrap.sh installs it); skipped");
         Path build = buildTree();
+        // A development build's target builds the release first (scripts/release.sh, minutes and
+        // the cross toolchains); the release tree, where the platform lanes run this suite, is
+        // the one whose jars it installs.
+        assumeTrue(Files.readString(build.resolve("CMakeCache.txt")).contains("VENTRIX_BUNDLE_HOST_BUILD:BOOL=OFF"),
+                build + " is a development build: its maven-install runs scripts/release.sh; checked in the release tree");
         Path repository = temp.resolve("m2");
         String cmake = System.getenv().getOrDefault("VENTRIX_TEST_CMAKE", "cmake");
         ProcessBuilder install = new ProcessBuilder(cmake, "--build", build.toString(), "--target", "maven-install");
@@ -73,7 +81,20 @@ class InstallTest {
         for (String file : List.of(base + ".jar", base + ".pom", base + "-sources.jar", base + "-javadoc.jar")) {
             assertTrue(Files.isRegularFile(artifact.resolve(file)), file + " in the repository:\n" + log);
         }
+        String described = Files.readString(artifact.resolve(base + ".pom"));
+        for (String element : List.of("<licenses>", "<name>Apache License, Version 2.0</name>", "<url>", "<scm>",
+                "<developers>")) {
+            assertTrue(described.contains(element), element + " in the pom");
+        }
         assertEquals(-1L, Files.mismatch(artifact.resolve(base + ".jar"), LoaderJvm.ventrixJar()));
+        try (JarFile jar = new JarFile(artifact.resolve(base + ".jar").toFile())) {
+            for (String platform : List.of("linux-x86_64", "linux-aarch64", "linux-x86_64-musl", "linux-aarch64-musl")) {
+                assertTrue(jar.getEntry("com/kel/io/file/native/" + platform + "/libventrix.so") != null, platform);
+            }
+            for (String platform : List.of("macos-x86_64", "macos-aarch64")) {
+                assertTrue(jar.getEntry("com/kel/io/file/native/" + platform + "/libventrix.dylib") != null, platform);
+            }
+        }
         String pom = Files.readString(artifact.resolve(base + ".pom"));
         assertTrue(pom.contains("<groupId>com.kel.io.file</groupId>") && pom.contains("<artifactId>ventrix</artifactId>")
                 && pom.contains("<version>" + NativeLibraryLoader.version() + "</version>"), pom);

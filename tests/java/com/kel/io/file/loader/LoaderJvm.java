@@ -86,6 +86,12 @@ final class LoaderJvm {
         return this;
     }
 
+    /** Runs under {@code command} (unshare, for one), which ends in running what follows it. */
+    LoaderJvm prefixed(String... command) {
+        prefix.addAll(Arrays.asList(command));
+        return this;
+    }
+
     /**
      * Runs inside a private mount namespace prepared by the shell commands {@code script}, which
      * see {@code args} as {@code $1}, {@code $2}, ...; the JVM starts only when the script succeeds.
@@ -103,9 +109,10 @@ final class LoaderJvm {
         return run(command);
     }
 
-    /** Runs {@code module/mainClass} with {@code modulePath} as the module path. */
+    /** Runs {@code module/mainClass} with {@code modulePath} as the module path (none when empty: an image's own module). */
     Result runModule(String modulePath, String moduleAndMain, String... args) {
-        List<String> command = new ArrayList<>(List.of("-p", modulePath, "-m", moduleAndMain));
+        List<String> command = new ArrayList<>(modulePath.isEmpty() ? List.of() : List.of("-p", modulePath));
+        command.addAll(List.of("-m", moduleAndMain));
         command.addAll(Arrays.asList(args));
         return run(command);
     }

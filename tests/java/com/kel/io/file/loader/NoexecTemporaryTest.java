@@ -24,6 +24,16 @@ class NoexecTemporaryTest {
 
     private static final String NOEXEC_TMPFS = "mount -t tmpfs -o noexec,mode=1777,size=16m tmpfs \"$1\"";
 
+    /**
+     * qemu-user maps a library itself, as data, so a file system mounted noexec does not stop
+     * an emulated JVM from loading it: there the load from java.io.tmpdir succeeds.
+     */
+    private static void assumeNoexecHolds() {
+        assumeTrue(Places.isRoot(), "mounting a tmpfs needs root; skipped");
+        assumeTrue(System.getenv("VENTRIX_TEST_EMULATED") == null,
+                "under qemu-user a noexec mount does not keep a library from being mapped; skipped");
+    }
+
     private LoaderJvm.Result probe(Path tmp, LoaderJvm jvm) {
         return jvm.inMountNamespace(NOEXEC_TMPFS + " && if [ -n \"$2\" ]; then " + NOEXEC_TMPFS.replace("$1", "$2")
                         + "; fi", tmp.toString(), "")
@@ -33,7 +43,7 @@ class NoexecTemporaryTest {
 
     @Test
     void theCopyGoesWhereItCanRun() throws IOException {
-        assumeTrue(Places.isRoot(), "mounting a tmpfs needs root; skipped");
+        assumeNoexecHolds();
         Path tmp = Files.createDirectories(temp.resolve("tmp"));
         Path home = Files.createDirectories(temp.resolve("home"));
         Path chosen = Places.sharedTemporary(temp, "chosen");
@@ -42,7 +52,7 @@ class NoexecTemporaryTest {
         LoaderJvm.Result cache = probe(tmp, LoaderJvm.create().property("user.home", home));
         assertTrue(cache.fact("LOADED").startsWith(home.resolve(".cache/ventrix/ventrix-").toString()), cache::toString);
         assertTrue(cache.fact("ANSWER") != null, cache::toString);
-        assertEquals(List.of(), Places.entries(home.resolve(".cache/ventrix")), "the copy is removed at exit");
+        assertEquals(List.of("ventrix-" + Places.uid()), Places.entries(home.resolve(".cache/ventrix")));
 
         LoaderJvm.Result xdgCache = probe(tmp, LoaderJvm.create().property("user.home", home).env("XDG_CACHE_HOME", xdg.toString()));
         assertTrue(xdgCache.fact("LOADED").startsWith(xdg.resolve("ventrix/ventrix-").toString()), xdgCache::toString);
@@ -50,12 +60,30 @@ class NoexecTemporaryTest {
         LoaderJvm.Result named = probe(tmp, LoaderJvm.create().property("user.home", home)
                 .property(NativeLibraryLoader.TMPDIR_PROPERTY, chosen));
         assertTrue(named.fact("LOADED").startsWith(chosen.resolve("ventrix-").toString()), named::toString);
-        assertEquals(List.of(), Places.entries(chosen));
+        assertEquals(List.of("ventrix-" + Places.uid()), Places.entries(chosen));
+    }
+
+    /**
+     * The mount table is read as bytes: a mount point whose name the C locale cannot decode does
+     * not keep the loader from telling that java.io.tmpdir is mounted noexec.
+     */
+    @Test
+    void aMountPointTheLocaleCannotDecodeIsJustAName() throws IOException {
+        assumeNoexecHolds();
+        Path tmp = Files.createDirectories(temp.resolve("tmp"));
+        Path odd = Files.createDirectories(temp.resolve("mnt-\u00e9"));
+        Path home = Files.createDirectories(temp.resolve("home"));
+        LoaderJvm.Result result = LoaderJvm.create()
+                .inMountNamespace(NOEXEC_TMPFS + " && mount -t tmpfs tmpfs \"$2\"", tmp.toString(), odd.toString())
+                .env("LC_ALL", "C").property("java.io.tmpdir", tmp).property("user.home", home)
+                .runMain(LoaderJvm.probeClassPath(), LoaderProbe.class.getName(), "/");
+        assertTrue(result.fact("LOADED").startsWith(home.resolve(".cache/ventrix/ventrix-").toString()), result::toString);
+        assertTrue(result.fact("ANSWER") != null, result::toString);
     }
 
     @Test
     void whenNothingCanRunTheErrorSaysNoexec() throws IOException {
-        assumeTrue(Places.isRoot(), "mounting a tmpfs needs root; skipped");
+        assumeNoexecHolds();
         Path tmp = Files.createDirectories(temp.resolve("tmp"));
         Path home = Files.createDirectories(temp.resolve("home"));
         LoaderJvm.Result result = LoaderJvm.create()

@@ -1,0 +1,20 @@
+# The library as every build of it compiles it: its sources and its compile options and
+# definitions. Included by the main build and by the fuzz targets' build (fuzz/), so that
+# the fuzzers run the very code, with the very warnings, that ships.
+#   VENTRIX_ROOT     the source root (set before including)
+#   VENTRIX_VERSION  the project's version (set before including)
+# sets VENTRIX_PLATFORM_SUFFIX, VENTRIX_SOURCES, VENTRIX_LIBRARY_OPTIONS, VENTRIX_LIBRARY_DEFINITIONS.
+
+# src/platform/ holds what differs by operating system: NAME.hpp declares a
+# concern, NAME_linux.cpp and NAME_macos.cpp implement it; a build takes the
+# files of its own system.
+if(APPLE)
+  set(VENTRIX_PLATFORM_SUFFIX macos)
+else()
+  set(VENTRIX_PLATFORM_SUFFIX linux)
+endif()
+file(GLOB VENTRIX_SOURCES CONFIGURE_DEPENDS "${VENTRIX_ROOT}/src/core/*.cpp" "${VENTRIX_ROOT}/src/unix/*.cpp"
+  "${VENTRIX_ROOT}/src/platform/*_${VENTRIX_PLATFORM_SUFFIX}.cpp")
+set(VENTRIX_LIBRARY_OPTIONS -Wall -Wextra -Werror -fno-exceptions -fno-rtti)
+# The notice states the version, which the loader reads to pass over other builds.
+set(VENTRIX_LIBRARY_DEFINITIONS "VENTRIX_VERSION=\"${VENTRIX_VERSION}\"")

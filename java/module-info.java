@@ -1,0 +1,17 @@
+/**
+ * Unix file facts and operations that the Java platform does not offer: permission bits, the
+ * set-ID and sticky bits, owner and group, symbolic links, mounted file systems and their space,
+ * through a native library that the jar carries and loads itself.
+ *
+ * <p>Only the API is exported: {@code com.kel.io.file} and its exceptions in
+ * {@code com.kel.io.file.exception}. The {@code ventrix} command and the loader's internals stay
+ * inside. On JDK 24 and later, grant the module native access, or the JVM warns when it loads
+ * the library (and a JVM run with {@code --illegal-native-access=deny} refuses it):
+ * <pre>
+ * java --enable-native-access=com.kel.io.file -p ventrix.jar:app.jar -m app/app.Main
+ * </pre>
+ */
+module com.kel.io.file {
+    exports com.kel.io.file;
+    exports com.kel.io.file.exception;
+}
