@@ -239,7 +239,7 @@ public:
                 text_ = grown;
             }
             const ssize_t got =
-                retry_on_eintr([&] { return ::read(descriptor, text_ + size_, capacity - size_ - 1); });
+                retry_on_eintr(::read, descriptor, text_ + size_, capacity - size_ - 1);
             if (got < 0) result = -1;
             if (got <= 0) break;
             size_ += static_cast<std::size_t>(got);
@@ -650,7 +650,7 @@ int make_fifo(const char *path, mode_t mode) {
     // given its mode through a descriptor of the very file made: the name may
     // meanwhile stand for another file, and that file must keep its mode.
     // mkfifo rather than mknod: C libraries before glibc 2.33 export no mknod.
-    if (retry_on_eintr([&] { return mkfifo(path, 0); }) != 0) return -1;
+    if (retry_on_eintr(mkfifo, path, 0) != 0) return -1;
     const int descriptor = retry_on_eintr([&] { return open(path, O_PATH | O_NOFOLLOW | O_CLOEXEC); });
     if (descriptor < 0) return -1;
     struct stat status;
@@ -667,7 +667,7 @@ int make_fifo(const char *path, mode_t mode) {
         // fchmod).
         char name[32];
         std::snprintf(name, sizeof name, "/proc/self/fd/%d", descriptor);
-        result = retry_on_eintr([&] { return chmod(name, mode); });
+        result = retry_on_eintr(chmod, name, mode);
         if (result != 0 && errno == ENOENT) errno = EOPNOTSUPP;  // no /proc
     }
     const int error_number = errno;

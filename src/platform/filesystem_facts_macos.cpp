@@ -131,7 +131,7 @@ int make_fifo(const char *path, mode_t mode) {
     // stand for another file, and that file must keep its mode.  Under a
     // umask that takes the owner's read bit, a user other than root cannot
     // open it, and the call fails with EACCES.
-    if (retry_on_eintr([&] { return mkfifo(path, S_IRUSR); }) != 0) return -1;
+    if (retry_on_eintr(mkfifo, path, S_IRUSR) != 0) return -1;
     const int descriptor =
         retry_on_eintr([&] { return open(path, O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC); });
     if (descriptor < 0) return -1;
@@ -141,7 +141,7 @@ int make_fifo(const char *path, mode_t mode) {
         errno = EEXIST;  // not the FIFO just made: another file took the name
         result = -1;
     }
-    if (result == 0) result = retry_on_eintr([&] { return fchmod(descriptor, mode); });
+    if (result == 0) result = retry_on_eintr(fchmod, descriptor, mode);
     const int error_number = errno;
     close(descriptor);
     errno = error_number;

@@ -76,7 +76,7 @@ int fchmodat_nofollow(const char *path, mode_t mode) {
     } else if (result == 0) {
         char name[32];
         std::snprintf(name, sizeof name, "/proc/self/fd/%d", descriptor);
-        result = retry_on_eintr([&] { return chmod(name, mode); });
+        result = retry_on_eintr(chmod, name, mode);
         if (result != 0 && errno == ENOENT) errno = EOPNOTSUPP;
     }
     const int error_number = errno;
@@ -94,12 +94,12 @@ int fchmodat_nofollow(const char *path, mode_t mode) { return fchmodat(AT_FDCWD,
 // /proc is not mounted, and that change did not happen: only a path that is
 // a link now counts as one.
 ModeChange change_with_fchmodat(const char *path, mode_t mode) {
-    if (retry_on_eintr([&] { return fchmodat_nofollow(path, mode); }) == 0) {
+    if (retry_on_eintr(fchmodat_nofollow, path, mode) == 0) {
         return ModeChange::changed;
     }
     if (errno != EOPNOTSUPP) return ModeChange::failed;
     struct stat status = {};
-    if (retry_on_eintr([&] { return lstat(path, &status); }) == 0 && S_ISLNK(status.st_mode)) {
+    if (retry_on_eintr(lstat, path, &status) == 0 && S_ISLNK(status.st_mode)) {
         return ModeChange::symbolic_link;
     }
     errno = EOPNOTSUPP;

@@ -28,7 +28,7 @@ bool ProcessArguments::read() {
         block = larger;
         ssize_t count = 1;
         while (length < room && count > 0) {
-            count = retry_on_eintr([&] { return ::read(file, block + length, room - length); });
+            count = retry_on_eintr(::read, file, block + length, room - length);
             if (count > 0) length += static_cast<std::size_t>(count);
         }
         if (count < 0) break;

@@ -28,7 +28,7 @@ test_hooks::StatfsCall test_hooks::set_statfs_call(StatfsCall call) { return sta
 bool read_space_figures(const char *path, SpaceFigures &figures) {
     struct statfs record;
     std::memset(&record, 0, sizeof record);
-    if (retry_on_eintr([&] { return read_statfs(path, &record); }) != 0) return false;
+    if (retry_on_eintr(read_statfs, path, &record) != 0) return false;
     const auto unit = record.f_frsize != 0 ? record.f_frsize : record.f_bsize;
     figures.unit = unit > 0 ? static_cast<std::uint64_t>(unit) : 0;
     figures.blocks = static_cast<std::uint64_t>(record.f_blocks);

@@ -14,7 +14,7 @@ namespace ventrix {
 bool read_space_figures(const char *path, SpaceFigures &figures) {
     struct statfs record;
     std::memset(&record, 0, sizeof record);
-    if (retry_on_eintr([&] { return statfs(path, &record); }) != 0) return false;
+    if (retry_on_eintr(statfs, path, &record) != 0) return false;
     figures.unit = record.f_bsize > 0 ? static_cast<std::uint64_t>(record.f_bsize) : 0;
     figures.blocks = static_cast<std::uint64_t>(record.f_blocks);
     figures.free = static_cast<std::uint64_t>(record.f_bfree);

@@ -251,7 +251,7 @@ JNIEXPORT jint JNICALL Java_com_kel_io_file_tool_CommandNatives_status(JNIEnv *e
     if (general_trace_on()) Ventrix_log("STATing file: [%s]\n", name.c_str());
     struct stat status;
     const int flags = follow ? 0 : AT_SYMLINK_NOFOLLOW;
-    if (retry_on_eintr([&] { return fstatat(directory_of(directory), name.c_str(), &status, flags); }) != 0) {
+    if (retry_on_eintr(fstatat, directory_of(directory), name.c_str(), &status, flags) != 0) {
         return errno;
     }
     put_facts(env, facts, status);
@@ -354,9 +354,8 @@ JNIEXPORT jint JNICALL Java_com_kel_io_file_tool_CommandNatives_changeOwner(JNIE
     if (name.error() != 0) return name.error();
     if (general_trace_on()) Ventrix_log("Changing owner of: [%s] to: [%d:%d]\n", name.c_str(), uid, gid);
     const int flags = follow ? 0 : AT_SYMLINK_NOFOLLOW;
-    const int result = retry_on_eintr([&] {
-        return fchownat(directory_of(directory), name.c_str(), static_cast<uid_t>(uid), static_cast<gid_t>(gid), flags);
-    });
+    const int result = retry_on_eintr(fchownat, directory_of(directory), name.c_str(), static_cast<uid_t>(uid),
+                                      static_cast<gid_t>(gid), flags);
     return result == 0 ? 0 : errno;
 }
 
@@ -368,7 +367,7 @@ JNIEXPORT jint JNICALL Java_com_kel_io_file_tool_CommandNatives_space(JNIEnv *en
     if (path.error() != 0) return path.error();
     if (general_trace_on()) Ventrix_log("Reading the space of: [%s]\n", path.c_str());
     struct statvfs space;
-    if (retry_on_eintr([&] { return statvfs(path.c_str(), &space); }) != 0) return errno;
+    if (retry_on_eintr(statvfs, path.c_str(), &space) != 0) return errno;
     const unsigned long long unit = space.f_frsize != 0 ? space.f_frsize : space.f_bsize;
     const jlong values[] = {static_cast<jlong>(unit * space.f_blocks), static_cast<jlong>(unit * space.f_bfree),
                             static_cast<jlong>(unit * space.f_bavail)};

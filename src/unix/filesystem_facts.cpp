@@ -176,11 +176,11 @@ JNIEXPORT jint JNICALL Java_com_kel_io_file_UnixFilesNative_fileSystem(JNIEnv *e
     if (const jint refusal = path_refusal(path, PATH_FAILURES)) return refusal;
     if (general_trace_on()) Ventrix_log("File system query being made using base file path: [%s]\n", path.c_str());
     FileSystemFigures figures = {};
-    if (retry_on_eintr([&] { return read_file_system_figures(path.c_str(), figures); }) != 0) {
+    if (retry_on_eintr(read_file_system_figures, path.c_str(), figures) != 0) {
         return path_failure(errno, PATH_FAILURES);
     }
     StoreInto into = {env, texts, Crossing::of_locale()};
-    if (retry_on_eintr([&] { return visit_mount_of(path.c_str(), store_first_mount, &into); }) != 0) {
+    if (retry_on_eintr(visit_mount_of, path.c_str(), store_first_mount, &into) != 0) {
         return path_failure(env->ExceptionCheck() ? EIO : errno, PATH_FAILURES);
     }
     std::int64_t slots[FIGURE_SLOTS];
@@ -207,7 +207,7 @@ JNIEXPORT jint JNICALL Java_com_kel_io_file_UnixFilesNative_isMountPoint(JNIEnv 
     const TraceScope trace("Java_com_kel_io_file_UnixFilesNative_isMountPoint");
     const NativePath path(env, jpath);
     if (const jint refusal = path_refusal(path, PATH_FAILURES)) return refusal;
-    const int root = retry_on_eintr([&] { return is_mount_root(path.c_str()); });
+    const int root = retry_on_eintr(is_mount_root, path.c_str());
     return root < 0 ? path_failure(errno, PATH_FAILURES) : root;
 }
 
