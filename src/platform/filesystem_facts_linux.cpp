@@ -8,6 +8,7 @@
 // libraries older than its wrappers.
 
 #include "platform/filesystem_facts.hpp"
+#include "platform/statx_linux.hpp"
 #include "platform/status.hpp"
 
 #include "core/allocation.hpp"
@@ -25,14 +26,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-
-#if defined(SYS_statx)
-#define VENTRIX_SYS_STATX SYS_statx
-#elif defined(__x86_64__) && !defined(__ILP32__)
-#define VENTRIX_SYS_STATX 332
-#elif defined(__aarch64__)
-#define VENTRIX_SYS_STATX 291
-#endif
 
 namespace ventrix {
 namespace {
@@ -53,39 +46,14 @@ constexpr struct {
 
 // ---- statx: a path's mount ID and whether it is a mount's root ---------------------
 
-// The fields of the kernel's struct statx (include/uapi/linux/stat.h, 256
-// bytes) these queries read; the rest is room.
-struct MountStatx {
-    std::uint32_t mask;
-    std::uint8_t before_attributes[4];
-    std::uint64_t attributes;
-    std::uint8_t before_attributes_mask[40];
-    std::uint64_t attributes_mask;
-    std::uint8_t before_device[72];
-    std::uint32_t device_major;
-    std::uint32_t device_minor;
-    std::uint64_t mount_id;
-    std::uint8_t after[104];
-};
-static_assert(sizeof(MountStatx) == 256, "struct statx is 256 bytes");
-static_assert(offsetof(MountStatx, attributes_mask) == 0x38, "stx_attributes_mask");
-static_assert(offsetof(MountStatx, mount_id) == 0x90, "stx_mnt_id");
-
 constexpr unsigned STATX_MOUNT_ID = 0x1000;
 constexpr unsigned STATX_MOUNT_ID_UNIQUE = 0x4000;  // Linux 6.8: the ID statmount takes
 constexpr std::uint64_t STATX_ATTRIBUTE_MOUNT_ROOT = 0x2000;
 
 // 0 with record filled, -1 with errno (ENOSYS where the kernel lacks statx).
-int mount_statx(const char *path, unsigned request, MountStatx &record) {
+int mount_statx(const char *path, unsigned request, KernelStatx &record) {
     std::memset(&record, 0, sizeof record);
-#if defined(VENTRIX_SYS_STATX)
-    return static_cast<int>(syscall(VENTRIX_SYS_STATX, AT_FDCWD, path, 0, request, &record));
-#else
-    (void)path;
-    (void)request;
-    errno = ENOSYS;
-    return -1;
-#endif
+    return statx_call(path, 0, request, record);
 }
 
 // ---- statmount: one mount by its unique ID (Linux 6.8; every text from 6.11) ------------
@@ -535,7 +503,7 @@ int visit_mounts(MountVisitor visit, void *context) {
 }
 
 int visit_mount_of(const char *path, MountVisitor visit, void *context) {
-    MountStatx record;
+    KernelStatx record;
     unsigned major_number = 0;
     unsigned minor_number = 0;
     const test_hooks::MountLookup best = mount_lookup.load(std::memory_order_relaxed);
@@ -615,7 +583,7 @@ int visit_mount_of(const char *path, MountVisitor visit, void *context) {
 }
 
 int is_mount_root(const char *path) {
-    MountStatx record;
+    KernelStatx record;
     if (mount_statx(path, 0, record) == 0) {
         if ((record.attributes_mask & STATX_ATTRIBUTE_MOUNT_ROOT) != 0) {
             return (record.attributes & STATX_ATTRIBUTE_MOUNT_ROOT) != 0 ? 1 : 0;
