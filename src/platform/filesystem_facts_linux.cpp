@@ -8,10 +8,12 @@
 // libraries older than its wrappers.
 
 #include "platform/filesystem_facts.hpp"
+#include "platform/proc_fd_mode_linux.hpp"
 #include "platform/statx_linux.hpp"
 #include "platform/status.hpp"
 
 #include "core/allocation.hpp"
+#include "core/descriptor.hpp"
 #include "core/frame.hpp"
 
 #include <fcntl.h>
@@ -179,51 +181,15 @@ private:
 
 // ---- /proc/self/mountinfo ------------------------------------------------------
 
-// A file read whole into one heap buffer, NUL-terminated.
+// A /proc file read whole, NUL-terminated.
 class WholeFile {
 public:
-    WholeFile() = default;
-    ~WholeFile() { std::free(text_); }
-    WholeFile(const WholeFile &) = delete;
-    WholeFile &operator=(const WholeFile &) = delete;
-
-    // 0, or -1 with errno.  A /proc file tells its size only by being read.
-    int read(const char *path) {
-        const int descriptor = retry_on_eintr([&] { return open(path, O_RDONLY | O_CLOEXEC); });
-        if (descriptor < 0) return -1;
-        std::size_t capacity = 64 * 1024;
-        int result = 0;
-        for (;;) {
-            if (size_ + 1 >= capacity || text_ == nullptr) {
-                if (text_ != nullptr) capacity *= 2;
-                char *grown = static_cast<char *>(allocate(capacity));
-                if (grown == nullptr) {
-                    errno = ENOMEM;
-                    result = -1;
-                    break;
-                }
-                if (text_ != nullptr) std::memcpy(grown, text_, size_);
-                std::free(text_);
-                text_ = grown;
-            }
-            const ssize_t got =
-                retry_on_eintr(::read, descriptor, text_ + size_, capacity - size_ - 1);
-            if (got < 0) result = -1;
-            if (got <= 0) break;
-            size_ += static_cast<std::size_t>(got);
-        }
-        const int error_number = errno;
-        close(descriptor);
-        if (text_ != nullptr) text_[size_] = '\0';
-        errno = error_number;
-        return result;
-    }
-
-    char *text() { return text_; }
+    // 0, or -1 with errno.
+    int read(const char *path) { return read_whole_file(path, text_); }
+    char *text() { return text_.data(); }
 
 private:
-    char *text_ = nullptr;
-    std::size_t size_ = 0;
+    ByteBlock text_{64 * 1024};
 };
 
 bool is_octal(char c) { return c >= '0' && c <= '7'; }
@@ -619,29 +585,17 @@ int make_fifo(const char *path, mode_t mode) {
     // meanwhile stand for another file, and that file must keep its mode.
     // mkfifo rather than mknod: C libraries before glibc 2.33 export no mknod.
     if (retry_on_eintr(mkfifo, path, 0) != 0) return -1;
-    const int descriptor = retry_on_eintr([&] { return open(path, O_PATH | O_NOFOLLOW | O_CLOEXEC); });
-    if (descriptor < 0) return -1;
+    const Descriptor fifo(retry_on_eintr([&] { return open(path, O_PATH | O_NOFOLLOW | O_CLOEXEC); }));
+    if (!fifo.is_open()) return -1;
     struct stat status;
-    int result = fstat(descriptor, &status);
-    if (result == 0 && (!S_ISFIFO(status.st_mode) || (status.st_mode & 07777) != 0 ||
-                        status.st_uid != geteuid() || status.st_nlink != 1)) {
+    if (fstat(fifo.number(), &status) != 0) return -1;
+    if (!S_ISFIFO(status.st_mode) || (status.st_mode & 07777) != 0 || status.st_uid != geteuid() ||
+        status.st_nlink != 1) {
         // Not the FIFO just made: another file took the name.
         errno = EEXIST;
-        result = -1;
+        return -1;
     }
-    if (result == 0) {
-        // chmod of a descriptor's /proc name changes the file the descriptor
-        // holds, whatever the path now names (an O_PATH descriptor takes no
-        // fchmod).
-        char name[32];
-        std::snprintf(name, sizeof name, "/proc/self/fd/%d", descriptor);
-        result = retry_on_eintr(chmod, name, mode);
-        if (result != 0 && errno == ENOENT) errno = EOPNOTSUPP;  // no /proc
-    }
-    const int error_number = errno;
-    close(descriptor);
-    errno = error_number;
-    return result;
+    return change_mode_through_proc(fifo.number(), mode);
 }
 
 int read_umask(mode_t &mask) {

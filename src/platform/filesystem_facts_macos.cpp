@@ -8,6 +8,7 @@
 
 #include "platform/filesystem_facts.hpp"
 
+#include "core/descriptor.hpp"
 #include "core/frame.hpp"
 
 #include <fcntl.h>
@@ -132,20 +133,16 @@ int make_fifo(const char *path, mode_t mode) {
     // umask that takes the owner's read bit, a user other than root cannot
     // open it, and the call fails with EACCES.
     if (retry_on_eintr(mkfifo, path, S_IRUSR) != 0) return -1;
-    const int descriptor =
-        retry_on_eintr([&] { return open(path, O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC); });
-    if (descriptor < 0) return -1;
+    const Descriptor fifo(
+        retry_on_eintr([&] { return open(path, O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC); }));
+    if (!fifo.is_open()) return -1;
     struct stat status;
-    int result = fstat(descriptor, &status);
-    if (result == 0 && (!S_ISFIFO(status.st_mode) || status.st_uid != geteuid() || status.st_nlink != 1)) {
+    if (fstat(fifo.number(), &status) != 0) return -1;
+    if (!S_ISFIFO(status.st_mode) || status.st_uid != geteuid() || status.st_nlink != 1) {
         errno = EEXIST;  // not the FIFO just made: another file took the name
-        result = -1;
+        return -1;
     }
-    if (result == 0) result = retry_on_eintr(fchmod, descriptor, mode);
-    const int error_number = errno;
-    close(descriptor);
-    errno = error_number;
-    return result;
+    return retry_on_eintr(fchmod, fifo.number(), mode);
 }
 
 // macOS has no way to read the umask alone.
