@@ -431,14 +431,7 @@ int read_file_system_figures(const char *path, FileSystemFigures &figures) {
     }
     // Linux counts blocks in f_frsize; f_bsize is the preferred I/O size.
     figures.block_size = static_cast<std::uint64_t>(record.f_bsize);
-    figures.fragment_size = static_cast<std::uint64_t>(record.f_frsize != 0 ? record.f_frsize : record.f_bsize);
-    figures.blocks = record.f_blocks;
-    figures.free_blocks = record.f_bfree;
-    figures.available_blocks = record.f_bavail;
-    figures.inodes = record.f_files;
-    figures.free_inodes = record.f_ffree;
-    // Linux holds no inodes back from anybody: statvfs gives f_favail = f_ffree.
-    figures.available_inodes = record.f_ffree;
+    put_counts(record, figures_counted_in_fragments(record), figures);
     figures.max_name_length = static_cast<std::uint64_t>(record.f_namelen);
     unsigned words[2];
     static_assert(sizeof words == sizeof record.f_fsid, "f_fsid is two ints");

@@ -77,14 +77,7 @@ int read_file_system_figures(const char *path, FileSystemFigures &figures) {
     figures.flags = flags_of(record.f_flags);
     // macOS counts blocks in f_bsize; f_iosize is the preferred I/O size.
     figures.block_size = static_cast<std::uint64_t>(record.f_iosize);
-    figures.fragment_size = record.f_bsize;
-    figures.blocks = record.f_blocks;
-    figures.free_blocks = record.f_bfree;
-    figures.available_blocks = record.f_bavail;
-    figures.inodes = record.f_files;
-    figures.free_inodes = record.f_ffree;
-    // statfs tells no inodes held back; statvfs's f_favail is f_ffree too.
-    figures.available_inodes = record.f_ffree;
+    put_counts(record, figures_counted_in_blocks(record), figures);
     const long name_max = pathconf(path, _PC_NAME_MAX);
     figures.max_name_length = name_max > 0 ? static_cast<std::uint64_t>(name_max) : 0;
     figures.id = (static_cast<std::uint64_t>(static_cast<std::uint32_t>(record.f_fsid.val[0])) << 32) |
