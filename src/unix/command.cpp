@@ -25,6 +25,7 @@
 #include "core/byte_block.hpp"
 #include "core/descriptor.hpp"
 #include "core/frame.hpp"
+#include "mode_change.hpp"
 #include "ownership.hpp"
 #include "platform/entry_mode.hpp"
 #include "platform/process_arguments.hpp"
