@@ -19,11 +19,13 @@ namespace ventrix {
 // that return -1 and set errno.  Returns the last result, errno intact.
 // The system call itself is handed over (retry_on_eintr(lstat, path, &st)),
 // so that the path to it passes this one function; a lambda without
-// arguments serves for anything else.  errno is looked at only after a
-// failure: written as a do-while loop, the compiler fetches errno's address
-// before every call.
+// arguments serves for anything else (an overloaded or variadic call such as
+// open, or more than one call).  The arguments are taken by reference, so a
+// call that fills a record or an array it is handed fills the caller's.
+// errno is looked at only after a failure: written as a do-while loop, the
+// compiler fetches errno's address before every call.
 template <typename Call, typename... Args>
-auto retry_on_eintr(Call call, Args... args) -> decltype(call(args...)) {
+auto retry_on_eintr(Call call, Args &&...args) -> decltype(call(args...)) {
     decltype(call(args...)) result = call(args...);
     while (result == -1 && errno == EINTR) result = call(args...);
     return result;

@@ -3,7 +3,9 @@
 // since the directory is the one held open, whatever its path names by now.
 #pragma once
 
-#include "unix/mode_change.hpp"
+#include "platform/nofollow_chmod.hpp"  // ModeChange
+
+#include <sys/types.h>
 
 namespace ventrix {
 

@@ -5,6 +5,9 @@
 
 #include "platform/entry_mode.hpp"
 
+// change_mode_nofollow: the natives' own change, with its test hook.
+#include "unix/mode_change.hpp"
+
 #include <limits.h>
 
 #include <cerrno>

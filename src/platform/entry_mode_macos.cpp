@@ -13,7 +13,7 @@
 namespace ventrix {
 
 ModeChange change_entry_mode(int directory, const char *name, mode_t mode) {
-    const int result = retry_on_eintr([&] { return fchmodat(directory, name, mode, AT_SYMLINK_NOFOLLOW); });
+    const int result = retry_on_eintr(fchmodat, directory, name, mode, AT_SYMLINK_NOFOLLOW);
     return result == 0 ? ModeChange::changed : ModeChange::failed;
 }
 

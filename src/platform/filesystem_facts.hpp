@@ -7,6 +7,8 @@
 // each of their steps themselves.
 #pragma once
 
+#include "platform/space.hpp"
+
 #include <pthread.h>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -44,6 +46,21 @@ struct FileSystemFigures {
 
 // The figures of the file system holding path (a link at path followed).
 int read_file_system_figures(const char *path, FileSystemFigures &figures);
+
+// The counts of a statfs record, its blocks counted in space's unit (as
+// figures_counted_in_fragments or figures_counted_in_blocks chose it).
+// Neither system holds inodes back from anybody: statvfs's f_favail is
+// f_ffree there.
+template <typename Record>
+void put_counts(const Record &record, const SpaceFigures &space, FileSystemFigures &figures) {
+    figures.fragment_size = space.unit;
+    figures.blocks = space.blocks;
+    figures.free_blocks = space.free;
+    figures.available_blocks = space.available;
+    figures.inodes = static_cast<std::uint64_t>(record.f_files);
+    figures.free_inodes = static_cast<std::uint64_t>(record.f_ffree);
+    figures.available_inodes = static_cast<std::uint64_t>(record.f_ffree);
+}
 
 // One mount of the table, its texts as the system names them (decoded),
 // valid only during the visit that is handed it.

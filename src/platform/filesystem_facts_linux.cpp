@@ -8,9 +8,12 @@
 // libraries older than its wrappers.
 
 #include "platform/filesystem_facts.hpp"
+#include "platform/proc_fd_mode_linux.hpp"
+#include "platform/statx_linux.hpp"
 #include "platform/status.hpp"
 
 #include "core/allocation.hpp"
+#include "core/descriptor.hpp"
 #include "core/frame.hpp"
 
 #include <fcntl.h>
@@ -25,14 +28,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-
-#if defined(SYS_statx)
-#define VENTRIX_SYS_STATX SYS_statx
-#elif defined(__x86_64__) && !defined(__ILP32__)
-#define VENTRIX_SYS_STATX 332
-#elif defined(__aarch64__)
-#define VENTRIX_SYS_STATX 291
-#endif
 
 namespace ventrix {
 namespace {
@@ -53,39 +48,14 @@ constexpr struct {
 
 // ---- statx: a path's mount ID and whether it is a mount's root ---------------------
 
-// The fields of the kernel's struct statx (include/uapi/linux/stat.h, 256
-// bytes) these queries read; the rest is room.
-struct MountStatx {
-    std::uint32_t mask;
-    std::uint8_t before_attributes[4];
-    std::uint64_t attributes;
-    std::uint8_t before_attributes_mask[40];
-    std::uint64_t attributes_mask;
-    std::uint8_t before_device[72];
-    std::uint32_t device_major;
-    std::uint32_t device_minor;
-    std::uint64_t mount_id;
-    std::uint8_t after[104];
-};
-static_assert(sizeof(MountStatx) == 256, "struct statx is 256 bytes");
-static_assert(offsetof(MountStatx, attributes_mask) == 0x38, "stx_attributes_mask");
-static_assert(offsetof(MountStatx, mount_id) == 0x90, "stx_mnt_id");
-
 constexpr unsigned STATX_MOUNT_ID = 0x1000;
 constexpr unsigned STATX_MOUNT_ID_UNIQUE = 0x4000;  // Linux 6.8: the ID statmount takes
 constexpr std::uint64_t STATX_ATTRIBUTE_MOUNT_ROOT = 0x2000;
 
 // 0 with record filled, -1 with errno (ENOSYS where the kernel lacks statx).
-int mount_statx(const char *path, unsigned request, MountStatx &record) {
+int mount_statx(const char *path, unsigned request, KernelStatx &record) {
     std::memset(&record, 0, sizeof record);
-#if defined(VENTRIX_SYS_STATX)
-    return static_cast<int>(syscall(VENTRIX_SYS_STATX, AT_FDCWD, path, 0, request, &record));
-#else
-    (void)path;
-    (void)request;
-    errno = ENOSYS;
-    return -1;
-#endif
+    return statx_call(path, 0, request, record);
 }
 
 // ---- statmount: one mount by its unique ID (Linux 6.8; every text from 6.11) ------------
@@ -211,51 +181,15 @@ private:
 
 // ---- /proc/self/mountinfo ------------------------------------------------------
 
-// A file read whole into one heap buffer, NUL-terminated.
+// A /proc file read whole, NUL-terminated.
 class WholeFile {
 public:
-    WholeFile() = default;
-    ~WholeFile() { std::free(text_); }
-    WholeFile(const WholeFile &) = delete;
-    WholeFile &operator=(const WholeFile &) = delete;
-
-    // 0, or -1 with errno.  A /proc file tells its size only by being read.
-    int read(const char *path) {
-        const int descriptor = retry_on_eintr([&] { return open(path, O_RDONLY | O_CLOEXEC); });
-        if (descriptor < 0) return -1;
-        std::size_t capacity = 64 * 1024;
-        int result = 0;
-        for (;;) {
-            if (size_ + 1 >= capacity || text_ == nullptr) {
-                if (text_ != nullptr) capacity *= 2;
-                char *grown = static_cast<char *>(allocate(capacity));
-                if (grown == nullptr) {
-                    errno = ENOMEM;
-                    result = -1;
-                    break;
-                }
-                if (text_ != nullptr) std::memcpy(grown, text_, size_);
-                std::free(text_);
-                text_ = grown;
-            }
-            const ssize_t got =
-                retry_on_eintr([&] { return ::read(descriptor, text_ + size_, capacity - size_ - 1); });
-            if (got < 0) result = -1;
-            if (got <= 0) break;
-            size_ += static_cast<std::size_t>(got);
-        }
-        const int error_number = errno;
-        close(descriptor);
-        if (text_ != nullptr) text_[size_] = '\0';
-        errno = error_number;
-        return result;
-    }
-
-    char *text() { return text_; }
+    // 0, or -1 with errno.
+    int read(const char *path) { return read_whole_file(path, text_); }
+    char *text() { return text_.data(); }
 
 private:
-    char *text_ = nullptr;
-    std::size_t size_ = 0;
+    ByteBlock text_{64 * 1024};
 };
 
 bool is_octal(char c) { return c >= '0' && c <= '7'; }
@@ -497,14 +431,7 @@ int read_file_system_figures(const char *path, FileSystemFigures &figures) {
     }
     // Linux counts blocks in f_frsize; f_bsize is the preferred I/O size.
     figures.block_size = static_cast<std::uint64_t>(record.f_bsize);
-    figures.fragment_size = static_cast<std::uint64_t>(record.f_frsize != 0 ? record.f_frsize : record.f_bsize);
-    figures.blocks = record.f_blocks;
-    figures.free_blocks = record.f_bfree;
-    figures.available_blocks = record.f_bavail;
-    figures.inodes = record.f_files;
-    figures.free_inodes = record.f_ffree;
-    // Linux holds no inodes back from anybody: statvfs gives f_favail = f_ffree.
-    figures.available_inodes = record.f_ffree;
+    put_counts(record, figures_counted_in_fragments(record), figures);
     figures.max_name_length = static_cast<std::uint64_t>(record.f_namelen);
     unsigned words[2];
     static_assert(sizeof words == sizeof record.f_fsid, "f_fsid is two ints");
@@ -535,7 +462,7 @@ int visit_mounts(MountVisitor visit, void *context) {
 }
 
 int visit_mount_of(const char *path, MountVisitor visit, void *context) {
-    MountStatx record;
+    KernelStatx record;
     unsigned major_number = 0;
     unsigned minor_number = 0;
     const test_hooks::MountLookup best = mount_lookup.load(std::memory_order_relaxed);
@@ -615,7 +542,7 @@ int visit_mount_of(const char *path, MountVisitor visit, void *context) {
 }
 
 int is_mount_root(const char *path) {
-    MountStatx record;
+    KernelStatx record;
     if (mount_statx(path, 0, record) == 0) {
         if ((record.attributes_mask & STATX_ATTRIBUTE_MOUNT_ROOT) != 0) {
             return (record.attributes & STATX_ATTRIBUTE_MOUNT_ROOT) != 0 ? 1 : 0;
@@ -650,30 +577,18 @@ int make_fifo(const char *path, mode_t mode) {
     // given its mode through a descriptor of the very file made: the name may
     // meanwhile stand for another file, and that file must keep its mode.
     // mkfifo rather than mknod: C libraries before glibc 2.33 export no mknod.
-    if (retry_on_eintr([&] { return mkfifo(path, 0); }) != 0) return -1;
-    const int descriptor = retry_on_eintr([&] { return open(path, O_PATH | O_NOFOLLOW | O_CLOEXEC); });
-    if (descriptor < 0) return -1;
+    if (retry_on_eintr(mkfifo, path, 0) != 0) return -1;
+    const Descriptor fifo(retry_on_eintr([&] { return open(path, O_PATH | O_NOFOLLOW | O_CLOEXEC); }));
+    if (!fifo.is_open()) return -1;
     struct stat status;
-    int result = fstat(descriptor, &status);
-    if (result == 0 && (!S_ISFIFO(status.st_mode) || (status.st_mode & 07777) != 0 ||
-                        status.st_uid != geteuid() || status.st_nlink != 1)) {
+    if (fstat(fifo.number(), &status) != 0) return -1;
+    if (!S_ISFIFO(status.st_mode) || (status.st_mode & 07777) != 0 || status.st_uid != geteuid() ||
+        status.st_nlink != 1) {
         // Not the FIFO just made: another file took the name.
         errno = EEXIST;
-        result = -1;
+        return -1;
     }
-    if (result == 0) {
-        // chmod of a descriptor's /proc name changes the file the descriptor
-        // holds, whatever the path now names (an O_PATH descriptor takes no
-        // fchmod).
-        char name[32];
-        std::snprintf(name, sizeof name, "/proc/self/fd/%d", descriptor);
-        result = retry_on_eintr([&] { return chmod(name, mode); });
-        if (result != 0 && errno == ENOENT) errno = EOPNOTSUPP;  // no /proc
-    }
-    const int error_number = errno;
-    close(descriptor);
-    errno = error_number;
-    return result;
+    return change_mode_through_proc(fifo.number(), mode);
 }
 
 int read_umask(mode_t &mask) {

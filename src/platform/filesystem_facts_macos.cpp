@@ -8,6 +8,7 @@
 
 #include "platform/filesystem_facts.hpp"
 
+#include "core/descriptor.hpp"
 #include "core/frame.hpp"
 
 #include <fcntl.h>
@@ -76,14 +77,7 @@ int read_file_system_figures(const char *path, FileSystemFigures &figures) {
     figures.flags = flags_of(record.f_flags);
     // macOS counts blocks in f_bsize; f_iosize is the preferred I/O size.
     figures.block_size = static_cast<std::uint64_t>(record.f_iosize);
-    figures.fragment_size = record.f_bsize;
-    figures.blocks = record.f_blocks;
-    figures.free_blocks = record.f_bfree;
-    figures.available_blocks = record.f_bavail;
-    figures.inodes = record.f_files;
-    figures.free_inodes = record.f_ffree;
-    // statfs tells no inodes held back; statvfs's f_favail is f_ffree too.
-    figures.available_inodes = record.f_ffree;
+    put_counts(record, figures_counted_in_blocks(record), figures);
     const long name_max = pathconf(path, _PC_NAME_MAX);
     figures.max_name_length = name_max > 0 ? static_cast<std::uint64_t>(name_max) : 0;
     figures.id = (static_cast<std::uint64_t>(static_cast<std::uint32_t>(record.f_fsid.val[0])) << 32) |
@@ -131,21 +125,17 @@ int make_fifo(const char *path, mode_t mode) {
     // stand for another file, and that file must keep its mode.  Under a
     // umask that takes the owner's read bit, a user other than root cannot
     // open it, and the call fails with EACCES.
-    if (retry_on_eintr([&] { return mkfifo(path, S_IRUSR); }) != 0) return -1;
-    const int descriptor =
-        retry_on_eintr([&] { return open(path, O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC); });
-    if (descriptor < 0) return -1;
+    if (retry_on_eintr(mkfifo, path, S_IRUSR) != 0) return -1;
+    const Descriptor fifo(
+        retry_on_eintr([&] { return open(path, O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC); }));
+    if (!fifo.is_open()) return -1;
     struct stat status;
-    int result = fstat(descriptor, &status);
-    if (result == 0 && (!S_ISFIFO(status.st_mode) || status.st_uid != geteuid() || status.st_nlink != 1)) {
+    if (fstat(fifo.number(), &status) != 0) return -1;
+    if (!S_ISFIFO(status.st_mode) || status.st_uid != geteuid() || status.st_nlink != 1) {
         errno = EEXIST;  // not the FIFO just made: another file took the name
-        result = -1;
+        return -1;
     }
-    if (result == 0) result = retry_on_eintr([&] { return fchmod(descriptor, mode); });
-    const int error_number = errno;
-    close(descriptor);
-    errno = error_number;
-    return result;
+    return retry_on_eintr(fchmod, fifo.number(), mode);
 }
 
 // macOS has no way to read the umask alone.

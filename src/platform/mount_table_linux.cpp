@@ -87,7 +87,7 @@ private:
             end_ = scanned_ = unfinished;
         }
         if (end_ == capacity_ && !grow()) return false;
-        const ssize_t count = retry_on_eintr([&] { return read(descriptor_, data_ + end_, capacity_ - end_); });
+        const ssize_t count = retry_on_eintr(::read, descriptor_, data_ + end_, capacity_ - end_);
         if (count < 0) {
             failed_ = true;
             return false;

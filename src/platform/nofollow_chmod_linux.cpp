@@ -2,7 +2,9 @@
 
 #include "nofollow_chmod.hpp"
 
+#include "core/descriptor.hpp"
 #include "core/frame.hpp"
+#include "platform/proc_fd_mode_linux.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -66,23 +68,15 @@ bool change_with_fchmodat2(const char *, mode_t, ModeChange &) { return false; }
 // other file has its mode set through the descriptor's /proc/self/fd name,
 // and where /proc is not mounted that too is EOPNOTSUPP.
 int fchmodat_nofollow(const char *path, mode_t mode) {
-    const int descriptor = retry_on_eintr([&] { return open(path, O_PATH | O_NOFOLLOW | O_CLOEXEC); });
-    if (descriptor < 0) return -1;
+    const Descriptor file(retry_on_eintr([&] { return open(path, O_PATH | O_NOFOLLOW | O_CLOEXEC); }));
+    if (!file.is_open()) return -1;
     struct stat status = {};
-    int result = fstat(descriptor, &status);
-    if (result == 0 && S_ISLNK(status.st_mode)) {
+    if (fstat(file.number(), &status) != 0) return -1;
+    if (S_ISLNK(status.st_mode)) {
         errno = EOPNOTSUPP;
-        result = -1;
-    } else if (result == 0) {
-        char name[32];
-        std::snprintf(name, sizeof name, "/proc/self/fd/%d", descriptor);
-        result = retry_on_eintr([&] { return chmod(name, mode); });
-        if (result != 0 && errno == ENOENT) errno = EOPNOTSUPP;
+        return -1;
     }
-    const int error_number = errno;
-    close(descriptor);
-    errno = error_number;
-    return result;
+    return change_mode_through_proc(file.number(), mode);
 }
 #else
 int fchmodat_nofollow(const char *path, mode_t mode) { return fchmodat(AT_FDCWD, path, mode, AT_SYMLINK_NOFOLLOW); }
@@ -94,12 +88,12 @@ int fchmodat_nofollow(const char *path, mode_t mode) { return fchmodat(AT_FDCWD,
 // /proc is not mounted, and that change did not happen: only a path that is
 // a link now counts as one.
 ModeChange change_with_fchmodat(const char *path, mode_t mode) {
-    if (retry_on_eintr([&] { return fchmodat_nofollow(path, mode); }) == 0) {
+    if (retry_on_eintr(fchmodat_nofollow, path, mode) == 0) {
         return ModeChange::changed;
     }
     if (errno != EOPNOTSUPP) return ModeChange::failed;
     struct stat status = {};
-    if (retry_on_eintr([&] { return lstat(path, &status); }) == 0 && S_ISLNK(status.st_mode)) {
+    if (retry_on_eintr(lstat, path, &status) == 0 && S_ISLNK(status.st_mode)) {
         return ModeChange::symbolic_link;
     }
     errno = EOPNOTSUPP;

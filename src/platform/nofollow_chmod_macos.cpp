@@ -13,12 +13,12 @@ namespace ventrix {
 // A file system that keeps no mode for links refuses the change of one
 // with EOPNOTSUPP: the path is then taken for a link only if it is one now.
 ModeChange chmod_nofollow(const char *path, mode_t mode) {
-    if (retry_on_eintr([&] { return fchmodat(AT_FDCWD, path, mode, AT_SYMLINK_NOFOLLOW); }) == 0) {
+    if (retry_on_eintr(fchmodat, AT_FDCWD, path, mode, AT_SYMLINK_NOFOLLOW) == 0) {
         return ModeChange::changed;
     }
     const int failure = errno;
     struct stat status = {};
-    const bool is_link = failure == EOPNOTSUPP && retry_on_eintr([&] { return lstat(path, &status); }) == 0 &&
+    const bool is_link = failure == EOPNOTSUPP && retry_on_eintr(lstat, path, &status) == 0 &&
                          S_ISLNK(status.st_mode);
     errno = failure;
     return is_link ? ModeChange::symbolic_link : ModeChange::failed;

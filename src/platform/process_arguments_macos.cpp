@@ -39,7 +39,7 @@ bool ProcessArguments::read() {
             at = static_cast<const char *>(std::memchr(at, '\0', static_cast<std::size_t>(end - at)));
             at = at != nullptr ? at + 1 : end;
         }
-        taken = take(first, static_cast<std::size_t>(at - first));
+        taken = bytes_.append(first, static_cast<std::size_t>(at - first)) && bytes_.terminate();
     }
     std::free(area);
     return taken;

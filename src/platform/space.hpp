@@ -18,6 +18,33 @@ struct SpaceFigures {
 // statfs(path), retried on EINTR.  False, with errno, when it failed.
 bool read_space_figures(const char *path, SpaceFigures &figures);
 
+// The counts of a statfs record in the given unit (0 where the record's is
+// not positive).
+template <typename Record, typename Unit>
+SpaceFigures figures_in_unit(const Record &record, Unit unit) {
+    SpaceFigures figures;
+    figures.unit = unit > 0 ? static_cast<std::uint64_t>(unit) : 0;
+    figures.blocks = static_cast<std::uint64_t>(record.f_blocks);
+    figures.free = static_cast<std::uint64_t>(record.f_bfree);
+    figures.available = static_cast<std::uint64_t>(record.f_bavail);
+    return figures;
+}
+
+// Linux's record counts its blocks in fragments of f_frsize bytes; its f_bsize
+// is the preferred I/O size, which need not be the same.  A file system that
+// leaves f_frsize 0 counts in f_bsize.
+template <typename Record>
+SpaceFigures figures_counted_in_fragments(const Record &record) {
+    return figures_in_unit(record, record.f_frsize != 0 ? record.f_frsize : record.f_bsize);
+}
+
+// macOS's record has no f_frsize: its blocks are of f_bsize bytes, and
+// f_iosize is the preferred I/O size.
+template <typename Record>
+SpaceFigures figures_counted_in_blocks(const Record &record) {
+    return figures_in_unit(record, record.f_bsize);
+}
+
 namespace test_hooks {
 
 // Replaces the statfs behind read_space_figures, for records no file system

@@ -1,6 +1,5 @@
-// statfs on Linux counts blocks in f_frsize units; f_bsize is the preferred
-// I/O size, which need not be the same.  A record without f_frsize counts
-// in f_bsize.
+// statfs on Linux, whose record counts blocks in f_frsize units
+// (figures_counted_in_fragments).
 
 #include "space.hpp"
 
@@ -28,12 +27,8 @@ test_hooks::StatfsCall test_hooks::set_statfs_call(StatfsCall call) { return sta
 bool read_space_figures(const char *path, SpaceFigures &figures) {
     struct statfs record;
     std::memset(&record, 0, sizeof record);
-    if (retry_on_eintr([&] { return read_statfs(path, &record); }) != 0) return false;
-    const auto unit = record.f_frsize != 0 ? record.f_frsize : record.f_bsize;
-    figures.unit = unit > 0 ? static_cast<std::uint64_t>(unit) : 0;
-    figures.blocks = static_cast<std::uint64_t>(record.f_blocks);
-    figures.free = static_cast<std::uint64_t>(record.f_bfree);
-    figures.available = static_cast<std::uint64_t>(record.f_bavail);
+    if (retry_on_eintr(read_statfs, path, &record) != 0) return false;
+    figures = figures_counted_in_fragments(record);
     return true;
 }
 

@@ -1,4 +1,5 @@
-// statfs on macOS counts blocks in f_bsize units (it has no f_frsize).
+// statfs on macOS, whose record counts blocks in f_bsize units and has no
+// f_frsize (figures_counted_in_blocks).
 
 #include "space.hpp"
 
@@ -14,11 +15,8 @@ namespace ventrix {
 bool read_space_figures(const char *path, SpaceFigures &figures) {
     struct statfs record;
     std::memset(&record, 0, sizeof record);
-    if (retry_on_eintr([&] { return statfs(path, &record); }) != 0) return false;
-    figures.unit = record.f_bsize > 0 ? static_cast<std::uint64_t>(record.f_bsize) : 0;
-    figures.blocks = static_cast<std::uint64_t>(record.f_blocks);
-    figures.free = static_cast<std::uint64_t>(record.f_bfree);
-    figures.available = static_cast<std::uint64_t>(record.f_bavail);
+    if (retry_on_eintr(statfs, path, &record) != 0) return false;
+    figures = figures_counted_in_blocks(record);
     return true;
 }
 

@@ -3,11 +3,11 @@
 // fstatat where the kernel lacks statx.
 //
 // statx is called through syscall(): glibc has a wrapper only from 2.28 and
-// musl from 1.2.5, and the libraries are built for older ones.  Its record is
-// the kernel's, declared here, since the C libraries' headers differ in
-// whether and how they declare it.
+// musl from 1.2.5, and the libraries are built for older ones
+// (platform/statx_linux.hpp).
 
 #include "platform/status.hpp"
+#include "platform/statx_linux.hpp"
 
 // major() and minor(), which platform/stat_slots.hpp uses, are here on Linux.
 #include <sys/sysmacros.h>
@@ -23,48 +23,8 @@
 #include <cerrno>
 #include <cstdint>
 
-#if defined(SYS_statx)
-#define VENTRIX_SYS_STATX SYS_statx
-#elif defined(__x86_64__) && !defined(__ILP32__)
-#define VENTRIX_SYS_STATX 332
-#elif defined(__aarch64__)
-#define VENTRIX_SYS_STATX 291
-#endif
-
 namespace ventrix {
 namespace {
-
-// The kernel's struct statx (include/uapi/linux/stat.h), 256 bytes.
-struct KernelTimestamp {
-    std::int64_t seconds;
-    std::uint32_t nanoseconds;
-    std::int32_t reserved;
-};
-
-struct KernelStatx {
-    std::uint32_t mask;
-    std::uint32_t block_size;
-    std::uint64_t attributes;
-    std::uint32_t links;
-    std::uint32_t uid;
-    std::uint32_t gid;
-    std::uint16_t mode;
-    std::uint16_t spare0;
-    std::uint64_t inode;
-    std::uint64_t size;
-    std::uint64_t blocks;
-    std::uint64_t attributes_mask;
-    KernelTimestamp access_time;
-    KernelTimestamp birth_time;
-    KernelTimestamp change_time;
-    KernelTimestamp modify_time;
-    std::uint32_t special_device_major;
-    std::uint32_t special_device_minor;
-    std::uint32_t device_major;
-    std::uint32_t device_minor;
-    std::uint64_t spare[14];
-};
-static_assert(sizeof(KernelStatx) == 256, "struct statx is 256 bytes");
 
 // statx's request and flags (include/uapi/linux/stat.h, fcntl.h).
 constexpr unsigned STATX_BASIC_STATS_AND_BIRTH_TIME = 0x7ff | 0x800;
@@ -97,25 +57,18 @@ std::int64_t attributes_of(std::uint64_t statx_bits) {
 
 // Cleared at the first ENOSYS: a kernel without statx pays for the missing
 // call once per process.
-std::atomic<bool> statx_enabled{
-#if defined(VENTRIX_SYS_STATX)
-    true
-#else
-    false
-#endif
-};
+std::atomic<bool> statx_enabled{statx_known};
 
 void fill_times(std::int64_t (&slots)[STATUS_SLOTS], int seconds_slot, std::int64_t seconds, std::int64_t nanos) {
     slots[seconds_slot] = seconds;
     slots[seconds_slot + 1] = nanos;
 }
 
-#if defined(VENTRIX_SYS_STATX)
 // -1 with errno ENOSYS where the kernel has no statx.
 int status_with_statx(const char *path, bool follow, std::int64_t (&slots)[STATUS_SLOTS]) {
     KernelStatx status;
     const int flags = STATX_NO_AUTOMOUNT | (follow ? 0 : STATX_SYMLINK_NOFOLLOW);
-    if (syscall(VENTRIX_SYS_STATX, AT_FDCWD, path, flags, STATX_BASIC_STATS_AND_BIRTH_TIME, &status) != 0) return -1;
+    if (statx_call(path, flags, STATX_BASIC_STATS_AND_BIRTH_TIME, status) != 0) return -1;
     slots[SLOT_FILLED] = status.mask;
     slots[SLOT_MODE] = status.mode;
     slots[SLOT_LINKS] = status.links;
@@ -140,12 +93,6 @@ int status_with_statx(const char *path, bool follow, std::int64_t (&slots)[STATU
     slots[SLOT_ATTRIBUTES_REPORTED] = attributes_of(status.attributes_mask);
     return 0;
 }
-#else
-int status_with_statx(const char *, bool, std::int64_t (&)[STATUS_SLOTS]) {
-    errno = ENOSYS;
-    return -1;
-}
-#endif
 
 // fstatat: every field but the birth time and the attributes.  (The
 // libraries for glibc before 2.33 get fstatat from src/compat/.)
@@ -175,12 +122,8 @@ int read_file_status(const char *path, bool follow, std::int64_t (&slots)[STATUS
 }
 
 bool test_hooks::set_extended_status_enabled(bool enabled) {
-#if defined(VENTRIX_SYS_STATX)
+    if (!statx_known) return false;
     return statx_enabled.exchange(enabled);
-#else
-    (void)enabled;
-    return false;
-#endif
 }
 
 }  // namespace ventrix

@@ -22,8 +22,10 @@
 // Every system call that can be interrupted is repeated on EINTR.
 
 #include "com_kel_io_file_tool_CommandNatives.h"
-#include "core/allocation.hpp"
+#include "core/byte_block.hpp"
+#include "core/descriptor.hpp"
 #include "core/frame.hpp"
+#include "mode_change.hpp"
 #include "ownership.hpp"
 #include "platform/entry_mode.hpp"
 #include "platform/process_arguments.hpp"
@@ -108,40 +110,18 @@ jobjectArray byte_arrays(JNIEnv *env, const char *block, std::size_t count) {
 // NUL-ended names gathered into one heap block that doubles as it fills.
 class NameBlock {
 public:
-    NameBlock() = default;
-    ~NameBlock() { std::free(bytes_); }
-    NameBlock(const NameBlock &) = delete;
-    NameBlock &operator=(const NameBlock &) = delete;
-
     // False, with ENOMEM, when no room can be had.
     bool add(const char *name) {
-        const std::size_t length = std::strlen(name) + 1;
-        if (used_ + length > room_) {
-            std::size_t larger = room_ == 0 ? 4096 : 2 * room_;
-            while (larger < used_ + length) larger *= 2;
-            char *grown = static_cast<char *>(allocate(larger));
-            if (grown == nullptr) {
-                errno = ENOMEM;
-                return false;
-            }
-            if (used_ > 0) std::memcpy(grown, bytes_, used_);
-            std::free(bytes_);
-            bytes_ = grown;
-            room_ = larger;
-        }
-        std::memcpy(bytes_ + used_, name, length);
-        used_ += length;
+        if (!bytes_.append(name, std::strlen(name) + 1)) return false;
         ++count_;
         return true;
     }
 
-    const char *bytes() const { return bytes_; }
+    const char *bytes() const { return bytes_.data(); }
     std::size_t count() const { return count_; }
 
 private:
-    char *bytes_ = nullptr;
-    std::size_t used_ = 0;
-    std::size_t room_ = 0;
+    ByteBlock bytes_;
     std::size_t count_ = 0;
 };
 
@@ -251,7 +231,7 @@ JNIEXPORT jint JNICALL Java_com_kel_io_file_tool_CommandNatives_status(JNIEnv *e
     if (general_trace_on()) Ventrix_log("STATing file: [%s]\n", name.c_str());
     struct stat status;
     const int flags = follow ? 0 : AT_SYMLINK_NOFOLLOW;
-    if (retry_on_eintr([&] { return fstatat(directory_of(directory), name.c_str(), &status, flags); }) != 0) {
+    if (retry_on_eintr(fstatat, directory_of(directory), name.c_str(), &status, flags) != 0) {
         return errno;
     }
     put_facts(env, facts, status);
@@ -265,18 +245,14 @@ JNIEXPORT jint JNICALL Java_com_kel_io_file_tool_CommandNatives_openDirectory(JN
     const NameBytes name(env, jname);
     if (name.error() != 0) return -name.error();
     if (general_trace_on()) Ventrix_log("Opening directory: [%s]\n", name.c_str());
-    const int opened = retry_on_eintr([&] {
+    Descriptor opened(retry_on_eintr([&] {
         return openat(directory_of(directory), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    });
-    if (opened < 0) return -errno;
+    }));
+    if (!opened.is_open()) return -errno;
     struct stat status;
-    if (fstat(opened, &status) != 0) {
-        const int error_number = errno;
-        close(opened);
-        return -error_number;
-    }
+    if (fstat(opened.number(), &status) != 0) return -errno;
     put_facts(env, facts, status);
-    return opened;
+    return opened.release();
 }
 
 // byte[][] readNames(int directory, int[] error)    fdopendir, readdir
@@ -354,9 +330,8 @@ JNIEXPORT jint JNICALL Java_com_kel_io_file_tool_CommandNatives_changeOwner(JNIE
     if (name.error() != 0) return name.error();
     if (general_trace_on()) Ventrix_log("Changing owner of: [%s] to: [%d:%d]\n", name.c_str(), uid, gid);
     const int flags = follow ? 0 : AT_SYMLINK_NOFOLLOW;
-    const int result = retry_on_eintr([&] {
-        return fchownat(directory_of(directory), name.c_str(), static_cast<uid_t>(uid), static_cast<gid_t>(gid), flags);
-    });
+    const int result = retry_on_eintr(fchownat, directory_of(directory), name.c_str(), static_cast<uid_t>(uid),
+                                      static_cast<gid_t>(gid), flags);
     return result == 0 ? 0 : errno;
 }
 
@@ -368,7 +343,7 @@ JNIEXPORT jint JNICALL Java_com_kel_io_file_tool_CommandNatives_space(JNIEnv *en
     if (path.error() != 0) return path.error();
     if (general_trace_on()) Ventrix_log("Reading the space of: [%s]\n", path.c_str());
     struct statvfs space;
-    if (retry_on_eintr([&] { return statvfs(path.c_str(), &space); }) != 0) return errno;
+    if (retry_on_eintr(statvfs, path.c_str(), &space) != 0) return errno;
     const unsigned long long unit = space.f_frsize != 0 ? space.f_frsize : space.f_bsize;
     const jlong values[] = {static_cast<jlong>(unit * space.f_blocks), static_cast<jlong>(unit * space.f_bfree),
                             static_cast<jlong>(unit * space.f_bavail)};

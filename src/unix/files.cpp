@@ -39,7 +39,7 @@ constexpr FailureRow MODE_FAILURES[] = {
 // target, whatever the path becomes during the call.
 jint change_mode(const char *path, mode_t mode, bool follow) {
     if (follow) {
-        if (retry_on_eintr([&] { return chmod(path, mode); }) == 0) return 0;
+        if (retry_on_eintr(chmod, path, mode) == 0) return 0;
         return path_failure(errno, MODE_FAILURES);
     }
     switch (change_mode_nofollow(path, mode)) {
@@ -165,7 +165,7 @@ JNIEXPORT jint JNICALL Java_com_kel_io_file_UnixFilesNative_status(JNIEnv *env, 
     if (const jint refusal = path_refusal(path, PATH_FAILURES)) return refusal;
     if (ventrix::general_trace_on()) Ventrix_log("STATing file: [%s]\n", path.c_str());
     std::int64_t status[STATUS_SLOTS];
-    if (retry_on_eintr([&] { return read_file_status(path.c_str(), follow == JNI_TRUE, status); }) != 0) {
+    if (retry_on_eintr(read_file_status, path.c_str(), follow == JNI_TRUE, status) != 0) {
         return path_failure(errno, PATH_FAILURES);
     }
     env->SetLongArrayRegion(slots, 0, STATUS_SLOTS, reinterpret_cast<const jlong *>(status));
@@ -192,9 +192,8 @@ JNIEXPORT jint JNICALL Java_com_kel_io_file_UnixFilesNative_setOwner(JNIEnv *env
     const uid_t owner = uid < 0 ? static_cast<uid_t>(-1) : static_cast<uid_t>(uid);
     const gid_t group = gid < 0 ? static_cast<gid_t>(-1) : static_cast<gid_t>(gid);
     if (ventrix::general_trace_on()) Ventrix_log("Altering file ownership for file: [%s] to: [%ld:%ld]\n", path.c_str(), static_cast<long>(uid), static_cast<long>(gid));
-    const int result = retry_on_eintr([&] {
-        return follow == JNI_TRUE ? chown(path.c_str(), owner, group) : lchown(path.c_str(), owner, group);
-    });
+    const int result = follow == JNI_TRUE ? retry_on_eintr(chown, path.c_str(), owner, group)
+                                          : retry_on_eintr(lchown, path.c_str(), owner, group);
     return result == 0 ? 0 : path_failure(errno, PATH_FAILURES);
 }
 

@@ -11,7 +11,7 @@
 #include "path_failures.hpp"
 #include "platform/filesystem_facts.hpp"
 
-#include "core/allocation.hpp"
+#include "core/byte_block.hpp"
 
 #include <cstdint>
 #include <cstdlib>
@@ -91,18 +91,11 @@ bool store_first_mount(const MountEntry &mount, void *context) {
 // once, and the Java array is made when its length is known.
 class MountTexts {
 public:
-    MountTexts() = default;
-    ~MountTexts() { std::free(buffer_); }
-    MountTexts(const MountTexts &) = delete;
-    MountTexts &operator=(const MountTexts &) = delete;
-
+    // False, with ENOMEM, when no room can be had.
     static bool append(const MountEntry &mount, void *context) {
         auto *texts = static_cast<MountTexts *>(context);
         for (const char *text : {mount.mount_point, mount.source, mount.type, mount.options}) {
-            if (!texts->append_text(text)) {
-                errno = ENOMEM;
-                return false;
-            }
+            if (!texts->buffer_.append(text, std::strlen(text) + 1)) return false;
         }
         ++texts->mounts_;
         return true;
@@ -111,29 +104,10 @@ public:
     std::size_t mounts() const { return mounts_; }
 
     // The texts in order, each NUL-terminated.
-    const char *begin() const { return buffer_; }
+    const char *begin() const { return buffer_.data(); }
 
 private:
-    bool append_text(const char *text) {
-        const std::size_t length = std::strlen(text) + 1;
-        if (size_ + length > capacity_) {
-            std::size_t capacity = capacity_ == 0 ? 16 * 1024 : capacity_;
-            while (capacity < size_ + length) capacity *= 2;
-            char *grown = static_cast<char *>(allocate(capacity));
-            if (grown == nullptr) return false;
-            if (buffer_ != nullptr) std::memcpy(grown, buffer_, size_);
-            std::free(buffer_);
-            buffer_ = grown;
-            capacity_ = capacity;
-        }
-        std::memcpy(buffer_ + size_, text, length);
-        size_ += length;
-        return true;
-    }
-
-    char *buffer_ = nullptr;
-    std::size_t size_ = 0;
-    std::size_t capacity_ = 0;
+    ByteBlock buffer_{16 * 1024};
     std::size_t mounts_ = 0;
 };
 
@@ -176,11 +150,11 @@ JNIEXPORT jint JNICALL Java_com_kel_io_file_UnixFilesNative_fileSystem(JNIEnv *e
     if (const jint refusal = path_refusal(path, PATH_FAILURES)) return refusal;
     if (general_trace_on()) Ventrix_log("File system query being made using base file path: [%s]\n", path.c_str());
     FileSystemFigures figures = {};
-    if (retry_on_eintr([&] { return read_file_system_figures(path.c_str(), figures); }) != 0) {
+    if (retry_on_eintr(read_file_system_figures, path.c_str(), figures) != 0) {
         return path_failure(errno, PATH_FAILURES);
     }
     StoreInto into = {env, texts, Crossing::of_locale()};
-    if (retry_on_eintr([&] { return visit_mount_of(path.c_str(), store_first_mount, &into); }) != 0) {
+    if (retry_on_eintr(visit_mount_of, path.c_str(), store_first_mount, &into) != 0) {
         return path_failure(env->ExceptionCheck() ? EIO : errno, PATH_FAILURES);
     }
     std::int64_t slots[FIGURE_SLOTS];
@@ -207,7 +181,7 @@ JNIEXPORT jint JNICALL Java_com_kel_io_file_UnixFilesNative_isMountPoint(JNIEnv 
     const TraceScope trace("Java_com_kel_io_file_UnixFilesNative_isMountPoint");
     const NativePath path(env, jpath);
     if (const jint refusal = path_refusal(path, PATH_FAILURES)) return refusal;
-    const int root = retry_on_eintr([&] { return is_mount_root(path.c_str()); });
+    const int root = retry_on_eintr(is_mount_root, path.c_str());
     return root < 0 ? path_failure(errno, PATH_FAILURES) : root;
 }
 

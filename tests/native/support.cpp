@@ -9,6 +9,8 @@
 #include <linux/audit.h>
 #include <linux/filter.h>
 #include <linux/seccomp.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -155,6 +157,14 @@ std::string in_child_process(const std::function<void()> &body, const std::funct
     std::string text = read_all(fd);
     close(fd);
     return text;
+}
+
+std::string in_own_mount_namespace(const std::function<void()> &body) {
+    return in_child_process([&body] {
+        ASSERT_EQ(0, unshare(CLONE_NEWNS));
+        ASSERT_EQ(0, mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr));
+        body();
+    });
 }
 
 ScopedLocale::ScopedLocale(const char *name, Missing missing) : saved_(setlocale(LC_ALL, nullptr)) {

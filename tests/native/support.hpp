@@ -28,6 +28,11 @@ void with_trace_switches(bool on, const std::function<void()> &body);
 std::string in_child_process(const std::function<void()> &body,
                              const std::function<void()> &before = [] {});
 
+// Runs body as in_child_process does, in a mount namespace of the child's
+// own whose mounts never reach the parent's (every mount made private): what
+// body mounts goes with the child.
+std::string in_own_mount_namespace(const std::function<void()> &body);
+
 // System-call filters for a child of in_child_process: once installed, a
 // filter stays for the life of the process.  Each returns false where this
 // machine's system calls are not known to it (nothing is installed then).

@@ -21,7 +21,7 @@ namespace {
 
 using ventrix::MountEntry;
 using ventrix::test_hooks::MountLookup;
-using ventrix_test::in_child_process;
+using ventrix_test::in_own_mount_namespace;
 using ventrix_test::TempDir;
 
 struct Found {
@@ -46,9 +46,7 @@ TEST(MountOfAPath, EveryWayFindsThePathsOwnMount) {
     VENTRIX_NEEDS_ROOT("a mount namespace");
     const TempDir dir;
     const std::string base = dir.path();
-    const std::string out = in_child_process([&base] {
-        ASSERT_EQ(0, unshare(CLONE_NEWNS));
-        ASSERT_EQ(0, mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr));
+    const std::string out = in_own_mount_namespace([&base] {
         const std::string tmpfs = base + "/blank and\nnewline \\134";
         const std::string over = base + "/over";
         const std::string bind_dir = base + "/bind-dir";

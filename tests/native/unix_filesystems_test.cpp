@@ -33,6 +33,7 @@ namespace {
 
 using ventrix_test::CraftedTable;
 using ventrix_test::in_child_process;
+using ventrix_test::in_own_mount_namespace;
 using ventrix_test::TempDir;
 
 constexpr uid_t NOBODY = 65534;
@@ -208,9 +209,7 @@ TEST(MountList, KeepsRealMountsWithAnEmptySourceOrAVeryLongMountPoint) {
     VENTRIX_NEEDS_ROOT("a mount namespace");
     const TempDir dir;
     const std::string base = dir.path();
-    const std::string out = in_child_process([&base] {
-        ASSERT_EQ(0, unshare(CLONE_NEWNS));
-        ASSERT_EQ(0, mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr));
+    const std::string out = in_own_mount_namespace([&base] {
         // Everything made below goes with the namespace.
         ASSERT_EQ(0, mount("base", base.c_str(), "tmpfs", 0, "size=1m"));
         const std::string empty_source = base + "/empty source";
@@ -615,9 +614,7 @@ TEST(FileSystemSpace, FiguresBeyond32BitsAreExact) {
     VENTRIX_NEEDS_ROOT("a mount namespace");
     const TempDir dir;
     const std::string mount_point = dir.path();
-    in_child_process([&mount_point] {
-        ASSERT_EQ(0, unshare(CLONE_NEWNS));
-        ASSERT_EQ(0, mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr));
+    in_own_mount_namespace([&mount_point] {
         ASSERT_EQ(0, mount("tmpfs", mount_point.c_str(), "tmpfs", 0, "size=9999998976,mode=777"));
         ASSERT_EQ(4096, sysconf(_SC_PAGESIZE)) << "the figures below assume 4096-byte pages";
         const int64_t total = 9999998976;
@@ -647,9 +644,7 @@ TEST(FileSystemSpace, FreeSpaceAsksWhoAsksOnlyWhenTheCountsDiffer) {
     if (geteuid() != 0) GTEST_SKIP() << "needs root for a mount namespace";
     const TempDir dir;
     const std::string mount_point = dir.path();
-    const std::string out = in_child_process([&mount_point] {
-        ASSERT_EQ(0, unshare(CLONE_NEWNS));
-        ASSERT_EQ(0, mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr));
+    const std::string out = in_own_mount_namespace([&mount_point] {
         ASSERT_EQ(0, mount("tmpfs", mount_point.c_str(), "tmpfs", 0, "size=16m"));
         struct statfs record = {};
         ASSERT_EQ(0, statfs(mount_point.c_str(), &record));

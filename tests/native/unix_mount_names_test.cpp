@@ -19,7 +19,7 @@
 namespace {
 
 using ventrix_test::CraftedTable;
-using ventrix_test::in_child_process;
+using ventrix_test::in_own_mount_namespace;
 using ventrix_test::TempDir;
 
 struct Name {
@@ -59,9 +59,7 @@ TEST(MountNames, RealMountPointsWithEscapeLikeNamesComeBackLiterally) {
     VENTRIX_NEEDS_ROOT("a mount namespace");
     const TempDir dir;
     const std::string base = dir.path();
-    const std::string out = in_child_process([&base] {
-        ASSERT_EQ(0, unshare(CLONE_NEWNS));
-        ASSERT_EQ(0, mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr));
+    const std::string out = in_own_mount_namespace([&base] {
         std::vector<std::string> expected;
         for (const Name &name : NAMES) {
             expected.push_back(base + "/" + name.literal);

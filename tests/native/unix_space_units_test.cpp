@@ -2,6 +2,8 @@
 // size differ.  Linux counts a file system's blocks in f_frsize and gives its
 // preferred I/O size as f_bsize; every file system on a usual machine
 // reports the two equal, so these records come through the statfs seam.
+// macOS's record, whose unit is f_bsize beside a preferred I/O size
+// f_iosize, is fed to the same choice as a record of its shape.
 #include "platform/space.hpp"
 #include "support.hpp"
 #include "ventrix.h"
@@ -97,6 +99,48 @@ TEST(SpaceUnit, FreeSpaceOfAnotherUserCountsAvailableBlocksInTheSameUnit) {
                 << record.what;
         }
     });
+}
+
+// The two shapes of record the unit is chosen on, as the systems declare
+// them: Linux's with a fragment size, macOS's with a preferred I/O size
+// beside the block size and no fragment size.
+struct LinuxShape {
+    long f_bsize, f_frsize;
+    std::uint64_t f_blocks, f_bfree, f_bavail;
+};
+struct MacosShape {
+    std::uint32_t f_bsize;
+    std::int32_t f_iosize;
+    std::uint64_t f_blocks, f_bfree, f_bavail;
+};
+
+TEST(SpaceUnit, LinuxRecordsCountInTheFragmentSizeElseTheBlockSize) {
+    for (const Record &record : RECORDS) {
+        const LinuxShape shape{record.block_size, record.fragment_size, record.blocks, record.free, record.available};
+        const ventrix::SpaceFigures figures = ventrix::figures_counted_in_fragments(shape);
+        EXPECT_EQ(static_cast<std::uint64_t>(record.unit), figures.unit) << record.what;
+        EXPECT_EQ(record.blocks, figures.blocks) << record.what;
+        EXPECT_EQ(record.free, figures.free) << record.what;
+        EXPECT_EQ(record.available, figures.available) << record.what;
+    }
+}
+
+TEST(SpaceUnit, MacosRecordsCountInTheBlockSizeNotThePreferredIoSize) {
+    const struct {
+        const char *what;
+        MacosShape shape;
+    } records[] = {
+        {"I/O size larger than blocks", {4096, 1048576, 1000, 600, 500}},
+        {"I/O size smaller than blocks", {65536, 4096, 1000, 600, 500}},
+        {"no I/O size", {512, 0, 1000, 600, 500}},
+    };
+    for (const auto &record : records) {
+        const ventrix::SpaceFigures figures = ventrix::figures_counted_in_blocks(record.shape);
+        EXPECT_EQ(record.shape.f_bsize, figures.unit) << record.what;
+        EXPECT_EQ(1000u, figures.blocks) << record.what;
+        EXPECT_EQ(600u, figures.free) << record.what;
+        EXPECT_EQ(500u, figures.available) << record.what;
+    }
 }
 
 }  // namespace
