@@ -143,7 +143,7 @@ void through_native(bool group, const std::string &latin1) {
     const char *expected_message = nullptr;
     if (native.size() > ARGUMENT_LIMIT) {
         const bool digits = digits_only(native);
-        expected_message = digits && !fuzz::tolerated("long-digit-text") ? range_message : unknown_message;
+        expected_message = digits ? range_message : unknown_message;
     } else {
         switch (expected_kind(native, expected_id)) {
         case fuzz::IdTextKind::id:

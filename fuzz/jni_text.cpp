@@ -107,10 +107,6 @@ void round_trip(FakeJvm &jvm, const Utf16 &text, int fail_at) {
     const NativeForm form = fuzz::native_form(text);
     const std::string what = "text \"" + fuzz::escaped(text) + "\"";
     const std::string made = link_exists() ? link_text() : std::string();
-    const bool fallback_tolerated = link_exists() && made == fuzz::fallback_utf8(text) &&
-                                    made.size() <= ARGUMENT_LIMIT;
-    // A tolerated fallback named another text: there is nothing to read back.
-    bool landed_elsewhere = false;
     switch (form.kind) {
     case NativeForm::written:
     case NativeForm::fallback:
@@ -120,10 +116,6 @@ void round_trip(FakeJvm &jvm, const Utf16 &text, int fail_at) {
             return;
         }
         if (form.bytes.size() > ARGUMENT_LIMIT) {
-            if (fuzz::tolerated("native-length-fit") && fallback_tolerated) {
-                landed_elsewhere = true;
-                break;
-            }
             expect_refused(jvm, ENAMETOOLONG, what + ", native form of " + std::to_string(form.bytes.size()) +
                                                   " bytes");
             return;
@@ -135,10 +127,6 @@ void round_trip(FakeJvm &jvm, const Utf16 &text, int fail_at) {
                          fuzz::escaped(made) + "\"");
         break;
     case NativeForm::unwritable:
-        if (fuzz::tolerated("unwritable-text-fallback") && (fallback_tolerated || !link_exists())) {
-            landed_elsewhere = true;
-            break;
-        }
         expect_refused(jvm, length_beside_nul(text) > ARGUMENT_LIMIT && !jvm.thrown().empty() &&
                                     jvm.thrown()[0].message.rfind(errno_prefix(ENAMETOOLONG), 0) == 0
                                 ? ENAMETOOLONG
@@ -152,7 +140,7 @@ void round_trip(FakeJvm &jvm, const Utf16 &text, int fail_at) {
                      what + ", link holds \"" + fuzz::escaped(made) + "\"");
         return;
     }
-    if (!link_exists() || landed_elsewhere) return;
+    if (!link_exists()) return;
 
     jvm.reset();
     const jstring back = Java_com_kel_io_file_UnixVentrix_getSymLinkValue(env, nullptr,
@@ -160,7 +148,6 @@ void round_trip(FakeJvm &jvm, const Utf16 &text, int fail_at) {
     jvm.check_released();
     fuzz::expect(back != nullptr && jvm.thrown().empty(), "an existing link's text is read", what);
     if (form.kind == NativeForm::written || form.kind == NativeForm::fallback) {
-        if (fuzz::fallback_utf8(text).size() > ARGUMENT_LIMIT && fuzz::tolerated("returned-text-cut")) return;
         const Utf16 returned = jvm.text_of(back);
         fuzz::expect(returned == text, "a text comes back from the system unchanged",
                      what + ", came back \"" + fuzz::escaped(returned) + "\"");
@@ -184,7 +171,6 @@ void way_back(FakeJvm &jvm, const std::string &bytes, int fail_at) {
     fuzz::expect(back != nullptr && jvm.thrown().empty(), "an existing link's text is read", what);
     Utf16 text;
     if (!fuzz::text_of_native(bytes, text)) return;  // repaired, and valid: the fake checked that
-    if (fuzz::fallback_utf8(text).size() > ARGUMENT_LIMIT && fuzz::tolerated("returned-text-cut")) return;
     const Utf16 returned = jvm.text_of(back);
     fuzz::expect(returned == text, "a link's text comes back whole and unchanged",
                  what + ", came back \"" + fuzz::escaped(returned) + "\"");

@@ -30,7 +30,6 @@
 
 namespace {
 
-constexpr std::size_t ARGUMENT_LIMIT = NATIVE_PATH_SIZE - 1;
 const char *const QUERY_FAILED =
     "There was a problem with querying the OS for mount entries.  A list could not be determined.  IO error.";
 
@@ -200,7 +199,6 @@ void native(int k, bool jvm_fails, bool exact_failure, const std::vector<std::st
     for (std::size_t i = 0; i < texts.size(); ++i) {
         fuzz::Utf16 text;
         if (!fuzz::text_of_native(expected[i], text)) continue;  // repaired; valid, as the fake checked
-        if (fuzz::fallback_utf8(text).size() > ARGUMENT_LIMIT && fuzz::tolerated("returned-text-cut")) continue;
         fuzz::expect(texts[i] == text, "a mount point reaches Java as it reads, whole",
                      what + ", element " + std::to_string(i) + " is \"" + fuzz::escaped(texts[i]) + "\"");
     }
