@@ -94,7 +94,8 @@ class ModularJarTest {
         Places.run("chmod", "640", file.toString());
         LoaderJvm.Result result = LoaderJvm.create().java(image.resolve("bin/java").toString())
                 .option("--enable-native-access=com.kel.io.file").property("java.io.tmpdir", tmp)
-                .runModule("", "com.kel.io.file/com.kel.io.file.tool.Ventrix", "stat", file.toString());
+                .runModule("", "com.kel.io.file/com.kel.io.file.tool.Ventrix", "stat", "-c", "%A %04a %U %G %n",
+                        file.toString());
         assertEquals(0, result.exitCode, result::toString);
         assertEquals("-rw-r----- 0640 " + Places.owners(file) + " " + file + "\n", result.stdout, result::toString);
         assertEquals("", result.stderr, result::toString);
