@@ -226,8 +226,8 @@ class DfCommandTest {
         assertEquals(1, run.status);
         assertEquals(2, run.out.split("\n").length, run::toString);
         assertTrue(run.err.startsWith("ventrix: '" + missing + "': No such file or directory (ENOENT)"), run::toString);
-        String[][] refused = {{"df", "-x", "tmpfs"}, {"df", "--output=itotal"}, {"df", "-T", "--output=size"},
-            {"df", "--output=bogus"}, {"df", "--output=size,size"}};
+        String[][] refused = {{"df", "-i", "--output=itotal"}, {"df", "-P", "--output"}, {"df", "-T", "--output=size"},
+            {"df", "--output=bogus"}, {"df", "--output=size,size"}, {"df", "-t"}};
         for (String[] args : refused) {
             CommandRun bad = new CommandRun(args);
             assertEquals(2, bad.status, bad::toString);
