@@ -7,6 +7,7 @@ import com.kel.io.file.UnixStatus;
 import com.kel.io.file.UnixVentrix;
 import java.io.IOException;
 import java.io.PrintStream;
+import java.nio.charset.StandardCharsets;
 import java.nio.file.FileSystemException;
 import java.nio.file.InvalidPathException;
 import java.nio.file.LinkOption;
@@ -88,8 +89,15 @@ final class StatCommand extends Command {
         if (options.has("file-system")) {
             StatFormat fileSystemLayout = layout != null ? layout : StatFormat.FILE_SYSTEM;
             return forEachPath(options.operands, err, path -> {
-                long[] figures = fileSystem(path);
-                out.print(json ? FileSystemFormat.json(path, figures) + "\n" : fileSystemLayout.format(path, figures));
+                byte[] name = Names.bytes(path);
+                long[] figures = fileSystem(name);
+                if (json) {
+                    out.println(FileSystemFormat.json(path, figures));
+                    return;
+                }
+                byte[] text = fileSystemLayout.format(name,
+                        FileSystemFormat.typeName(path, figures[CommandNatives.TYPE_NUMBER]), figures);
+                out.write(text, 0, text.length);
             });
         }
         return forEachPath(options.operands, err, path -> {
@@ -105,9 +113,9 @@ final class StatCommand extends Command {
     }
 
     /** The figures of the file system holding path, from one statfs (links followed). */
-    private static long[] fileSystem(String path) throws IOException {
+    private static long[] fileSystem(byte[] path) throws IOException {
         long[] figures = new long[CommandNatives.SPACE_FIGURES];
-        int error = CommandNatives.space(Names.bytes(path), figures);
+        int error = CommandNatives.space(path, figures);
         if (error != 0) {
             throw new Failure.Error(error);
         }
@@ -305,17 +313,26 @@ final class StatCommand extends Command {
             return out.toString();
         }
 
-        /** The text of this format for the file system holding path, of these figures (CommandNatives.space's). */
-        String format(String path, long[] figures) throws IOException {
-            StringBuilder out = new StringBuilder();
+        /**
+         * The bytes of this format for the file system of these figures (CommandNatives.space's)
+         * and type name: the name as its bytes, as GNU stat writes it (and counts it for a width
+         * or precision), the rest in the locale's codeset.
+         */
+        byte[] format(byte[] name, String typeName, long[] figures) {
+            java.io.ByteArrayOutputStream out = new java.io.ByteArrayOutputStream();
+            String byteName = new String(name, StandardCharsets.ISO_8859_1);
             for (Object part : parts) {
                 if (part instanceof String) {
-                    out.append((String) part);
-                } else {
-                    expandFileSystem((Directive) part, path, figures, out);
+                    out.writeBytes(((String) part).getBytes(Names.CODESET));
+                    continue;
                 }
+                Directive d = (Directive) part;
+                StringBuilder text = new StringBuilder();
+                expandFileSystem(d, byteName, typeName, figures, text);
+                boolean ofName = d.letter == 'n' && d.half == '\0';
+                out.writeBytes(text.toString().getBytes(ofName ? StandardCharsets.ISO_8859_1 : Names.CODESET));
             }
-            return out.toString();
+            return out.toByteArray();
         }
 
         /**
@@ -323,7 +340,7 @@ final class StatCommand extends Command {
          * signed, the others unsigned; {@code %H} and {@code %L} mean nothing here ({@code ?}, and
          * the letter after them as it stands).
          */
-        private static void expandFileSystem(Directive d, String path, long[] f, StringBuilder out) throws IOException {
+        private static void expandFileSystem(Directive d, String name, String typeName, long[] f, StringBuilder out) {
             if (d.half != '\0') {
                 out.append('?').append(d.letter);
                 return;
@@ -336,11 +353,11 @@ final class StatCommand extends Command {
                 case 'f': signed(d, f[CommandNatives.FREE_BLOCKS], out); break;
                 case 'i': unsigned(d, f[CommandNatives.FILE_SYSTEM_ID], 16, out); break;
                 case 'l': unsigned(d, f[CommandNatives.NAME_MAX], 10, out); break;
-                case 'n': text(d, path, out); break;
+                case 'n': text(d, name, out); break;
                 case 's': unsigned(d, f[CommandNatives.BLOCK_SIZE], 10, out); break;
                 case 'S': unsigned(d, f[CommandNatives.FRAGMENT_SIZE], 10, out); break;
                 case 't': unsigned(d, f[CommandNatives.TYPE_NUMBER], 16, out); break;
-                case 'T': text(d, FileSystemFormat.typeName(path, f[CommandNatives.TYPE_NUMBER]), out); break;
+                case 'T': text(d, typeName, out); break;
                 default: out.append('?'); break;
             }
         }

@@ -267,4 +267,29 @@ class StatCommandTest {
         assertEquals(Long.parseLong(gnu[5]), proc.get("maxNameLength"));
         assertEquals(gnu[6], proc.get("id"));
     }
+
+    /**
+     * stat -f names a path as it was typed, in every locale: names holding a blank, é (no text in
+     * the C locale), and a quote, on a private tmpfs; in each locale the bytes agree with GNU
+     * stat's, a precision cutting é's two bytes apart too.
+     */
+    @ParameterizedTest(name = "{0}")
+    @ValueSource(strings = {"C.UTF-8", "C", "zh_CN.GB18030"})
+    void fileSystemStatusNamesPathsAsTyped(String locale) throws IOException {
+        Privileges.assumeRoot("a tmpfs in a private mount namespace");
+        String names = "'sp ace' $'mnt-\\303\\251' \"it's\"";
+        String script = "unshare -m bash -c 'mkdir m && mount -t tmpfs -o size=1m,nr_inodes=100 tmpfs m && cd m && "
+                + "touch " + names.replace("'", "'\\''") + " && "
+                + "stat -f -c \"%n|%T|%b|%c|%d|%.5n|%-9n|\" " + names.replace("'", "'\\''") + " > ../gnu.out; echo $? >> ../gnu.out; "
+                + "ventrix stat -f -c \"%n|%T|%b|%c|%d|%.5n|%-9n|\" " + names.replace("'", "'\\''") + " > ../ours.out; "
+                + "echo $? >> ../ours.out'";
+        script = "ventrix() { \"$VENTRIX_JAVA\" -Xcheck:jni -Dcom.kel.io.file.library=\"$VENTRIX_LIBRARY\" -cp "
+                + "\"$VENTRIX_CLASSPATH\" " + Ventrix.class.getName() + " \"$@\"; }; export -f ventrix; " + script;
+        Gnu.Run run = TypedNamesTest.bash(locale, dir, script);
+        assertEquals(0, run.status, run::toString);
+        byte[] gnu = Files.readAllBytes(dir.resolve("gnu.out"));
+        assertEquals(new String(gnu, java.nio.charset.StandardCharsets.ISO_8859_1),
+                new String(Files.readAllBytes(dir.resolve("ours.out")), java.nio.charset.StandardCharsets.ISO_8859_1));
+        assertEquals(4, new String(gnu, java.nio.charset.StandardCharsets.ISO_8859_1).split("\n").length);
+    }
 }
