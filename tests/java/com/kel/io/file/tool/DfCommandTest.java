@@ -286,16 +286,14 @@ class DfCommandTest {
     void mountsOfAnyNameAreShownAsDfShowsThem(String locale) {
         com.kel.io.file.testing.Privileges.assumeRoot("mounts in a private mount namespace");
         String names = "$'n\\nl' $'t\\tab' 'sp ace' $'mnt-\\303\\251'";
-        String script = "unshare -m bash -c 'for d in " + (names + " $'m\\377x'").replace("'", "'\\''") + "; do mkdir \"$d\" && "
+        String script = "for d in " + names + " $'m\\377x'; do mkdir \"$d\" && "
                 + "mount -t tmpfs -o size=1m \"tmp$d\" \"$d\" || exit 9; done; "
-                + "df " + names.replace("'", "'\\''") + " > gnu.out; echo $? >> gnu.out; "
-                + "ventrix df " + names.replace("'", "'\\''") + " > ours.out; echo $? >> ours.out; "
-                + "df -iP --total " + names.replace("'", "'\\''") + " > gnu-i.out; echo $? >> gnu-i.out; "
-                + "ventrix df -iP --total " + names.replace("'", "'\\''") + " > ours-i.out; echo $? >> ours-i.out; "
-                + "ventrix df | grep tmp > ours-all.out; df | grep tmp > gnu-all.out'";
-        script = "ventrix() { \"$VENTRIX_JAVA\" -Xcheck:jni -Dcom.kel.io.file.library=\"$VENTRIX_LIBRARY\" -cp "
-                + "\"$VENTRIX_CLASSPATH\" " + Ventrix.class.getName() + " \"$@\"; }; export -f ventrix; " + script;
-        Gnu.Run run = TypedNamesTest.bash(locale, dir, script);
+                + "df " + names + " > gnu.out; echo $? >> gnu.out; "
+                + "ventrix df " + names + " > ours.out; echo $? >> ours.out; "
+                + "df -iP --total " + names + " > gnu-i.out; echo $? >> gnu-i.out; "
+                + "ventrix df -iP --total " + names + " > ours-i.out; echo $? >> ours-i.out; "
+                + "ventrix df | grep tmp > ours-all.out; df | grep tmp > gnu-all.out";
+        Gnu.Run run = TypedNamesTest.bashInMountNamespace(locale, dir, script);
         assertEquals(0, run.status, run::toString);
         try {
             List<String> gnu = Files.readAllLines(dir.resolve("gnu.out"), java.nio.charset.StandardCharsets.ISO_8859_1);

@@ -278,14 +278,11 @@ class StatCommandTest {
     void fileSystemStatusNamesPathsAsTyped(String locale) throws IOException {
         Privileges.assumeRoot("a tmpfs in a private mount namespace");
         String names = "'sp ace' $'mnt-\\303\\251' \"it's\"";
-        String script = "unshare -m bash -c 'mkdir m && mount -t tmpfs -o size=1m,nr_inodes=100 tmpfs m && cd m && "
-                + "touch " + names.replace("'", "'\\''") + " && "
-                + "stat -f -c \"%n|%T|%b|%c|%d|%.5n|%-9n|\" " + names.replace("'", "'\\''") + " > ../gnu.out; echo $? >> ../gnu.out; "
-                + "ventrix stat -f -c \"%n|%T|%b|%c|%d|%.5n|%-9n|\" " + names.replace("'", "'\\''") + " > ../ours.out; "
-                + "echo $? >> ../ours.out'";
-        script = "ventrix() { \"$VENTRIX_JAVA\" -Xcheck:jni -Dcom.kel.io.file.library=\"$VENTRIX_LIBRARY\" -cp "
-                + "\"$VENTRIX_CLASSPATH\" " + Ventrix.class.getName() + " \"$@\"; }; export -f ventrix; " + script;
-        Gnu.Run run = TypedNamesTest.bash(locale, dir, script);
+        String format = "%n|%T|%b|%c|%d|%.5n|%-9n|";
+        String script = "mkdir m && mount -t tmpfs -o size=1m,nr_inodes=100 tmpfs m && cd m && touch " + names
+                + " && stat -f -c '" + format + "' " + names + " > ../gnu.out; echo $? >> ../gnu.out; "
+                + "ventrix stat -f -c '" + format + "' " + names + " > ../ours.out; echo $? >> ../ours.out";
+        Gnu.Run run = TypedNamesTest.bashInMountNamespace(locale, dir, script);
         assertEquals(0, run.status, run::toString);
         byte[] gnu = Files.readAllBytes(dir.resolve("gnu.out"));
         assertEquals(new String(gnu, java.nio.charset.StandardCharsets.ISO_8859_1),
