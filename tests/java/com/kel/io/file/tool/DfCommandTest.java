@@ -148,8 +148,8 @@ class DfCommandTest {
 
     /**
      * Runs ventrix df in a child JVM with a private 8 MiB tmpfs of 1000 inodes at dir/mnt holding
-     * one MiB in one file, and GNU df on the same options in the same namespace before it, as root
-     * and as nobody: on a quiet file system every character agrees.
+     * one MiB in one file and a link, and GNU df on the same options in the same namespace before
+     * it, as root and as nobody: on a quiet file system every character agrees.
      */
     @ParameterizedTest(name = "df {0} on a private tmpfs")
     @ValueSource(strings = {"", "-h", "-T", "--output=source,size,used,avail,pcent,file", "-i", "-iT", "-ih",
@@ -158,23 +158,12 @@ class DfCommandTest {
     void onAQuietFileSystemEveryCharacterAgrees(String options) throws IOException {
         Path mountPoint = Files.createDirectory(dir.resolve("mnt"));
         Fixtures.openToAll(dir);
-        for (boolean nobody : new boolean[] {false, true}) {
-            Path gnuOut = dir.resolve("gnu-" + nobody + ".txt");
-            String quoted = Fixtures.shellQuoted(mountPoint.resolve("data"));
-            String gnu = (nobody ? String.join(" ", SETPRIV) + " " : "") + "df " + options + " " + quoted;
-            ChildJvm child = ChildJvm.create().inMountNamespace(mountPoint,
-                    "mount -t tmpfs -o size=8m,nr_inodes=1000,mode=755 tmpfs \"$D\" && "
-                            + "head -c 1048576 /dev/zero > \"$D/data\" && "
-                            + "LC_ALL=C " + gnu + " > " + Fixtures.shellQuoted(gnuOut) + " 2>&1");
-            if (nobody) {
-                child.asNobody();
-            }
-            List<String> args = new ArrayList<>(List.of("df"));
-            args.addAll(List.of(args(options)));
-            args.add(mountPoint.resolve("data").toString());
-            ChildJvm.Result ours = child.runMain(Ventrix.class.getName(), args.toArray(new String[0]));
-            assertEquals(0, ours.exitCode(), ours::toString);
-            assertEquals(Files.readString(gnuOut), ours.stdout(), "df " + options + (nobody ? " as nobody" : ""));
+        List<String> args = new ArrayList<>(List.of("df"));
+        args.addAll(List.of(args(options)));
+        args.add(mountPoint.resolve("data").toString());
+        for (Gnu.Pair pair : Gnu.onAQuietTmpfs(mountPoint, args)) {
+            assertEquals(0, pair.ours().exitCode(), pair.ours()::toString);
+            assertEquals(pair.gnu(), pair.ours().stdout(), "df " + options + " as " + pair.user());
         }
     }
 

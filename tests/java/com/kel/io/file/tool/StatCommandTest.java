@@ -3,7 +3,6 @@ package com.kel.io.file.tool;
 import static org.junit.jupiter.api.Assertions.assertEquals;
 import static org.junit.jupiter.api.Assertions.assertTrue;
 
-import com.kel.io.file.testing.ChildJvm;
 import com.kel.io.file.testing.Fixtures;
 import com.kel.io.file.testing.Privileges;
 import java.io.IOException;
@@ -199,26 +198,10 @@ class StatCommandTest {
         }
         args.addAll(List.of(mountPoint.toString(), mountPoint.resolve("data").toString(),
                 mountPoint.resolve("link").toString(), "/proc", "/sys", "/dev/pts"));
-        StringBuilder gnu = new StringBuilder();
-        for (String arg : args) {
-            gnu.append(' ').append(Fixtures.shellQuoted(arg));
-        }
-        for (boolean nobody : new boolean[] {false, true}) {
-            Path gnuOut = dir.resolve("gnu-" + nobody + ".txt");
-            String command = (nobody ? "setpriv --reuid=" + ChildJvm.NOBODY + " --regid=" + ChildJvm.NOBODY
-                    + " --clear-groups" : "") + gnu;
-            ChildJvm child = ChildJvm.create().inMountNamespace(mountPoint,
-                    "mount -t tmpfs -o size=8m,nr_inodes=1000,mode=755 tmpfs \"$D\" && "
-                            + "head -c 1048576 /dev/zero > \"$D/data\" && ln -s data \"$D/link\" && "
-                            + "LC_ALL=C " + command + " > " + Fixtures.shellQuoted(gnuOut) + " 2>&1");
-            if (nobody) {
-                child.asNobody();
-            }
-            ChildJvm.Result ours = child.runMain(Ventrix.class.getName(), args.toArray(new String[0]));
-            assertEquals(0, ours.exitCode(), ours::toString);
-            String expected = Files.readString(gnuOut);
-            assertTrue(expected.contains("1000"), expected);
-            assertEquals(expected, ours.stdout(), String.join(" ", args) + (nobody ? " as nobody" : ""));
+        for (Gnu.Pair pair : Gnu.onAQuietTmpfs(mountPoint, args)) {
+            assertEquals(0, pair.ours().exitCode(), pair.ours()::toString);
+            assertTrue(pair.gnu().contains("1000"), pair.gnu());
+            assertEquals(pair.gnu(), pair.ours().stdout(), String.join(" ", args) + " as " + pair.user());
         }
     }
 
