@@ -42,6 +42,7 @@ struct FileSystemFigures {
     std::uint64_t available_inodes;
     std::uint64_t max_name_length;
     std::uint64_t id;  // the file-system id, as stat -f %i writes it
+    std::uint64_t type_number;  // f_type: the kernel's magic number of the file system's type
 };
 
 // The figures of the file system holding path (a link at path followed).

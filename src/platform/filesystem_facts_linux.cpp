@@ -437,6 +437,7 @@ int read_file_system_figures(const char *path, FileSystemFigures &figures) {
     static_assert(sizeof words == sizeof record.f_fsid, "f_fsid is two ints");
     std::memcpy(words, &record.f_fsid, sizeof words);
     figures.id = (static_cast<std::uint64_t>(words[0]) << 32) | words[1];
+    figures.type_number = static_cast<std::uint64_t>(static_cast<unsigned long>(record.f_type));
     return 0;
 }
 

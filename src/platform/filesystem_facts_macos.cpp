@@ -82,6 +82,7 @@ int read_file_system_figures(const char *path, FileSystemFigures &figures) {
     figures.max_name_length = name_max > 0 ? static_cast<std::uint64_t>(name_max) : 0;
     figures.id = (static_cast<std::uint64_t>(static_cast<std::uint32_t>(record.f_fsid.val[0])) << 32) |
                  static_cast<std::uint32_t>(record.f_fsid.val[1]);
+    figures.type_number = record.f_type;
     return 0;
 }
 

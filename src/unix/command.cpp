@@ -11,7 +11,7 @@
 //   closeDirectory    close
 //   changeMode        the library's no-follow mode change, relative to the directory
 //   changeOwner       fchownat, AT_SYMLINK_NOFOLLOW unless asked to follow
-//   space             statvfs: the bytes of every block, the free ones, those any user may fill
+//   space             statfs: the file system's space and inodes, its sizes, id and type number
 //   user, loginGroup, group, userName, groupName    the user and group databases
 //
 // Names cross as byte arrays, never decoded: a name read from a directory
@@ -25,9 +25,11 @@
 #include "core/byte_block.hpp"
 #include "core/descriptor.hpp"
 #include "core/frame.hpp"
+#include "filesystems.hpp"
 #include "mode_change.hpp"
 #include "ownership.hpp"
 #include "platform/entry_mode.hpp"
+#include "platform/filesystem_facts.hpp"
 #include "platform/process_arguments.hpp"
 
 #include <dirent.h>
@@ -36,10 +38,10 @@
 #include <limits.h>
 #include <pwd.h>
 #include <sys/stat.h>
-#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -335,19 +337,32 @@ JNIEXPORT jint JNICALL Java_com_kel_io_file_tool_CommandNatives_changeOwner(JNIE
     return result == 0 ? 0 : errno;
 }
 
-// int space(byte[] path, long[] figures)    statvfs
+// int space(byte[] path, long[] figures)    statfs
+//
+// The figures in the order CommandNatives names them; an array shorter than
+// all of them takes the first ones (df asks for the space and inodes only).
 JNIEXPORT jint JNICALL Java_com_kel_io_file_tool_CommandNatives_space(JNIEnv *env, jclass, jbyteArray jpath,
                                                                        jlongArray figures) {
     const TraceScope trace("Java_com_kel_io_file_tool_CommandNatives_space");
     const NameBytes path(env, jpath);
     if (path.error() != 0) return path.error();
     if (general_trace_on()) Ventrix_log("Reading the space of: [%s]\n", path.c_str());
-    struct statvfs space;
-    if (retry_on_eintr(statvfs, path.c_str(), &space) != 0) return errno;
-    const unsigned long long unit = space.f_frsize != 0 ? space.f_frsize : space.f_bsize;
-    const jlong values[] = {static_cast<jlong>(unit * space.f_blocks), static_cast<jlong>(unit * space.f_bfree),
-                            static_cast<jlong>(unit * space.f_bavail)};
-    env->SetLongArrayRegion(figures, 0, 3, values);
+    FileSystemFigures space = {};
+    if (retry_on_eintr(read_file_system_figures, path.c_str(), space) != 0) return errno;
+    const std::uint64_t unit = space.fragment_size;
+    const auto count = [](std::uint64_t value) {
+        return static_cast<jlong>(value > static_cast<std::uint64_t>(INT64_MAX) ? INT64_MAX : value);
+    };
+    const jlong values[] = {byte_count(unit, space.blocks), byte_count(unit, space.free_blocks),
+                            byte_count(unit, space.available_blocks), count(space.inodes),
+                            count(space.free_inodes), count(space.blocks),
+                            count(space.free_blocks), count(space.available_blocks),
+                            count(space.block_size), count(unit),
+                            count(space.max_name_length), static_cast<jlong>(space.id),
+                            static_cast<jlong>(space.type_number)};
+    const jsize wanted = env->GetArrayLength(figures);
+    const jsize known = static_cast<jsize>(sizeof values / sizeof values[0]);
+    env->SetLongArrayRegion(figures, 0, wanted < known ? wanted : known, values);
     return 0;
 }
 

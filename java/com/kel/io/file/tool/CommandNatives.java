@@ -74,12 +74,29 @@ final class CommandNatives {
      */
     static native int changeOwner(int directory, byte[] name, int uid, int gid, boolean follow);
 
-    /** Where {@link #space} puts the bytes of every block, of the free ones, of those open to every user. */
+    /**
+     * Where {@link #space} puts each figure: the bytes of every block, of the free ones, of those
+     * open to every user; the inodes and the free ones; the same three block counts in the
+     * file system's unit; the preferred transfer size and that unit; the longest name; the
+     * file-system id and the number of its type ({@code f_type}). An array takes as many as it
+     * holds, from the first.
+     */
     static final int TOTAL = 0;
     static final int FREE = 1;
     static final int AVAILABLE = 2;
+    static final int INODES = 3;
+    static final int FREE_INODES = 4;
+    static final int BLOCKS = 5;
+    static final int FREE_BLOCKS = 6;
+    static final int AVAILABLE_BLOCKS = 7;
+    static final int BLOCK_SIZE = 8;
+    static final int FRAGMENT_SIZE = 9;
+    static final int NAME_MAX = 10;
+    static final int FILE_SYSTEM_ID = 11;
+    static final int TYPE_NUMBER = 12;
+    static final int SPACE_FIGURES = 13;
 
-    /** The space of the file system holding path (statvfs) into figures, in bytes; 0 or errno. */
+    /** The figures of the file system holding path (statfs); 0 or errno. */
     static native int space(byte[] path, long[] figures);
 
     /** The user's id and login group's id from the user database; null when it has no such user. */

@@ -19,25 +19,33 @@ import java.util.Map;
 import java.util.Set;
 
 /**
- * {@code ventrix df [-ahT] [--output=FIELDS] [--json] [PATH...]}: the space of every mounted file
- * system, or of the one holding each PATH, in the columns and figures of df(1).
+ * {@code ventrix df [-ahilPT] [-t TYPE] [-x TYPE] [--output=FIELDS] [--total] [--json] [PATH...]}:
+ * the space or the inodes of every mounted file system, or of the one holding each PATH, in the
+ * columns and figures of df(1).
  *
  * <p>Where each figure comes from: the mounts, their sources, types and devices from the
  * kernel's mount table ({@code /proc/self/mountinfo}, read once, names as bytes; where there is
  * none, the library's list of mount points); Size, Used (every block less the free blocks) and
- * Avail (the blocks an unprivileged user may fill) from one {@code statvfs} of the mount point,
+ * Avail (the blocks an unprivileged user may fill) from one {@code statfs} of the mount point,
  * which gives both free figures to every user; Use% = Used / (Used + Avail), rounded up, as df
- * takes it. Mounts are matched by device, in one pass: the cost grows with the table, linearly.
+ * takes it. Inodes, IUsed and IFree (df's names: the inodes, those taken, the free ones) come
+ * from the same call, IUse% as Use%. Mounts are matched by device, in one pass: the cost grows
+ * with the table, linearly.
  *
  * <p>Without {@code -a}, as df: pseudo file systems and those of no size are left out, and of
- * several mounts of one device only one is shown (the one nearest the root).
+ * several mounts of one device only one is shown (the one nearest the root). {@code -t}, {@code -x}
+ * and {@code -l} leave out mounts by their type or as remote ones (df's test: a source holding a
+ * colon, an SMB share, a type of a network file system), the PATHs' mounts too.
  */
 final class DfCommand extends Command {
 
     private static final String UNITS = "KMGTPE";
-    private static final List<String> FIELDS = List.of("source", "fstype", "size", "used", "avail", "pcent", "file",
-            "target");
-    private static final List<String> INODE_FIELDS = List.of("itotal", "iused", "iavail", "ipcent");
+    /** Every field of --output, in the order of a bare --output. */
+    private static final List<String> FIELDS = List.of("source", "fstype", "itotal", "iused", "iavail", "ipcent",
+            "size", "used", "avail", "pcent", "file", "target");
+
+    /** The kinds of header df writes: which caption each column has. */
+    private enum Layout { DEFAULT, HUMAN, INODES, POSIX, OUTPUT }
 
     @Override
     String name() {
@@ -46,7 +54,7 @@ final class DfCommand extends Command {
 
     @Override
     String usage() {
-        return "df [-ahT] [--output[=FIELDS]] [--json] [PATH...]";
+        return "df [-ahilPT] [-t TYPE] [-x TYPE] [--output[=FIELDS]] [--total] [--json] [PATH...]";
     }
 
     @Override
@@ -55,18 +63,27 @@ final class DfCommand extends Command {
                 + "each PATH, as df does (sizes in 1024-byte blocks, rounded up).\n"
                 + "  -a, --all             also pseudo, empty and repeated file systems\n"
                 + "  -h, --human-readable  sizes in powers of 1024 (1.5K, 252G)\n"
+                + "  -i, --inodes          the inodes instead of the blocks\n"
+                + "  -l, --local           only local file systems\n"
+                + "  -P, --portability     the POSIX layout\n"
+                + "  -t, --type=TYPE       only file systems of type TYPE (repeatable)\n"
                 + "  -T, --print-type      add the file system type\n"
-                + "  --output[=FIELDS]     these columns, in this order: source, fstype, size, used, avail,\n"
-                + "                        pcent, file, target (the inode fields are not available)\n"
+                + "  -x, --exclude-type=TYPE  no file systems of type TYPE (repeatable)\n"
+                + "  --output[=FIELDS]     these columns, in this order: source, fstype, itotal, iused,\n"
+                + "                        iavail, ipcent, size, used, avail, pcent, file, target\n"
+                + "  --total               a last row of the sums\n"
                 + "  --json                one JSON object per file system and line: {\"source\", \"type\",\n"
                 + "                        \"size\", \"used\", \"avail\" (bytes), \"usePercent\" (number or null),\n"
+                + "                        \"inodes\", \"inodesUsed\", \"inodesFree\", \"inodesUsePercent\",\n"
                 + "                        \"file\" (the PATH, or null), \"mountPoint\"}\n";
     }
 
     @Override
     List<Options.Option> options() {
-        return List.of(Options.flag('a', "all"), Options.flag('h', "human-readable"), Options.flag('T', "print-type"),
-                Options.valued("output"), Options.flag('\0', "json"));
+        return List.of(Options.flag('a', "all"), Options.flag('h', "human-readable"), Options.flag('i', "inodes"),
+                Options.flag('l', "local"), Options.flag('P', "portability"), Options.required('t', "type"),
+                Options.flag('T', "print-type"), Options.required('x', "exclude-type"), Options.valued("output"),
+                Options.flag('\0', "total"), Options.flag('\0', "json"));
     }
 
     /** The types df counts as pseudo file systems and hides without -a. */
@@ -83,6 +100,8 @@ final class DfCommand extends Command {
         long size;
         long used;
         long avail;
+        long inodes;
+        long inodesFree;
 
         Row(MountInfo.Mount mount, byte[] file) {
             this.mount = mount;
@@ -90,14 +109,56 @@ final class DfCommand extends Command {
         }
     }
 
+    /** The types of network file systems df counts as remote whatever their source. */
+    private static final Set<String> REMOTE = Set.of("acfs", "afs", "coda", "auristorfs", "fhgfs", "gpfs", "ibrix",
+            "ocfs2", "vxfs");
+
     private static boolean pseudo(MountInfo.Mount mount) {
         return PSEUDO.contains(mount.type());
     }
 
+    /**
+     * Whether df counts a mount as remote: a source holding a colon ({@code host:/export}), an SMB
+     * share ({@code //host/share}), a network file system's type, or autofs's {@code -hosts}.
+     */
+    static boolean remote(MountInfo.Mount mount) {
+        byte[] source = mount.source();
+        boolean share = source.length > 1 && source[0] == '/' && source[1] == '/'
+                && Set.of("smbfs", "smb3", "cifs").contains(mount.type());
+        return contains(source, ':') || share || REMOTE.contains(mount.type())
+                || Arrays.equals(source, "-hosts".getBytes(StandardCharsets.US_ASCII));
+    }
+
+    /** The mounts -t, -x and -l leave in: of a type asked for (any without -t), not excluded, local with -l. */
+    private static final class Selection {
+        final List<String> types;
+        final List<String> excluded;
+        final boolean localOnly;
+
+        Selection(Options options) {
+            types = options.values("type");
+            excluded = options.values("exclude-type");
+            localOnly = options.has("local");
+        }
+
+        boolean shows(MountInfo.Mount mount) {
+            return (types.isEmpty() || types.contains(mount.type())) && !excluded.contains(mount.type())
+                    && !(localOnly && remote(mount));
+        }
+    }
+
     @Override
     int run(Options options, PrintStream out, PrintStream err) throws Options.UsageException {
-        List<String> fields = fields(options);
+        Layout layout = layout(options);
+        List<String> fields = fields(options, layout);
         boolean all = options.has("all");
+        Selection selection = new Selection(options);
+        for (String type : selection.types) {
+            if (selection.excluded.contains(type)) {
+                err.println("ventrix: file system type '" + type + "' both selected and excluded");
+                return FAILED;
+            }
+        }
         List<MountInfo.Mount> mounts;
         try {
             mounts = mounts();
@@ -108,8 +169,8 @@ final class DfCommand extends Command {
         int status = OK;
         List<Row> rows = new ArrayList<>();
         if (options.operands.isEmpty()) {
-            for (MountInfo.Mount mount : all ? mounts : distinct(mounts)) {
-                if (!all && pseudo(mount)) {
+            for (MountInfo.Mount mount : all ? mounts : distinct(mounts, selection)) {
+                if ((!all && pseudo(mount)) || !selection.shows(mount)) {
                     continue;
                 }
                 Row row = new Row(mount, null);
@@ -136,7 +197,9 @@ final class DfCommand extends Command {
                     if (error != 0) {
                         throw new Failure.Error(error);
                     }
-                    rows.add(row);
+                    if (selection.shows(row.mount)) {
+                        rows.add(row);
+                    }
                 } catch (IOException e) {
                     report(err, path, e);
                     status = FAILED;
@@ -149,12 +212,15 @@ final class DfCommand extends Command {
             }
             return FAILED;
         }
+        if (options.has("total")) {
+            rows.add(total(rows, fields.contains("source")));
+        }
         if (options.has("json")) {
             for (Row row : rows) {
                 out.println(json(row));
             }
         } else {
-            print(rows, fields, options.has("human-readable"), options.has("output"), out);
+            print(rows, fields, options.has("human-readable"), layout, out);
         }
         return status;
     }
@@ -176,24 +242,44 @@ final class DfCommand extends Command {
         return mounts;
     }
 
-    /** The columns asked for: df's default ones, with -T the type, or those --output names. */
-    private static List<String> fields(Options options) throws Options.UsageException {
-        String output = options.value("output");
-        if (output == null) {
-            return options.has("print-type") ? List.of("source", "fstype", "size", "used", "avail", "pcent", "target")
-                    : List.of("source", "size", "used", "avail", "pcent", "target");
+    /**
+     * Which header df writes: that of --output or -i (which exclude each other and -P), else
+     * with -h human-readable captions, else with -P the POSIX ones, else the default.
+     */
+    private static Layout layout(Options options) throws Options.UsageException {
+        boolean output = options.value("output") != null;
+        if (output && options.has("inodes")) {
+            throw new Options.UsageException("options -i and --output are mutually exclusive");
         }
-        if (options.has("print-type")) {
+        if (output && options.has("portability")) {
+            throw new Options.UsageException("options -P and --output are mutually exclusive");
+        }
+        if (output && options.has("print-type")) {
             throw new Options.UsageException("options -T and --output are mutually exclusive");
         }
+        return output ? Layout.OUTPUT : options.has("inodes") ? Layout.INODES
+                : options.has("human-readable") ? Layout.HUMAN
+                : options.has("portability") ? Layout.POSIX : Layout.DEFAULT;
+    }
+
+    /** The columns asked for: df's default ones (inodes' with -i), with -T the type, or those --output names. */
+    private static List<String> fields(Options options, Layout layout) throws Options.UsageException {
+        if (layout != Layout.OUTPUT) {
+            List<String> fields = new ArrayList<>(List.of("source"));
+            if (options.has("print-type")) {
+                fields.add("fstype");
+            }
+            fields.addAll(layout == Layout.INODES ? List.of("itotal", "iused", "iavail", "ipcent")
+                    : List.of("size", "used", "avail", "pcent"));
+            fields.add("target");
+            return fields;
+        }
+        String output = options.value("output");
         if (output.isEmpty()) {
             return FIELDS;
         }
         List<String> fields = new ArrayList<>();
         for (String field : output.split(",", -1)) {
-            if (INODE_FIELDS.contains(field)) {
-                throw new Options.UsageException("field '" + field + "' is not available: the inode counts are not known");
-            }
             if (!FIELDS.contains(field)) {
                 throw new Options.UsageException("'" + field + "': not a valid field for --output");
             }
@@ -205,29 +291,50 @@ final class DfCommand extends Command {
         return fields;
     }
 
-    /** Size, Used and Avail of the file system holding path, from one statvfs; 0 or errno. */
+    /** Size, Used, Avail and the inodes of the file system holding path, from one statfs; 0 or errno. */
     private static int measure(Row row, byte[] path) {
-        long[] figures = new long[3];
+        long[] figures = new long[CommandNatives.FREE_INODES + 1];
         int error = CommandNatives.space(path, figures);
         row.size = figures[CommandNatives.TOTAL];
         row.used = figures[CommandNatives.TOTAL] - figures[CommandNatives.FREE];
         row.avail = figures[CommandNatives.AVAILABLE];
+        row.inodes = figures[CommandNatives.INODES];
+        row.inodesFree = figures[CommandNatives.FREE_INODES];
         return error;
+    }
+
+    /**
+     * df's last row under --total: the sums of the rows shown, named "total", with "-" for the
+     * type, the file, and the mount point (which is named "total" instead when no source is shown).
+     */
+    private static Row total(List<Row> rows, boolean sourceShown) {
+        byte[] dash = {'-'};
+        byte[] total = "total".getBytes(StandardCharsets.US_ASCII);
+        Row sum = new Row(new MountInfo.Mount("", dash, sourceShown ? dash : total, "", "-", total), dash);
+        for (Row row : rows) {
+            sum.size += row.size;
+            sum.used += row.used;
+            sum.avail += row.avail;
+            sum.inodes += row.inodes;
+            sum.inodesFree += row.inodesFree;
+        }
+        return sum;
     }
 
     /**
      * The mounts df shows without -a, in one pass over the table: of several mounts of one
      * device (bind mounts, a file system mounted twice) the one nearest the root of the
      * directory tree and of the device, a real device's name before another, and a mount
-     * hidden under a later one at the same place replaced by it. Pseudo file systems each keep
-     * their own row.
+     * hidden under a later one at the same place replaced by it. Pseudo file systems and those
+     * the selection leaves out each keep their own row.
      */
-    static List<MountInfo.Mount> distinct(List<MountInfo.Mount> mounts) {
+    private static List<MountInfo.Mount> distinct(List<MountInfo.Mount> mounts, Selection selection) {
         Map<Object, Integer> byDevice = new HashMap<>();
         MountInfo.Mount[] kept = new MountInfo.Mount[mounts.size()];
         for (int i = 0; i < mounts.size(); i++) {
             MountInfo.Mount mount = mounts.get(i);
-            Object device = pseudo(mount) ? null : deviceAt(mount.mountPoint());
+            // A mount left out is not looked at (a remote one could hang), nor stands for another.
+            Object device = pseudo(mount) || !selection.shows(mount) ? null : deviceAt(mount.mountPoint());
             if (device == null) {
                 device = i; // its own row, as df keeps it
             }
@@ -343,8 +450,11 @@ final class DfCommand extends Command {
 
     private static String json(Row row) {
         String pcent = usePercent(row.used, row.avail);
+        String inodesPcent = usePercent(row.inodes - row.inodesFree, row.inodesFree);
         return new Json().put("source", Names.text(row.mount.source())).put("type", row.mount.type())
                 .put("size", row.size).put("used", row.used).put("avail", row.avail).putNumber("usePercent", pcent)
+                .put("inodes", row.inodes).put("inodesUsed", row.inodes - row.inodesFree)
+                .put("inodesFree", row.inodesFree).putNumber("inodesUsePercent", inodesPcent)
                 .put("file", row.file != null ? Names.text(row.file) : null)
                 .put("mountPoint", Names.text(row.mount.mountPoint())).toString();
     }
@@ -354,11 +464,11 @@ final class DfCommand extends Command {
      * Names are written as their bytes, a control character as {@code ?} (df 9.1's way: a
      * newline in a mount point never splits a row).
      */
-    private static void print(List<Row> rows, List<String> fields, boolean human, boolean output, PrintStream out) {
+    private static void print(List<Row> rows, List<String> fields, boolean human, Layout layout, PrintStream out) {
         List<byte[][]> table = new ArrayList<>();
         byte[][] header = new byte[fields.size()][];
         for (int i = 0; i < header.length; i++) {
-            header[i] = header(fields.get(i), human, output).getBytes(StandardCharsets.US_ASCII);
+            header[i] = header(fields.get(i), human, layout).getBytes(StandardCharsets.US_ASCII);
         }
         table.add(header);
         for (Row row : rows) {
@@ -417,14 +527,18 @@ final class DfCommand extends Command {
         }
     }
 
-    private static String header(String field, boolean human, boolean output) {
+    private static String header(String field, boolean human, Layout layout) {
         switch (field) {
             case "source": return "Filesystem";
             case "fstype": return "Type";
-            case "size": return human ? "Size" : "1K-blocks";
+            case "itotal": return "Inodes";
+            case "iused": return "IUsed";
+            case "iavail": return "IFree";
+            case "ipcent": return "IUse%";
+            case "size": return layout == Layout.POSIX ? "1024-blocks" : human ? "Size" : "1K-blocks";
             case "used": return "Used";
-            case "avail": return human || output ? "Avail" : "Available";
-            case "pcent": return "Use%";
+            case "avail": return layout == Layout.DEFAULT || layout == Layout.POSIX ? "Available" : "Avail";
+            case "pcent": return layout == Layout.POSIX ? "Capacity" : "Use%";
             case "file": return "File";
             default: return "Mounted on";
         }
@@ -433,8 +547,8 @@ final class DfCommand extends Command {
     private static int minimumWidth(String field) {
         switch (field) {
             case "source": return 14;
-            case "fstype": case "pcent": return 4;
-            case "size": case "used": case "avail": return 5;
+            case "fstype": case "pcent": case "ipcent": return 4;
+            case "size": case "used": case "avail": case "itotal": case "iused": case "iavail": return 5;
             default: return 0;
         }
     }
@@ -454,8 +568,21 @@ final class DfCommand extends Command {
             case "size": return amount(row.size, human);
             case "used": return amount(row.used, human);
             case "avail": return amount(row.avail, human);
-            default: String pcent = usePercent(row.used, row.avail); return pcent != null ? pcent + "%" : "-";
+            case "itotal": return count(row.inodes, human);
+            case "iused": return count(row.inodes - row.inodesFree, human);
+            case "iavail": return count(row.inodesFree, human);
+            case "ipcent": return percent(usePercent(row.inodes - row.inodesFree, row.inodesFree));
+            default: return percent(usePercent(row.used, row.avail));
         }
+    }
+
+    private static String percent(String pcent) {
+        return pcent != null ? pcent + "%" : "-";
+    }
+
+    /** An inode count as df prints it: all digits, or with -h as sizes are rounded, without a unit of bytes. */
+    static String count(long inodes, boolean human) {
+        return human ? humanReadable(inodes) : Long.toString(inodes);
     }
 
     /** A name's bytes with each control character as {@code ?}. */

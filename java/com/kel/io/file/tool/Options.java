@@ -57,6 +57,8 @@ final class Options {
     }
 
     private final Map<String, String> given = new HashMap<>();
+    /** Every value each option was given, in order (df's {@code -t A -t B}). */
+    private final Map<String, List<String>> everyValue = new HashMap<>();
     /** For each option given, the place of its last appearance among the arguments. */
     private final Map<String, Integer> places = new HashMap<>();
     private int optionsRead;
@@ -159,6 +161,7 @@ final class Options {
 
     private void give(String name, String value) {
         given.put(name, value);
+        everyValue.computeIfAbsent(name, key -> new ArrayList<>()).add(value);
         places.put(name, ++optionsRead);
     }
 
@@ -176,6 +179,11 @@ final class Options {
     /** Whether the option of this long name was given (by its letter or its name). */
     boolean has(String name) {
         return given.containsKey(name);
+    }
+
+    /** Every value given to a valued option, in order; empty when it was not given. */
+    List<String> values(String name) {
+        return everyValue.getOrDefault(name, List.of());
     }
 
     /** The value given to a valued option, "" when it was given without one, null when not given. */

@@ -7,6 +7,7 @@ import com.kel.io.file.UnixStatus;
 import com.kel.io.file.UnixVentrix;
 import java.io.IOException;
 import java.io.PrintStream;
+import java.nio.charset.StandardCharsets;
 import java.nio.file.FileSystemException;
 import java.nio.file.InvalidPathException;
 import java.nio.file.LinkOption;
@@ -18,12 +19,17 @@ import java.time.ZoneOffset;
 import java.util.List;
 
 /**
- * {@code ventrix stat [-L] [-c FORMAT | --printf=FORMAT | --json] PATH...}: the status of each
+ * {@code ventrix stat [-L] [-f] [-c FORMAT | --printf=FORMAT | --json] PATH...}: the status of each
  * path, from one call of {@link UnixFiles#status} per path (a symbolic link itself, unless
  * {@code -L}), shown as GNU stat shows it: its default layout, or a format of GNU stat's
  * directives ({@code %a %A %b %B %d %D %f %F %g %G %h %i %n %N %o %r %R %s %t %T %u %U %w %W %x
  * %X %y %Y %z %Z}, {@code %Hd %Ld %Hr %Lr}, with printf's flags, width and precision). With
  * {@code --json}, one JSON object per line instead.
+ *
+ * <p>With {@code -f}, the status of the file system holding each path instead, from one
+ * {@code statfs} (which follows links, as GNU stat's does), in GNU stat's file-system layout or a
+ * format of its file-system directives ({@code %a %b %c %d %f %i %l %n %s %S %t %T}); the type's
+ * name ({@code %T}) is the one GNU stat gives the kernel's type number.
  */
 final class StatCommand extends Command {
 
@@ -34,25 +40,31 @@ final class StatCommand extends Command {
 
     @Override
     String usage() {
-        return "stat [-L] [-c FORMAT | --printf=FORMAT | --json] PATH...";
+        return "stat [-L] [-f] [-c FORMAT | --printf=FORMAT | --json] PATH...";
     }
 
     @Override
     String help() {
         return "Shows the status of each PATH (a symbolic link itself), as GNU stat does.\n"
                 + "  -L, --dereference  follow links\n"
+                + "  -f, --file-system  the status of the file system holding each PATH instead\n"
                 + "  -c, --format=FORMAT  FORMAT instead of the default, and a newline after each\n"
                 + "      --printf=FORMAT  the same, with backslash escapes and no newline added\n"
                 + "  --json  one JSON object per PATH and line:\n"
                 + "          {\"path\", \"type\", \"permissions\", \"mode\" (octal text), \"modeValue\" (number),\n"
                 + "           \"owner\", \"group\", \"link\" (the link's text, or null)}\n"
                 + "FORMAT directives: %a %A %b %B %d %D %f %F %g %G %h %i %n %N %o %r %R %s %t %T\n"
-                + "  %u %U %w %W %x %X %y %Y %z %Z, %Hd %Ld %Hr %Lr, %%; as GNU stat's.\n";
+                + "  %u %U %w %W %x %X %y %Y %z %Z, %Hd %Ld %Hr %Lr, %%; as GNU stat's.\n"
+                + "With -f: %a %b %c %d %f (available, total and free blocks; total and free inodes),\n"
+                + "  %i (id, hexadecimal) %l (longest name) %n %s %S (transfer and block sizes) %t %T (type\n"
+                + "  in hexadecimal, as a name), %%; --json gives {\"path\", \"type\", \"blockSize\",\n"
+                + "  \"fragmentSize\", \"blocks\", \"freeBlocks\", \"availableBlocks\", \"inodes\",\n"
+                + "  \"freeInodes\", \"maxNameLength\", \"id\" (hexadecimal text)}.\n";
     }
 
     @Override
     List<Options.Option> options() {
-        return List.of(Options.flag('L', "dereference"), Options.required('c', "format"),
+        return List.of(Options.flag('L', "dereference"), Options.flag('f', "file-system"), Options.required('c', "format"),
                 Options.required('\0', "printf"), Options.flag('\0', "json"));
     }
 
@@ -74,6 +86,20 @@ final class StatCommand extends Command {
         } catch (IllegalArgumentException e) {
             throw new Options.UsageException(e.getMessage());
         }
+        if (options.has("file-system")) {
+            StatFormat fileSystemLayout = layout != null ? layout : StatFormat.FILE_SYSTEM;
+            return forEachPath(options.operands, err, path -> {
+                byte[] name = Names.bytes(path);
+                long[] figures = fileSystem(name);
+                if (json) {
+                    out.println(FileSystemFormat.json(path, figures));
+                    return;
+                }
+                byte[] text = fileSystemLayout.format(name,
+                        FileSystemFormat.typeName(path, figures[CommandNatives.TYPE_NUMBER]), figures);
+                out.write(text, 0, text.length);
+            });
+        }
         return forEachPath(options.operands, err, path -> {
             UnixStatus status = UnixFiles.status(pathOf(path), follow);
             if (json) {
@@ -84,6 +110,16 @@ final class StatCommand extends Command {
                 out.print(StatFormat.defaultFor(status).format(path, status));
             }
         });
+    }
+
+    /** The figures of the file system holding path, from one statfs (links followed). */
+    private static long[] fileSystem(byte[] path) throws IOException {
+        long[] figures = new long[CommandNatives.SPACE_FIGURES];
+        int error = CommandNatives.space(path, figures);
+        if (error != 0) {
+            throw new Failure.Error(error);
+        }
+        return figures;
     }
 
     private static Path pathOf(String path) throws FileSystemException {
@@ -126,6 +162,12 @@ final class StatCommand extends Command {
                 + "Device: %Hd,%Ld\tInode: %-11i Links: %h\n" + DEFAULT_TAIL).literalNames();
         private static final StatFormat DEFAULT_DEVICE = parse(DEFAULT_HEAD
                 + "Device: %Hd,%Ld\tInode: %-11i Links: %-5h Device type: %Hr,%Lr\n" + DEFAULT_TAIL).literalNames();
+        /** GNU stat's layout of a file system's status. */
+        static final StatFormat FILE_SYSTEM = parse("  File: \"%n\"\n"
+                + "    ID: %-8i Namelen: %-7l Type: %T\n"
+                + "Block size: %-10s Fundamental block size: %S\n"
+                + "Blocks: Total: %-10b Free: %-10f Available: %a\n"
+                + "Inodes: Total: %-10c Free: %d\n");
 
         /** Literal text and directives in turn: a String, or a Directive. */
         private final List<Object> parts;
@@ -269,6 +311,55 @@ final class StatCommand extends Command {
                 }
             }
             return out.toString();
+        }
+
+        /**
+         * The bytes of this format for the file system of these figures (CommandNatives.space's)
+         * and type name: the name as its bytes, as GNU stat writes it (and counts it for a width
+         * or precision), the rest in the locale's codeset.
+         */
+        byte[] format(byte[] name, String typeName, long[] figures) {
+            java.io.ByteArrayOutputStream out = new java.io.ByteArrayOutputStream();
+            String byteName = new String(name, StandardCharsets.ISO_8859_1);
+            for (Object part : parts) {
+                if (part instanceof String) {
+                    out.writeBytes(((String) part).getBytes(Names.CODESET));
+                    continue;
+                }
+                Directive d = (Directive) part;
+                StringBuilder text = new StringBuilder();
+                expandFileSystem(d, byteName, typeName, figures, text);
+                boolean ofName = d.letter == 'n' && d.half == '\0';
+                out.writeBytes(text.toString().getBytes(ofName ? StandardCharsets.ISO_8859_1 : Names.CODESET));
+            }
+            return out.toByteArray();
+        }
+
+        /**
+         * A file-system directive, as GNU stat -f writes it: the block and free-inode counts
+         * signed, the others unsigned; {@code %H} and {@code %L} mean nothing here ({@code ?}, and
+         * the letter after them as it stands).
+         */
+        private static void expandFileSystem(Directive d, String name, String typeName, long[] f, StringBuilder out) {
+            if (d.half != '\0') {
+                out.append('?').append(d.letter);
+                return;
+            }
+            switch (d.letter) {
+                case 'a': signed(d, f[CommandNatives.AVAILABLE_BLOCKS], out); break;
+                case 'b': signed(d, f[CommandNatives.BLOCKS], out); break;
+                case 'c': unsigned(d, f[CommandNatives.INODES], 10, out); break;
+                case 'd': signed(d, f[CommandNatives.FREE_INODES], out); break;
+                case 'f': signed(d, f[CommandNatives.FREE_BLOCKS], out); break;
+                case 'i': unsigned(d, f[CommandNatives.FILE_SYSTEM_ID], 16, out); break;
+                case 'l': unsigned(d, f[CommandNatives.NAME_MAX], 10, out); break;
+                case 'n': text(d, name, out); break;
+                case 's': unsigned(d, f[CommandNatives.BLOCK_SIZE], 10, out); break;
+                case 'S': unsigned(d, f[CommandNatives.FRAGMENT_SIZE], 10, out); break;
+                case 't': unsigned(d, f[CommandNatives.TYPE_NUMBER], 16, out); break;
+                case 'T': text(d, typeName, out); break;
+                default: out.append('?'); break;
+            }
         }
 
         private void expand(Directive d, String path, UnixStatus s, StringBuilder out) throws IOException {
@@ -426,6 +517,31 @@ final class StatCommand extends Command {
             } else {
                 out.append(" ".repeat(fill)).append(prefix).append(body);
             }
+        }
+    }
+
+    /** What stat -f shows of a file system beyond its figures. */
+    static final class FileSystemFormat {
+
+        private static final boolean LINUX = System.getProperty("os.name", "").startsWith("Linux");
+
+        private FileSystemFormat() {}
+
+        /**
+         * The type's name: on Linux, GNU stat's name of the kernel's type number; elsewhere, where
+         * the system names the type itself, the name of the path's mount.
+         */
+        static String typeName(String path, long number) throws IOException {
+            return LINUX ? FileSystemTypes.name(number) : UnixFiles.fileSystem(pathOf(path)).type();
+        }
+
+        static String json(String path, long[] f) throws IOException {
+            return new Json().put("path", path).put("type", typeName(path, f[CommandNatives.TYPE_NUMBER]))
+                    .put("blockSize", f[CommandNatives.BLOCK_SIZE]).put("fragmentSize", f[CommandNatives.FRAGMENT_SIZE])
+                    .put("blocks", f[CommandNatives.BLOCKS]).put("freeBlocks", f[CommandNatives.FREE_BLOCKS])
+                    .put("availableBlocks", f[CommandNatives.AVAILABLE_BLOCKS]).put("inodes", f[CommandNatives.INODES])
+                    .put("freeInodes", f[CommandNatives.FREE_INODES]).put("maxNameLength", f[CommandNatives.NAME_MAX])
+                    .put("id", Long.toHexString(f[CommandNatives.FILE_SYSTEM_ID])).toString();
         }
     }
 

@@ -33,7 +33,11 @@ class DfCommandTest {
     /** The option sets compared; each is split on spaces. */
     private static final String[] OPTION_SETS = {"", "-h", "-T", "-a", "-hT", "-aT",
         "--output=source,fstype,size,used,avail,pcent,target", "--output=target,pcent,size", "-h --output=size,avail,file",
-        "/ /tmp /dev/shm /proc", "-h / /dev", "/ -h", "-a /proc /sys"};
+        "/ /tmp /dev/shm /proc", "-h / /dev", "/ -h", "-a /proc /sys",
+        "-i", "-iT", "-ih", "-ia", "-i / /proc", "--output", "--output=itotal,iused,iavail,ipcent,target",
+        "-P", "-PT", "-Ph", "-Pi", "--total", "-i --total", "-ah --total", "--total --output=target,itotal,size",
+        "--total / /dev/shm", "-l", "-lT", "-t tmpfs", "-t tmpfs -t devtmpfs -T", "-x tmpfs -x devtmpfs", "-a -t proc",
+        "--type=tmpfs --exclude-type=ext4 /dev/shm /", "-t ext4 /proc", "-x tmpfs /dev/shm", "-t bogus --total"};
 
     @Test
     void asRootEveryMountAgreesWithGnuDf() {
@@ -57,7 +61,7 @@ class DfCommandTest {
     @Test
     void asAnUnprivilegedUserEveryMountAgreesWithGnuDf() {
         List<String> differences = new ArrayList<>();
-        for (String options : new String[] {"", "-hT", "-a", "/ /tmp"}) {
+        for (String options : new String[] {"", "-hT", "-a", "/ /tmp", "-i", "-P --total", "-l -x tmpfs"}) {
             String[] args = args(options);
             List<String> round = new ArrayList<>();
             for (int attempt = 0; attempt < 3 && (attempt == 0 || !round.isEmpty()); attempt++) {
@@ -143,31 +147,23 @@ class DfCommandTest {
     }
 
     /**
-     * Runs ventrix df in a child JVM with a private 8 MiB tmpfs at dir/mnt holding one MiB, and GNU
-     * df on the same options in the same namespace before it, as root and as nobody: on a quiet
-     * file system every character agrees.
+     * Runs ventrix df in a child JVM with a private 8 MiB tmpfs of 1000 inodes at dir/mnt holding
+     * one MiB in one file and a link, and GNU df on the same options in the same namespace before
+     * it, as root and as nobody: on a quiet file system every character agrees.
      */
     @ParameterizedTest(name = "df {0} on a private tmpfs")
-    @ValueSource(strings = {"", "-h", "-T", "--output=source,size,used,avail,pcent,file"})
+    @ValueSource(strings = {"", "-h", "-T", "--output=source,size,used,avail,pcent,file", "-i", "-iT", "-ih",
+        "--output=itotal,iused,iavail,ipcent,file", "--output", "-P", "-PT", "--total", "-i --total", "-l",
+        "-t tmpfs", "-x ext4 -l"})
     void onAQuietFileSystemEveryCharacterAgrees(String options) throws IOException {
         Path mountPoint = Files.createDirectory(dir.resolve("mnt"));
         Fixtures.openToAll(dir);
-        for (boolean nobody : new boolean[] {false, true}) {
-            Path gnuOut = dir.resolve("gnu-" + nobody + ".txt");
-            String quoted = Fixtures.shellQuoted(mountPoint.resolve("data"));
-            String gnu = (nobody ? String.join(" ", SETPRIV) + " " : "") + "df " + options + " " + quoted;
-            ChildJvm child = ChildJvm.create().inMountNamespace(mountPoint,
-                    "mount -t tmpfs -o size=8m,mode=755 tmpfs \"$D\" && head -c 1048576 /dev/zero > \"$D/data\" && "
-                            + "LC_ALL=C " + gnu + " > " + Fixtures.shellQuoted(gnuOut) + " 2>&1");
-            if (nobody) {
-                child.asNobody();
-            }
-            List<String> args = new ArrayList<>(List.of("df"));
-            args.addAll(List.of(args(options)));
-            args.add(mountPoint.resolve("data").toString());
-            ChildJvm.Result ours = child.runMain(Ventrix.class.getName(), args.toArray(new String[0]));
-            assertEquals(0, ours.exitCode(), ours::toString);
-            assertEquals(Files.readString(gnuOut), ours.stdout(), "df " + options + (nobody ? " as nobody" : ""));
+        List<String> args = new ArrayList<>(List.of("df"));
+        args.addAll(List.of(args(options)));
+        args.add(mountPoint.resolve("data").toString());
+        for (Gnu.Pair pair : Gnu.onAQuietTmpfs(mountPoint, args)) {
+            assertEquals(0, pair.ours().exitCode(), pair.ours()::toString);
+            assertEquals(pair.gnu(), pair.ours().stdout(), "df " + options + " as " + pair.user());
         }
     }
 
@@ -175,7 +171,8 @@ class DfCommandTest {
     void jsonOutputCarriesTheSameFigures() throws IOException {
         Path mountPoint = Files.createDirectory(dir.resolve("mnt"));
         ChildJvm.Result run = ChildJvm.create()
-                .inMountNamespace(mountPoint, "mount -t tmpfs -o size=8m tmpfs \"$D\" && head -c 1048576 /dev/zero > \"$D/data\"")
+                .inMountNamespace(mountPoint, "mount -t tmpfs -o size=8m,nr_inodes=1000 tmpfs \"$D\" && "
+                        + "head -c 1048576 /dev/zero > \"$D/data\"")
                 .runMain(Ventrix.class.getName(), "df", "--json", mountPoint.toString(), "/proc");
         assertEquals(0, run.exitCode(), run::toString);
         String[] lines = run.stdout().split("\n");
@@ -187,12 +184,19 @@ class DfCommandTest {
         assertEquals(1L << 20, tmpfs.get("used"));
         assertEquals(7L << 20, tmpfs.get("avail"));
         assertEquals(13L, tmpfs.get("usePercent"));
+        // The root directory and the file.
+        assertEquals(1000L, tmpfs.get("inodes"));
+        assertEquals(2L, tmpfs.get("inodesUsed"));
+        assertEquals(998L, tmpfs.get("inodesFree"));
+        assertEquals(1L, tmpfs.get("inodesUsePercent"));
         assertEquals(mountPoint.toString(), tmpfs.get("file"));
         assertEquals(mountPoint.toString(), tmpfs.get("mountPoint"));
         Map<String, Object> proc = MiniJson.object(lines[1]);
         assertEquals("proc", proc.get("type"));
         assertEquals(0L, proc.get("size"));
         assertEquals(null, proc.get("usePercent"));
+        assertEquals(0L, proc.get("inodes"));
+        assertEquals(null, proc.get("inodesUsePercent"));
         assertEquals("/proc", proc.get("mountPoint"));
     }
 
@@ -226,13 +230,38 @@ class DfCommandTest {
         assertEquals(1, run.status);
         assertEquals(2, run.out.split("\n").length, run::toString);
         assertTrue(run.err.startsWith("ventrix: '" + missing + "': No such file or directory (ENOENT)"), run::toString);
-        String[][] refused = {{"df", "-x", "tmpfs"}, {"df", "--output=itotal"}, {"df", "-T", "--output=size"},
-            {"df", "--output=bogus"}, {"df", "--output=size,size"}};
+        String[][] refused = {{"df", "-i", "--output=itotal"}, {"df", "-P", "--output"}, {"df", "-T", "--output=size"},
+            {"df", "--output=bogus"}, {"df", "--output=size,size"}, {"df", "-t"}};
         for (String[] args : refused) {
             CommandRun bad = new CommandRun(args);
             assertEquals(2, bad.status, bad::toString);
             assertEquals("", bad.out);
             assertTrue(bad.err.startsWith("ventrix df: "), bad::toString);
+        }
+    }
+
+    @Test
+    void aTypeBothSelectedAndExcludedIsRefused() {
+        CommandRun run = new CommandRun("df", "-t", "tmpfs", "-x", "ext4", "-x", "tmpfs");
+        assertEquals(1, run.status, run::toString);
+        assertEquals("", run.out);
+        assertEquals("ventrix: file system type 'tmpfs' both selected and excluded\n", run.err);
+        assertEquals(1, Gnu.run("df", "-t", "tmpfs", "-x", "ext4", "-x", "tmpfs").status);
+    }
+
+    /** df's test of a remote file system, which -l leaves out: by source, and by type. */
+    @Test
+    void remoteFileSystemsAreThoseDfCountsRemote() {
+        Object[][] cases = {
+            {"server:/export", "nfs4", true}, {"//server/share", "cifs", true}, {"//server/share", "smb3", true},
+            {"//server/share", "fuse.sshfs", false}, {"tmpfs", "afs", true}, {"/dev/sdb1", "ocfs2", true},
+            {"-hosts", "autofs", true}, {"/dev/vda", "ext4", false}, {"tmpfs", "tmpfs", false},
+        };
+        for (Object[] c : cases) {
+            com.kel.io.file.internal.MountInfo.Mount mount = new com.kel.io.file.internal.MountInfo.Mount("0:1",
+                    new byte[] {'/'}, new byte[] {'/', 'm'}, "rw", (String) c[1],
+                    ((String) c[0]).getBytes(java.nio.charset.StandardCharsets.US_ASCII));
+            assertEquals(c[2], DfCommand.remote(mount), c[0] + " " + c[1]);
         }
     }
 
@@ -246,14 +275,14 @@ class DfCommandTest {
     void mountsOfAnyNameAreShownAsDfShowsThem(String locale) {
         com.kel.io.file.testing.Privileges.assumeRoot("mounts in a private mount namespace");
         String names = "$'n\\nl' $'t\\tab' 'sp ace' $'mnt-\\303\\251'";
-        String script = "unshare -m bash -c 'for d in " + (names + " $'m\\377x'").replace("'", "'\\''") + "; do mkdir \"$d\" && "
+        String script = "for d in " + names + " $'m\\377x'; do mkdir \"$d\" && "
                 + "mount -t tmpfs -o size=1m \"tmp$d\" \"$d\" || exit 9; done; "
-                + "df " + names.replace("'", "'\\''") + " > gnu.out; echo $? >> gnu.out; "
-                + "ventrix df " + names.replace("'", "'\\''") + " > ours.out; echo $? >> ours.out; "
-                + "ventrix df | grep tmp > ours-all.out; df | grep tmp > gnu-all.out'";
-        script = "ventrix() { \"$VENTRIX_JAVA\" -Xcheck:jni -Dcom.kel.io.file.library=\"$VENTRIX_LIBRARY\" -cp "
-                + "\"$VENTRIX_CLASSPATH\" " + Ventrix.class.getName() + " \"$@\"; }; export -f ventrix; " + script;
-        Gnu.Run run = TypedNamesTest.bash(locale, dir, script);
+                + "df " + names + " > gnu.out; echo $? >> gnu.out; "
+                + "ventrix df " + names + " > ours.out; echo $? >> ours.out; "
+                + "df -iP --total " + names + " > gnu-i.out; echo $? >> gnu-i.out; "
+                + "ventrix df -iP --total " + names + " > ours-i.out; echo $? >> ours-i.out; "
+                + "ventrix df | grep tmp > ours-all.out; df | grep tmp > gnu-all.out";
+        Gnu.Run run = TypedNamesTest.bashInMountNamespace(locale, dir, script);
         assertEquals(0, run.status, run::toString);
         try {
             List<String> gnu = Files.readAllLines(dir.resolve("gnu.out"), java.nio.charset.StandardCharsets.ISO_8859_1);
@@ -266,6 +295,11 @@ class DfCommandTest {
             assertEquals(gnu.subList(from, gnu.size()).stream().map(fields).toList(),
                     ours.subList(from, ours.size()).stream().map(fields).toList());
             assertEquals(6, ours.size(), ours::toString);
+            List<String> gnuInodes = Files.readAllLines(dir.resolve("gnu-i.out"), java.nio.charset.StandardCharsets.ISO_8859_1);
+            List<String> oursInodes = Files.readAllLines(dir.resolve("ours-i.out"), java.nio.charset.StandardCharsets.ISO_8859_1);
+            assertEquals(gnuInodes.subList(from, gnuInodes.size()).stream().map(fields).toList(),
+                    oursInodes.subList(from, oursInodes.size()).stream().map(fields).toList());
+            assertEquals(7, oursInodes.size(), oursInodes::toString);
             if (!locale.startsWith("zh")) {
                 assertEquals(Files.readAllLines(dir.resolve("gnu-all.out"), java.nio.charset.StandardCharsets.ISO_8859_1),
                         Files.readAllLines(dir.resolve("ours-all.out"), java.nio.charset.StandardCharsets.ISO_8859_1));

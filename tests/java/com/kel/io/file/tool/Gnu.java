@@ -1,5 +1,7 @@
 package com.kel.io.file.tool;
 
+import com.kel.io.file.testing.ChildJvm;
+import com.kel.io.file.testing.Fixtures;
 import java.io.IOException;
 import java.nio.charset.StandardCharsets;
 import java.nio.file.Files;
@@ -77,5 +79,41 @@ final class Gnu {
     static String ids(Path path) throws IOException {
         return Files.getAttribute(path, "unix:uid", LinkOption.NOFOLLOW_LINKS) + ":"
                 + Files.getAttribute(path, "unix:gid", LinkOption.NOFOLLOW_LINKS);
+    }
+
+    /** What GNU's tool printed and what ventrix's printed and returned, on the same fixture as the same user. */
+    record Pair(String user, String gnu, ChildJvm.Result ours) {}
+
+    /**
+     * Runs a GNU tool and the same ventrix command (command[0] is the tool) in one private mount
+     * namespace on a quiet file system, as root and as user 65534: an 8 MiB tmpfs of 1000 inodes at
+     * mountPoint (in an open directory), holding one MiB in {@code data} and a link {@code link} to
+     * it, which nothing else writes. GNU's runs first, in the C locale.
+     */
+    static List<Pair> onAQuietTmpfs(Path mountPoint, List<String> command) {
+        StringBuilder gnu = new StringBuilder();
+        for (String arg : command) {
+            gnu.append(' ').append(Fixtures.shellQuoted(arg));
+        }
+        List<Pair> pairs = new ArrayList<>();
+        for (boolean nobody : new boolean[] {false, true}) {
+            Path gnuOut = mountPoint.resolveSibling("gnu-" + nobody + ".txt");
+            String as = nobody ? "setpriv --reuid=" + ChildJvm.NOBODY + " --regid=" + ChildJvm.NOBODY + " --clear-groups"
+                    : "";
+            ChildJvm child = ChildJvm.create().inMountNamespace(mountPoint,
+                    "mount -t tmpfs -o size=8m,nr_inodes=1000,mode=755 tmpfs \"$D\" && "
+                            + "head -c 1048576 /dev/zero > \"$D/data\" && ln -s data \"$D/link\" && "
+                            + "LC_ALL=C " + as + gnu + " > " + Fixtures.shellQuoted(gnuOut) + " 2>&1");
+            if (nobody) {
+                child.asNobody();
+            }
+            ChildJvm.Result ours = child.runMain(Ventrix.class.getName(), command.toArray(new String[0]));
+            try {
+                pairs.add(new Pair(nobody ? "nobody" : "root", Files.readString(gnuOut), ours));
+            } catch (IOException e) {
+                throw new AssertionError(e);
+            }
+        }
+        return pairs;
     }
 }

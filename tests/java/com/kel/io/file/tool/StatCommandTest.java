@@ -17,6 +17,8 @@ import java.util.Map;
 import org.junit.jupiter.api.BeforeEach;
 import org.junit.jupiter.api.Test;
 import org.junit.jupiter.api.io.TempDir;
+import org.junit.jupiter.params.ParameterizedTest;
+import org.junit.jupiter.params.provider.ValueSource;
 
 /** {@code ventrix stat} side by side with GNU stat on every kind of path. */
 class StatCommandTest {
@@ -170,5 +172,104 @@ class StatCommandTest {
         assertEquals(1, plain.status, plain::toString);
         assertTrue(plain.err.startsWith("ventrix: --json: No such file or directory (ENOENT)"), plain::toString);
         assertTrue(Files.exists(dashed));
+    }
+
+    /** Every file-system directive, with flags, widths and precisions, and two GNU stat -f leaves as they stand. */
+    private static final String EVERY_FILE_SYSTEM_DIRECTIVE = "%a %b %c %d %f %i %l %n %s %S %t %T|%+b %+a %+d %+f"
+            + " %+c %+l %#t %#i %-18i|%010b %.3n %-12T %8S| %Hd %z %%";
+
+    /**
+     * stat -f side by side with GNU stat, as root and as user 65534: on a private 8 MiB tmpfs of
+     * 1000 inodes holding one MiB (nothing else writes to it), a file and a link on it, and /proc,
+     * /sys and /dev/pts, whose figures do not move; every character agrees.
+     */
+    @ParameterizedTest(name = "stat -f {0}")
+    @ValueSource(strings = {"", "-c", "--printf", "-L"})
+    void fileSystemStatusAgreesWithGnuStat(String option) throws IOException {
+        Path mountPoint = Files.createDirectory(dir.resolve("mnt"));
+        Fixtures.openToAll(dir);
+        List<String> args = new ArrayList<>(List.of("stat", "-f"));
+        if (option.equals("-c")) {
+            args.addAll(List.of("-c", EVERY_FILE_SYSTEM_DIRECTIVE));
+        } else if (option.equals("--printf")) {
+            args.add("--printf=%n\\t%T\\n" + EVERY_FILE_SYSTEM_DIRECTIVE + "\\n");
+        } else if (!option.isEmpty()) {
+            args.add(option);
+        }
+        args.addAll(List.of(mountPoint.toString(), mountPoint.resolve("data").toString(),
+                mountPoint.resolve("link").toString(), "/proc", "/sys", "/dev/pts"));
+        for (Gnu.Pair pair : Gnu.onAQuietTmpfs(mountPoint, args)) {
+            assertEquals(0, pair.ours().exitCode(), pair.ours()::toString);
+            assertTrue(pair.gnu().contains("1000"), pair.gnu());
+            assertEquals(pair.gnu(), pair.ours().stdout(), String.join(" ", args) + " as " + pair.user());
+        }
+    }
+
+    /** The type names of stat -f's %T, against GNU stat on the file systems mounted here. */
+    @Test
+    void typeNamesAreGnuStatsOnEveryMount() throws IOException {
+        List<String> mounted = new ArrayList<>();
+        for (String line : Files.readAllLines(Path.of("/proc/self/mounts"))) {
+            String point = line.split(" ")[1];
+            if (!point.contains("\\")) {
+                mounted.add(point);
+            }
+        }
+        List<String> args = new ArrayList<>(List.of("stat", "-f", "-c", "%n %t %T"));
+        args.addAll(mounted);
+        Gnu.Run gnu = Gnu.run(args.toArray(new String[0]));
+        CommandRun run = new CommandRun(args.toArray(new String[0]));
+        assertEquals(gnu.status, run.status, run::toString);
+        assertEquals(gnu.out, run.out);
+        assertEquals("UNKNOWN (0x1234)", FileSystemTypes.name(0x1234));
+        assertEquals("ext2/ext3", FileSystemTypes.name(0xef53));
+        assertEquals("btrfs", FileSystemTypes.name(0x9123683eL));
+    }
+
+    @Test
+    void fileSystemStatusOfAMissingPathIsReported() {
+        String missing = dir.resolve("missing").toString();
+        CommandRun run = new CommandRun("stat", "-f", missing, "/proc");
+        assertEquals(1, run.status);
+        assertEquals(Gnu.run("stat", "-f", "/proc").out, run.out);
+        assertEquals("ventrix: " + missing + ": No such file or directory (ENOENT)\n", run.err);
+    }
+
+    @Test
+    void fileSystemJsonCarriesTheSameFigures() {
+        CommandRun run = new CommandRun("stat", "-f", "--json", "/proc");
+        assertEquals(0, run.status, run::toString);
+        Map<String, Object> proc = MiniJson.object(run.out);
+        String[] gnu = Gnu.run("stat", "-f", "-c", "%T|%s|%S|%b|%c|%l|%i", "/proc").out.trim().split("\\|");
+        assertEquals("/proc", proc.get("path"));
+        assertEquals(gnu[0], proc.get("type"));
+        assertEquals(Long.parseLong(gnu[1]), proc.get("blockSize"));
+        assertEquals(Long.parseLong(gnu[2]), proc.get("fragmentSize"));
+        assertEquals(Long.parseLong(gnu[3]), proc.get("blocks"));
+        assertEquals(Long.parseLong(gnu[4]), proc.get("inodes"));
+        assertEquals(Long.parseLong(gnu[5]), proc.get("maxNameLength"));
+        assertEquals(gnu[6], proc.get("id"));
+    }
+
+    /**
+     * stat -f names a path as it was typed, in every locale: names holding a blank, é (no text in
+     * the C locale), and a quote, on a private tmpfs; in each locale the bytes agree with GNU
+     * stat's, a precision cutting é's two bytes apart too.
+     */
+    @ParameterizedTest(name = "{0}")
+    @ValueSource(strings = {"C.UTF-8", "C", "zh_CN.GB18030"})
+    void fileSystemStatusNamesPathsAsTyped(String locale) throws IOException {
+        Privileges.assumeRoot("a tmpfs in a private mount namespace");
+        String names = "'sp ace' $'mnt-\\303\\251' \"it's\"";
+        String format = "%n|%T|%b|%c|%d|%.5n|%-9n|";
+        String script = "mkdir m && mount -t tmpfs -o size=1m,nr_inodes=100 tmpfs m && cd m && touch " + names
+                + " && stat -f -c '" + format + "' " + names + " > ../gnu.out; echo $? >> ../gnu.out; "
+                + "ventrix stat -f -c '" + format + "' " + names + " > ../ours.out; echo $? >> ../ours.out";
+        Gnu.Run run = TypedNamesTest.bashInMountNamespace(locale, dir, script);
+        assertEquals(0, run.status, run::toString);
+        byte[] gnu = Files.readAllBytes(dir.resolve("gnu.out"));
+        assertEquals(new String(gnu, java.nio.charset.StandardCharsets.ISO_8859_1),
+                new String(Files.readAllBytes(dir.resolve("ours.out")), java.nio.charset.StandardCharsets.ISO_8859_1));
+        assertEquals(4, new String(gnu, java.nio.charset.StandardCharsets.ISO_8859_1).split("\n").length);
     }
 }

@@ -76,6 +76,15 @@ class TypedNamesTest {
                 new String(finished.stderr(), StandardCharsets.ISO_8859_1));
     }
 
+    /**
+     * Runs script as {@link #bash} does, in a private mount namespace of its own ({@code unshare -m}),
+     * where the mounts it makes vanish with it; {@code ventrix} is there too.
+     */
+    static Gnu.Run bashInMountNamespace(String locale, Path directory, String script) {
+        return bash(locale, directory, "export -f ventrix; unshare -m bash -c "
+                + com.kel.io.file.testing.Fixtures.shellQuoted(script));
+    }
+
     /** A fixture directory holding a file of every name, mode 600, with "data" in it. */
     private Path fixture(String label) throws IOException {
         Path fixture = Files.createDirectory(dir.resolve(label));
