@@ -72,14 +72,6 @@ abstract class Command {
         report(err, Names.shown(path), e);
     }
 
-    /**
-     * The form of {@code stat}'s messages: the path as given, then the error and the library's
-     * account in brackets.
-     */
-    private static void reportWithLibraryText(PrintStream err, String path, IOException e) {
-        err.println("ventrix: " + (e instanceof Names.CannotName ? e.getMessage() : path + ": " + Failure.describe(e)));
-    }
-
     /** Fails with "missing operand" when fewer than {@code least} operands are given. */
     static void requireOperands(Options options, int least) throws Options.UsageException {
         if (options.operands.size() < least) {
@@ -105,7 +97,7 @@ abstract class Command {
                 Names.bytes(path);
                 action.run(path);
             } catch (IOException e) {
-                reportWithLibraryText(err, path, e);
+                report(err, path, e);
                 status = FAILED;
             }
         }

@@ -105,7 +105,7 @@ class MkfifoCommandTest {
         CommandRun missing = new CommandRun("mkfifo", "-m");
         assertAll(
                 () -> assertEquals(1, refused.status, refused::toString),
-                () -> assertTrue(refused.err.startsWith("ventrix: " + existing + ": File exists"), refused::toString),
+                () -> assertTrue(refused.err.startsWith("ventrix: '" + existing + "': File exists"), refused::toString),
                 () -> assertEquals("kept", Files.readString(existing)),
                 () -> assertTrue(Files.exists(fresh, LinkOption.NOFOLLOW_LINKS), "the next name is still made"),
                 () -> assertEquals(2, special.status, special::toString),

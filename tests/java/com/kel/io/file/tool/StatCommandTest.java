@@ -109,7 +109,7 @@ class StatCommandTest {
         String dangling = dir.resolve("dangling").toString();
         CommandRun run = new CommandRun("stat", "-L", dangling);
         assertEquals(1, run.status);
-        assertEquals("ventrix: " + dangling + ": No such file or directory (ENOENT)\n", run.err);
+        assertEquals("ventrix: '" + dangling + "': No such file or directory (ENOENT)\n", run.err);
     }
 
     @Test
@@ -157,7 +157,7 @@ class StatCommandTest {
         CommandRun run = new CommandRun("stat", missing, present);
         assertEquals(1, run.status);
         assertEquals(Gnu.run("stat", present).out, run.out);
-        assertEquals("ventrix: " + missing + ": No such file or directory (ENOENT)\n", run.err);
+        assertEquals("ventrix: '" + missing + "': No such file or directory (ENOENT)\n", run.err);
         assertTrue(Gnu.run("stat", missing).err.endsWith(": No such file or directory\n"));
     }
 
@@ -170,7 +170,7 @@ class StatCommandTest {
         CommandRun plain = new CommandRun("stat", "--", "--json");
         // Relative to the JVM's directory, which is not dir: report it, as a path.
         assertEquals(1, plain.status, plain::toString);
-        assertTrue(plain.err.startsWith("ventrix: --json: No such file or directory (ENOENT)"), plain::toString);
+        assertTrue(plain.err.startsWith("ventrix: '--json': No such file or directory (ENOENT)"), plain::toString);
         assertTrue(Files.exists(dashed));
     }
 
@@ -232,7 +232,7 @@ class StatCommandTest {
         CommandRun run = new CommandRun("stat", "-f", missing, "/proc");
         assertEquals(1, run.status);
         assertEquals(Gnu.run("stat", "-f", "/proc").out, run.out);
-        assertEquals("ventrix: " + missing + ": No such file or directory (ENOENT)\n", run.err);
+        assertEquals("ventrix: '" + missing + "': No such file or directory (ENOENT)\n", run.err);
     }
 
     @Test
