@@ -40,7 +40,7 @@ class OwnershipCommandsTest {
         return Files.isSymbolicLink(path) ? ids + " -> " + Gnu.ids(path.resolveSibling(path.getFileName() + ".target")) : ids;
     }
 
-    private void compare(List<String> differences, String tool, String spec, String option) throws IOException {
+    private void compare(List<String> differences, String tool, String owners, String option) throws IOException {
         for (String kind : KINDS) {
             String name = "n" + differences.hashCode() + System.nanoTime();
             Path ours = fixture(Files.createDirectories(dir.resolve("ventrix")), name, kind);
@@ -49,10 +49,10 @@ class OwnershipCommandsTest {
             if (option != null) {
                 args.add(option);
             }
-            args.add(spec);
+            args.add(owners);
             CommandRun run = new CommandRun(withPath(args, ours));
             Gnu.Run gnu = Gnu.run(withPath(args, gnus));
-            String row = tool + " " + (option != null ? option + " " : "") + "'" + spec + "' on " + kind;
+            String row = tool + " " + (option != null ? option + " " : "") + "'" + owners + "' on " + kind;
             if (run.status != gnu.status || !state(ours).equals(state(gnus))
                     || !run.out.replace(ours.toString(), gnus.toString()).equals(gnu.out)) {
                 differences.add(row + ": ventrix " + run.status + " " + state(ours) + " " + run.out + run.err
@@ -68,20 +68,20 @@ class OwnershipCommandsTest {
     }
 
     @Test
-    void chownSpecsEndAsWithGnuChown() throws IOException {
-        String[] specs = {"nobody", "nobody:nogroup", ":nogroup", "nobody:", "65534:65534", "0", "0:0", "daemon:mail",
+    void chownOwnersEndAsWithGnuChown() throws IOException {
+        String[] ownerTexts = {"nobody", "nobody:nogroup", ":nogroup", "nobody:", "65534:65534", "0", "0:0", "daemon:mail",
             "4242:4243", "4242", ":4243", "", ":", "nosuchuser", "nosuchuser:root", "nobody:nosuchgroup",
             ":nosuchgroup", "nosuchuser:"};
         List<String> differences = new ArrayList<>();
-        for (String spec : specs) {
-            compare(differences, "chown", spec, null);
+        for (String owners : ownerTexts) {
+            compare(differences, "chown", owners, null);
         }
-        for (String spec : new String[] {"nobody:nogroup", "daemon", ":mail", "4242:4243"}) {
-            compare(differences, "chown", spec, "-v");
-            compare(differences, "chown", spec, "-c");
+        for (String owners : new String[] {"nobody:nogroup", "daemon", ":mail", "4242:4243"}) {
+            compare(differences, "chown", owners, "-v");
+            compare(differences, "chown", owners, "-c");
             // -h: a link operand changes itself, its target keeps its ids.
-            compare(differences, "chown", spec, "-h");
-            compare(differences, "chown", spec, "-hv");
+            compare(differences, "chown", owners, "-h");
+            compare(differences, "chown", owners, "-hv");
         }
         assertEquals(List.of(), differences);
     }
