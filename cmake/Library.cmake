@@ -3,6 +3,7 @@
 # the fuzzers run the very code, with the very warnings, that ships.
 #   VENTRIX_ROOT     the source root (set before including)
 #   VENTRIX_VERSION  the project's version (set before including)
+#   VENTRIX_GLIBC_BEFORE_2_33  set for a library for glibc older than 2.33
 # sets VENTRIX_PLATFORM_SUFFIX, VENTRIX_SOURCES, VENTRIX_LIBRARY_OPTIONS, VENTRIX_LIBRARY_DEFINITIONS.
 
 # src/platform/ holds what differs by operating system: NAME.hpp declares a
@@ -15,6 +16,11 @@ else()
 endif()
 file(GLOB VENTRIX_SOURCES CONFIGURE_DEPENDS "${VENTRIX_ROOT}/src/core/*.cpp" "${VENTRIX_ROOT}/src/unix/*.cpp"
   "${VENTRIX_ROOT}/src/platform/*_${VENTRIX_PLATFORM_SUFFIX}.cpp")
+# A library for glibc older than 2.33 (VENTRIX_GLIBC_BEFORE_2_33, set by the release
+# toolchain for its glibc 2.17 targets) takes what that glibc lacks from src/compat/.
+if(VENTRIX_GLIBC_BEFORE_2_33)
+  list(APPEND VENTRIX_SOURCES "${VENTRIX_ROOT}/src/compat/glibc_before_2_33.cpp")
+endif()
 set(VENTRIX_LIBRARY_OPTIONS -Wall -Wextra -Werror -fno-exceptions -fno-rtti)
 # The notice states the version, which the loader reads to pass over other builds.
 set(VENTRIX_LIBRARY_DEFINITIONS "VENTRIX_VERSION=\"${VENTRIX_VERSION}\"")

@@ -14,13 +14,16 @@
 # installs the portable artifact into the local Maven repository (its maven-install
 # target), --prefix PREFIX installs it under PREFIX (cmake --install).
 #
-# platform             compiled and linked with                         C library
-# linux-x86_64         zig c++ -target x86_64-linux-gnu.2.17            glibc 2.17 and later
-# linux-aarch64        zig c++ -target aarch64-linux-gnu.2.17           glibc 2.17 and later
-# linux-x86_64-musl    zig c++ -target x86_64-linux-musl                musl
-# linux-aarch64-musl   zig c++ -target aarch64-linux-musl               musl
-# macos-x86_64         zig c++ -target x86_64-macos, ld64.lld-14        libSystem, libiconv (macOS 11.7+)
-# macos-aarch64        zig c++ -target aarch64-macos, ld64.lld-14       libSystem, libiconv (macOS 11.7+)
+# Each platform is one CMake build of the library alone (VENTRIX_LIBRARY_ONLY) with the
+# toolchain file cmake/toolchains/zig.cmake and the platform's Zig target, from the table
+# of scripts/platforms.sh:
+# platform             Zig target                    linked by       C library
+# linux-x86_64         x86_64-linux-gnu.2.17         zig cc          glibc 2.17 and later
+# linux-aarch64        aarch64-linux-gnu.2.17        zig cc          glibc 2.17 and later
+# linux-x86_64-musl    x86_64-linux-musl             zig cc          musl
+# linux-aarch64-musl   aarch64-linux-musl            zig cc          musl
+# macos-x86_64         x86_64-macos.11.7             ld64.lld-14     libSystem, libiconv (macOS 11.7+)
+# macos-aarch64        aarch64-macos.11.7            ld64.lld-14     libSystem, libiconv (macOS 11.7+)
 #
 # Every binary is checked to export exactly the names of tests/native/exports
 # (a version script on Linux, an exported-symbols list on macOS); the glibc
@@ -45,7 +48,6 @@ jobs=$(nproc)
 "$root/scripts/toolchains.sh" >/dev/null
 . "$root/scripts/platforms.sh"
 zig=$ZIG
-zig_lib=$(dirname "$zig")/lib
 
 started=$(date +%s)
 work=$out/work
@@ -60,36 +62,30 @@ jdk=${JAVA_HOME:-$(dirname "$(dirname "$(readlink -f "$javac")")")}
   "$root/java/com/kel/io/file/tool/CommandNatives.java"
 # jni_md.h of a Linux JDK fits every 64-bit target here: the same types, and
 # JNIEXPORT as default visibility.
-version=$(sed -n 's/^project(ventrix VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")
-# -ffile-prefix-map: no build directory inside the objects, so that every clone builds the same bytes.
-CXXFLAGS=(-std=c++17 -DVENTRIX_VERSION=\"$version\" -ffile-prefix-map="$root"=. -ffile-prefix-map="$work"=build -O2 -fPIC -fvisibility=hidden -fvisibility-inlines-hidden -fno-exceptions -fno-rtti
-  -ffunction-sections -fdata-sections -Wall -Wextra -Werror
-  -I"$root/include" -I"$root/src" -I"$work/jni" -I"$jdk/include" -I"$jdk/include/linux")
-export CXXFLAGS_LINE="${CXXFLAGS[*]}" ZIG="$zig"
 
-sources=("$root"/src/core/*.cpp "$root"/src/unix/*.cpp)
-
-# ---- Objects: every source for every platform, $jobs at a time ------------------------
-# The old-glibc libraries also get src/compat/glibc_before_2_33.cpp.
+# ---- Each platform's library: the CMake build of the library alone, with the toolchain of
+# the platform (cmake/toolchains/zig.cmake: Zig's driver for its target; ld64.lld-14 for macOS).
+# DIR/work/<platform> is that build; its objects are what tests/platforms/native_core.sh links.
+# Configured side by side, then built one after the other, $jobs compiles at a time.
 for entry in "${PLATFORMS[@]}"; do
   read -r platform target _ <<<"$entry"
-  mkdir -p "$work/$platform"
-  platform_sources=("${sources[@]}")
-  # src/platform/: the files of the platform's own system.
-  for source in "$root"/src/platform/*_"${platform%%-*}".cpp; do
-    [ -e "$source" ] && platform_sources+=("$source")
-  done
-  case "$target" in *-linux-gnu.*) platform_sources+=("$root"/src/compat/glibc_before_2_33.cpp) ;; esac
-  for source in "${platform_sources[@]}"; do
-    echo "$target $source $work/$platform/$(basename "$source" .cpp).o"
-  done
-done | xargs -P "$jobs" -L 1 sh -c 'exec "$ZIG" c++ -target "$0" $CXXFLAGS_LINE -c "$1" -o "$2"'
+  cmake -S "$root" -B "$work/$platform" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchains/zig.cmake" \
+    -DVENTRIX_ZIG="$zig" -DVENTRIX_ZIG_TARGET="$target" -DVENTRIX_MACOS_VERSION="$MACOS_VERSION" \
+    -DCMAKE_BUILD_TYPE=Release -DVENTRIX_LIBRARY_ONLY=ON \
+    -DVENTRIX_JNI_GENERATED_HEADERS="$work/jni" \
+    -DVENTRIX_JNI_INCLUDE_DIRS="$jdk/include;$jdk/include/linux" >"$work/$platform.configure.log" 2>&1 &
+done
+for entry in "${PLATFORMS[@]}"; do
+  wait -n || { cat "$work"/*.configure.log >&2; echo "release: configuring a platform's build failed" >&2; exit 1; }
+done
+for entry in "${PLATFORMS[@]}"; do
+  read -r platform _ <<<"$entry"
+  cmake --build "$work/$platform" -j"$jobs" >"$work/$platform.build.log" 2>&1 ||
+    { cat "$work/$platform.build.log" >&2; echo "release: building $platform failed" >&2; exit 1; }
+done
 
-# ---- Link and check ---------------------------------------------------------------------
+# ---- Check each library -------------------------------------------------------------------
 expected=$(cat "$root"/tests/native/exports/*.txt | grep -v '^#' | sed '/^$/d' | sort -u)
-# The one list of what leaves the library is the version script; the Mach-O linker takes the
-# same names (and patterns) as an exported-symbols list, with the C names' underscore.
-sed -n 's/^    \([A-Za-z_][A-Za-z0-9_*]*\);$/_\1/p' "$root/src/core/libventrix.map" >"$work/exported_symbols.txt"
 
 fail() { echo "release: $*" >&2; exit 1; }
 
@@ -114,32 +110,13 @@ glibc_needed() {
   llvm-readelf-14 --version-info "$1" | grep -o 'GLIBC_[0-9.]*' | sed 's/GLIBC_//' | sort -uV | tail -1
 }
 
-link_linux() {  # platform target library objects...
-  local target=$2 library=$3
-  shift 3
-  "$zig" cc -target "$target" -shared -s -Wl,--version-script="$root/src/core/libventrix.map" \
-    -Wl,--no-undefined -Wl,--gc-sections -Wl,-soname,libventrix.so.1 -o "$library" "$@" -lpthread
-}
-
-link_macos() {  # platform target library objects...
-  local target=$2 library=$3 arch
-  shift 3
-  case "$target" in x86_64-*) arch=x86_64 ;; aarch64-*) arch=arm64 ;; esac
-  ld64.lld-14 -dylib -arch "$arch" -platform_version macos "$MACOS_VERSION" "$MACOS_VERSION" \
-    -install_name @rpath/libventrix.dylib -exported_symbols_list "$work/exported_symbols.txt" \
-    -dead_strip -S -o "$library" "$@" "$zig_lib/libc/darwin/libSystem.11.tbd" "$root/cmake/macos/libiconv.2.tbd"
-}
-
 summary=()
 for entry in "${PLATFORMS[@]}"; do
   read -r platform target libname <<<"$entry"
   dir=$out/natives/$platform
   library=$dir/$libname
   mkdir -p "$dir"
-  case "$platform" in
-    macos-*) link_macos "$platform" "$target" "$library" "$work/$platform"/*.o ;;
-    *) link_linux "$platform" "$target" "$library" "$work/$platform"/*.o ;;
-  esac
+  cp -L "$work/$platform/$libname" "$library"
   check_exports "$library" "$platform"
   note=""
   case "$platform" in

@@ -60,8 +60,9 @@ for platform in "${platforms[@]}"; do
       left_out=$(( ${#GLIBC_ONLY[@]} + ${#UNDER_EMULATION[@]} )) ;;
     *) echo "native: no lane for $platform" >&2; exit 2 ;;
   esac
-  objects=$release/work/$platform
-  ls "$objects"/*.o >/dev/null || { echo "native: no release objects in $objects" >&2; exit 1; }
+  # The objects of the platform's release build (scripts/release.sh: a CMake build per platform).
+  mapfile -t objects < <(find "$release/work/$platform/CMakeFiles/ventrix_objects.dir" -name '*.o' | sort)
+  [ ${#objects[@]} -gt 0 ] || { echo "native: no release objects in $release/work/$platform" >&2; exit 1; }
   build=$release/native-tests/$platform
   rm -rf "$build"  # no object of a source gone since
   mkdir -p "$build"
@@ -70,7 +71,7 @@ for platform in "${platforms[@]}"; do
                 "$root/tests/native/support.cpp"; do
     echo "$source $build/$(basename "$source").o"
   done | xargs -P "$jobs" -L 1 sh -c 'exec "$ZIG" c++ -target '"$target"' $FLAGS -c "$0" -o "$1"'
-  "$zig" c++ -target "$target" -o "$build/native_core_tests" "$build"/*.o "$objects"/*.o "${link[@]}"
+  "$zig" c++ -target "$target" -o "$build/native_core_tests" "$build"/*.o "${objects[@]}" "${link[@]}"
   built=$(date +%s)
   echo "== $platform ($target): native_core_tests (${run[*]:-natively}), built in $((built - started)) s"
   log=$build/native_core_tests.log
