@@ -23,7 +23,8 @@ final class ChgrpCommand extends Command {
 
     @Override
     String help() {
-        return "Gives each PATH to GROUP (a name or a decimal id). A symbolic link's target changes.\n"
+        return "Gives each PATH to GROUP (a name or a decimal id). A symbolic link's target changes (with -h,\n"
+                + "the link itself).\n"
                 + Ownership.OPTIONS_HELP;
     }
 
@@ -39,12 +40,8 @@ final class ChgrpCommand extends Command {
         long gid = Ownership.UNCHANGED;
         try {
             Names.bytes(group);
-            if (!group.isEmpty()) {
-                gid = Ownership.group(group);
-                if (gid < 0) {
-                    err.println("ventrix: invalid group: " + Names.quote(group));
-                    return FAILED;
-                }
+            if (!group.isEmpty() && (gid = Ownership.groupOrSay(group, group, err)) < 0) {
+                return FAILED;
             }
         } catch (IOException e) {
             report(err, group, e);

@@ -64,12 +64,8 @@ final class ChownCommand extends Command {
                     gid = ids[1];
                 }
             }
-            if (!group.isEmpty()) {
-                gid = Ownership.group(group);
-                if (gid < 0) {
-                    err.println("ventrix: invalid group: " + Names.quote(owners));
-                    return FAILED;
-                }
+            if (!group.isEmpty() && (gid = Ownership.groupOrSay(group, owners, err)) < 0) {
+                return FAILED;
             }
         } catch (IOException e) {
             report(err, owners, e);

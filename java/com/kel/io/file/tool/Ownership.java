@@ -56,6 +56,18 @@ final class Ownership {
         return number(text);
     }
 
+    /**
+     * The gid of a group operand's text (all of the operand, or its part after ':'): the gid, or
+     * -1 after saying {@code invalid group: 'OPERAND'} as GNU does.
+     */
+    static long groupOrSay(String group, String operand, PrintStream err) throws IOException {
+        long gid = group(group);
+        if (gid < 0) {
+            err.println("ventrix: invalid group: " + Names.quote(operand));
+        }
+        return gid;
+    }
+
     /** The user database's name for uid, else the number. */
     static String userName(long uid) {
         byte[] name = CommandNatives.userName(uid);
