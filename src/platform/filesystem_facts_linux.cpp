@@ -8,6 +8,7 @@
 // libraries older than its wrappers.
 
 #include "platform/filesystem_facts.hpp"
+#include "platform/mount_escapes_linux.hpp"
 #include "platform/proc_fd_mode_linux.hpp"
 #include "platform/statx_linux.hpp"
 #include "platform/status.hpp"
@@ -192,23 +193,9 @@ private:
     ByteBlock text_{64 * 1024};
 };
 
-bool is_octal(char c) { return c >= '0' && c <= '7'; }
-
-// Decodes the kernel's \ooo escapes of one field in place: the table writes a
-// blank, tab, newline and backslash of a name so (the backslash as \134), and
-// a name decoded once is the name, whatever it then looks like.
-void decode_field(char *field) {
-    char *out = field;
-    for (const char *in = field; *in != '\0';) {
-        if (in[0] == '\\' && is_octal(in[1]) && is_octal(in[2]) && is_octal(in[3])) {
-            *out++ = static_cast<char>(((in[1] - '0') << 6) | ((in[2] - '0') << 3) | (in[3] - '0'));
-            in += 4;
-        } else {
-            *out++ = *in++;
-        }
-    }
-    *out = '\0';
-}
+// Decodes the kernel's escapes of one NUL-terminated field in place, once: a
+// name decoded once is the name, whatever it then looks like.
+void decode_field(char *field) { field[decode_escapes(field, std::strlen(field))] = '\0'; }
 
 // The next blank-separated field of a line, NUL-terminated in place.
 char *next_field(char *&cursor) {

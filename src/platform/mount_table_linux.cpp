@@ -15,6 +15,7 @@
 // no lock is taken.
 
 #include "mount_table.hpp"
+#include "mount_escapes_linux.hpp"
 
 #include "core/allocation.hpp"
 #include "core/frame.hpp"
@@ -122,42 +123,6 @@ private:
     bool failed_ = false;
     bool out_of_memory_ = false;
 };
-
-// The escapes the kernel writes, and what each stands for.
-char escaped_byte(const char *escape) {
-    static const struct {
-        char digits[3];
-        char byte;
-    } ESCAPES[] = {{{'0', '4', '0'}, ' '}, {{'0', '1', '1'}, '\t'}, {{'0', '1', '2'}, '\n'}, {{'1', '3', '4'}, '\\'}};
-    for (const auto &e : ESCAPES) {
-        if (std::memcmp(escape, e.digits, 3) == 0) return e.byte;
-    }
-    return '\0';
-}
-
-// Decodes \040, \011, \012 and \134 in place, once; any other backslash
-// stays as it is.  Answers the decoded length.
-std::size_t decode_escapes(char *text, std::size_t length) {
-    char *out = text;
-    const char *in = text;
-    const char *const end = text + length;
-    while (const auto *backslash = static_cast<const char *>(std::memchr(in, '\\', end - in))) {
-        const std::size_t plain = static_cast<std::size_t>(backslash - in);
-        if (out != in) std::memmove(out, in, plain);
-        out += plain;
-        in = backslash;
-        const char byte = end - in >= 4 ? escaped_byte(in + 1) : '\0';
-        if (byte != '\0') {
-            *out++ = byte;
-            in += 4;
-        } else {
-            *out++ = *in++;
-        }
-    }
-    const std::size_t rest = static_cast<std::size_t>(end - in);
-    if (out != in) std::memmove(out, in, rest);
-    return static_cast<std::size_t>(out + rest - text);
-}
 
 // The mount point of a line: from after the first blank to the second, or
 // to the end of the line; empty where the line has no blank.
