@@ -6,6 +6,12 @@ set -u
 java=$1 console=$2 classpath=$3 library=$4 preload=${5:-}
 shift $(( $# < 5 ? $# : 5 ))
 [ "${1:-}" = -- ] && shift
+# VENTRIX_JUNIT_ARGS: further launcher options for a run by hand, e.g.
+# --include-classname='.*StatCommandTest' to run one class.
+if [ -n "${VENTRIX_JUNIT_ARGS:-}" ]; then
+  read -r -a extra <<<"$VENTRIX_JUNIT_ARGS"
+  set -- "$@" "${extra[@]}"
+fi
 
 # A sanitized library needs its runtime first in the process.
 [ -n "$preload" ] && export LD_PRELOAD="$preload"
