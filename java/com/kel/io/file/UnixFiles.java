@@ -161,6 +161,48 @@ public final class UnixFiles {
         return true;
     }
 
+    // ---- Names as bytes ---------------------------------------------------------------------------
+
+    /**
+     * The bytes a path names its file by: what the system is handed for it, exactly as NIO hands
+     * it, even where the path's text cannot tell them (a name whose bytes are not text in the
+     * file-name charset reads as U+FFFD, and two such names read alike). The empty path gives
+     * {@code "."}, the working directory, as NIO reads it.
+     *
+     * <pre>{@code
+     * try (DirectoryStream<Path> entries = Files.newDirectoryStream(Path.of("inbox"))) {
+     *     for (Path entry : entries) {
+     *         byte[] name = UnixFiles.bytesOf(entry.getFileName());   // x\377 stays x\377
+     *     }
+     * }
+     * }</pre>
+     *
+     * @param path a path of the default file system
+     * @return its bytes, without a terminating NUL
+     * @throws ProviderMismatchException when the path is of another file system
+     */
+    public static byte[] bytesOf(Path path) {
+        return PathBytes.of(path).clone();
+    }
+
+    /**
+     * The path that names exactly these bytes, relative where they are, so that every method of
+     * the JDK and of this class given it reaches the file of that name, also where the bytes are
+     * no text in the file-name charset.
+     *
+     * <pre>{@code
+     * Path odd = UnixFiles.pathOf(new byte[] {'x', (byte) 0xFF});
+     * Files.createFile(odd);                                 // the file "x\377", not "x\uFFFD"
+     * }</pre>
+     *
+     * @param bytes the name's bytes, without a terminating NUL
+     * @return the path
+     * @throws java.nio.file.InvalidPathException when the bytes hold a NUL, which no name can
+     */
+    public static Path pathOf(byte[] bytes) {
+        return PathBytes.toPath(bytes.clone());
+    }
+
     // ---- File systems, mounts, FIFOs and the umask ---------------------------------------------
 
     /**
