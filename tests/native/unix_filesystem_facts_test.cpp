@@ -1,7 +1,8 @@
 // The mount a path is on, found each way the kernel allows (statmount of
 // its mount, mountinfo's line of its mount ID, mountinfo alone), on real
 // mounts in a private namespace: bind mounts of a directory and of a file,
-// a mount over a mount, names with blanks, a newline and backslashes.
+// a mount over a mount, a mount with a mount below it, names with blanks, a
+// newline and backslashes; and the flags a file system reports, each alone.
 #include "platform/filesystem_facts.hpp"
 #include "support.hpp"
 
@@ -51,7 +52,11 @@ TEST(MountOfAPath, EveryWayFindsThePathsOwnMount) {
         const std::string over = base + "/over";
         const std::string bind_dir = base + "/bind-dir";
         const std::string bind_file = base + "/bind-file";
-        for (const std::string &made : {tmpfs, over, bind_dir, base + "/source-dir"}) {
+        // A mount whose child is mounted on a directory of it: the child's
+        // line names the mount's ID as its parent.
+        const std::string outer = base + "/outer";
+        const std::string below = outer + "/below";
+        for (const std::string &made : {tmpfs, over, bind_dir, base + "/source-dir", outer}) {
             ASSERT_EQ(0, mkdir(made.c_str(), 0755)) << made;
         }
         std::ofstream(base + "/source-file") << "x";
@@ -63,6 +68,9 @@ TEST(MountOfAPath, EveryWayFindsThePathsOwnMount) {
         ASSERT_EQ(0, mount((base + "/source-dir").c_str(), bind_dir.c_str(), nullptr, MS_BIND, nullptr));
         ASSERT_EQ(0, mount(nullptr, bind_dir.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr));
         ASSERT_EQ(0, mount((base + "/source-file").c_str(), bind_file.c_str(), nullptr, MS_BIND, nullptr));
+        ASSERT_EQ(0, mount("outer", outer.c_str(), "tmpfs", MS_NOSUID, "size=64k"));
+        for (const std::string &made : {below, outer + "/inner"}) ASSERT_EQ(0, mkdir(made.c_str(), 0755)) << made;
+        ASSERT_EQ(0, mount("below", below.c_str(), "tmpfs", MS_NODEV, "size=32k"));
 
         const struct {
             std::string path;
@@ -74,6 +82,9 @@ TEST(MountOfAPath, EveryWayFindsThePathsOwnMount) {
             {over, over, "second"},
             {bind_dir, bind_dir, ""},
             {bind_file, bind_file, ""},
+            {outer, outer, "outer"},
+            {outer + "/inner", outer, "outer"},
+            {below, below, "below"},
         };
         for (const auto &c : cases) {
             const std::vector<Found> best = mount_of(c.path, MountLookup::statmount);
@@ -109,6 +120,38 @@ TEST(MountOfAPath, EveryWayFindsThePathsOwnMount) {
         EXPECT_EQ("tmpfs", tmpfs_mount[0].type);
         EXPECT_EQ("rw,nosuid,noexec,relatime,size=64k,mode=755", tmpfs_mount[0].options);
         EXPECT_EQ(0u, mount_of(bind_dir, MountLookup::statmount)[0].options.rfind("ro,", 0));
+    });
+    EXPECT_EQ("", out);
+}
+
+// Each flag of statfs is its own flag of the library: a mount with one
+// option alone reports that flag and none of the others.
+TEST(FileSystemFigures, EachFlagOfAMountIsReportedAlone) {
+    VENTRIX_NEEDS_ROOT("a mount namespace");
+    const TempDir dir;
+    const std::string base = dir.path();
+    const std::string out = in_own_mount_namespace([&base] {
+        constexpr std::int64_t shown = ventrix::MOUNT_READ_ONLY | ventrix::MOUNT_NO_SET_ID |
+                                       ventrix::MOUNT_NO_DEVICES | ventrix::MOUNT_NO_EXEC;
+        const struct {
+            const char *name;
+            unsigned long option;
+            std::int64_t flag;
+        } cases[] = {
+            {"none", 0, 0},
+            {"nosuid", MS_NOSUID, ventrix::MOUNT_NO_SET_ID},
+            {"nodev", MS_NODEV, ventrix::MOUNT_NO_DEVICES},
+            {"noexec", MS_NOEXEC, ventrix::MOUNT_NO_EXEC},
+            {"ro", MS_RDONLY, ventrix::MOUNT_READ_ONLY},
+        };
+        for (const auto &c : cases) {
+            const std::string mount_point = base + "/" + c.name;
+            ASSERT_EQ(0, mkdir(mount_point.c_str(), 0755)) << mount_point;
+            ASSERT_EQ(0, mount(c.name, mount_point.c_str(), "tmpfs", c.option, "size=32k")) << mount_point;
+            ventrix::FileSystemFigures figures = {};
+            ASSERT_EQ(0, ventrix::read_file_system_figures(mount_point.c_str(), figures)) << mount_point;
+            EXPECT_EQ(c.flag, figures.flags & shown) << c.name;
+        }
     });
     EXPECT_EQ("", out);
 }

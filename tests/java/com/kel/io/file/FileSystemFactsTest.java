@@ -27,6 +27,7 @@ import java.util.Map;
 import java.util.Set;
 import java.util.TreeSet;
 import java.util.stream.Collectors;
+import org.junit.jupiter.api.Assumptions;
 import org.junit.jupiter.api.Test;
 import org.junit.jupiter.api.function.Executable;
 import org.junit.jupiter.api.io.TempDir;
@@ -37,7 +38,8 @@ import org.junit.jupiter.params.provider.ValueSource;
 /**
  * The file-system facts of {@link UnixFiles} on real mounts made in a private mount namespace,
  * against what {@code stat -f}, {@code df} and {@code /proc/self/mountinfo} say of the same
- * mounts; FIFOs made under several umasks, as root and as user 65534.
+ * mounts; FIFOs made under several umasks, as root and as user 65534, and FIFOs whose name a
+ * second user takes before their mode is set.
  */
 class FileSystemFactsTest {
 
@@ -136,9 +138,13 @@ class FileSystemFactsTest {
         Path bindDir = dir.resolve("bind-dir");
         Path bindFile = dir.resolve("bind-file");
         Path odd = dir.resolve("odd name\twith\nnewline");
+        // One flag alone each, the second mounted on a directory of the first: a mount with a
+        // mount below it.
+        Path noSetId = dir.resolve("nosuid");
+        Path noDevices = noSetId.resolve("nodev");
         Path sourceFile = Files.writeString(dir.resolve("src-file"), "bound");
         Files.createDirectory(dir.resolve("src-dir"));
-        for (Path made : List.of(noexec, readOnly, bindDir, odd)) {
+        for (Path made : List.of(noexec, readOnly, bindDir, odd, noSetId)) {
             Files.createDirectory(made);
         }
         Files.createFile(bindFile);
@@ -152,6 +158,9 @@ class FileSystemFactsTest {
                 new Case(bindDir, bindDir, true, false),
                 new Case(bindFile, bindFile, true, false),
                 new Case(odd, odd, true, true),
+                new Case(noSetId, noSetId, true, true),
+                new Case(noSetId.resolve("inner"), noSetId, false, true),
+                new Case(noDevices, noDevices, true, true),
                 new Case(sourceFile, underlying, false, false));
         StringBuilder report = new StringBuilder();
         for (int i = 0; i < cases.size(); i++) {
@@ -169,6 +178,8 @@ class FileSystemFactsTest {
                 + "mount --bind \"$D/src-dir\" \"$D/bind-dir\"; mount -o remount,bind,ro,noexec \"$D/bind-dir\"\n"
                 + "mount --bind \"$D/src-file\" \"$D/bind-file\"\n"
                 + "mount -t tmpfs -o size=2m,nr_inodes=1000 tmpfs \"$ODD\"\n"
+                + "mount -t tmpfs -o nosuid,size=2m nosuid-alone \"$D/nosuid\"; mkdir \"$D/nosuid/inner\" \"$D/nosuid/nodev\"\n"
+                + "mount -t tmpfs -o nodev,size=1m nodev-alone \"$D/nosuid/nodev\"\n"
                 + report
                 + "cp /proc/self/mountinfo \"$O/mountinfo\"; cp /proc/self/mounts \"$O/mounts\"";
         ChildJvm child = ChildJvm.create().inMountNamespace(script, dir.toString(), out.toString(), odd.toString());
@@ -313,13 +324,7 @@ class FileSystemFactsTest {
         int owner = user.equals("nobody") ? ChildJvm.NOBODY : 0;
         for (int mode : FIFO_MODES) {
             Path fifo = fifos.resolve("fifo-" + Integer.toOctalString(mode));
-            checks.add(() -> {
-                PosixFileAttributes attributes = Files.readAttributes(fifo, PosixFileAttributes.class,
-                        LinkOption.NOFOLLOW_LINKS);
-                assertTrue(attributes.isOther(), fifo + " is a FIFO");
-                assertEquals(Integer.toOctalString(mode), Integer.toOctalString(Fixtures.mode(fifo)), fifo.toString());
-                assertEquals(owner, Files.getAttribute(fifo, "unix:uid", LinkOption.NOFOLLOW_LINKS));
-            });
+            checks.add(() -> assertFifo(fifo, mode, owner));
         }
         // A file made after the umask was read still gets the umask's bits cleared.
         checks.add(() -> assertEquals(Integer.toOctalString(0666 & ~mask), Integer.toOctalString(Fixtures.mode(plain))));
@@ -351,6 +356,83 @@ class FileSystemFactsTest {
                 () -> assertEquals(0640, Fixtures.mode(file)),
                 () -> assertEquals(0750, Fixtures.mode(directory)),
                 () -> assertTrue(Files.isSymbolicLink(dangling)));
+    }
+
+    /**
+     * A second user, who owns the directory, takes the new FIFO's name between mkfifo and the mode
+     * change: the preloaded library runs the swap right after mkfifo returns, every time. Whatever
+     * then stands at the name, no file but the FIFO made may get the mode, and the call reports
+     * the name taken.
+     */
+    @Test
+    void aFifoWhoseNameIsTakenBeforeItsModeIsSetLeavesTheOtherFileAlone() throws Exception {
+        Privileges.assumeRoot("a directory of user " + ChildJvm.NOBODY);
+        String interposer = System.getenv("VENTRIX_TEST_AFTER_MKFIFO");
+        Assumptions.assumeTrue(interposer != null, "no interposing library on this system (ELF's)");
+        Fixtures.openToAll(dir);
+        Path shared = Fixtures.directory(dir, "shared", 0755);
+        Fixtures.run("chown", ChildJvm.NOBODY + ":" + ChildJvm.NOBODY, shared.toString());
+        Path callersFifo = dir.resolve("callers-fifo");
+        Fixtures.run("mkfifo", "-m", "000", callersFifo.toString());
+        Path decoy = Fixtures.file(dir, "decoy", 0640);
+
+        // A name the caller makes its FIFO at, and what the second user puts there once it has
+        // moved the FIFO made to NAME.made (null: nothing).
+        record Row(String name, String taker) {}
+        List<Row> rows = List.of(
+                new Row("kept", null),
+                new Row("link-to-callers-fifo", "ln -s " + Fixtures.shellQuoted(callersFifo) + " \"$1\""),
+                new Row("link-to-decoy", "ln -s " + Fixtures.shellQuoted(decoy) + " \"$1\""),
+                new Row("own-fifo", "mkfifo -m 000 \"$1\""));
+        StringBuilder takers = new StringBuilder("case \"${1##*/}\" in\n");
+        List<String> arguments = new ArrayList<>();
+        for (Row row : rows) {
+            if (row.taker() != null) {
+                takers.append(row.name()).append(") mv \"$1\" \"$1.made\" && ").append(row.taker()).append(";;\n");
+            }
+            arguments.addAll(List.of("createFifo", shared.resolve(row.name()) + ":644"));
+        }
+        takers.append("esac");
+        String preload = System.getenv("LD_PRELOAD");
+        ChildJvm.Result result = ChildJvm.create()
+                .env("LD_PRELOAD", preload == null || preload.isEmpty() ? interposer : preload + ":" + interposer)
+                .env("VENTRIX_AFTER_MKFIFO_UNDER", shared.toString())
+                .env("VENTRIX_AFTER_MKFIFO", "exec setpriv --reuid=" + ChildJvm.NOBODY + " --regid=" + ChildJvm.NOBODY
+                        + " --clear-groups sh -c " + Fixtures.shellQuoted(takers) + " sh \"$1\"")
+                .runMain(FileSystemProbe.class.getName(), arguments.toArray(new String[0]));
+        assertEquals(0, result.exitCode(), result::toString);
+        assertFalse(result.stderr().contains("after mkfifo"), result::toString);
+        List<String> outcomes = result.stdout().lines().collect(Collectors.toList());
+        assertEquals(rows.size(), outcomes.size(), result::toString);
+
+        List<Executable> checks = new ArrayList<>();
+        for (int i = 0; i < rows.size(); i++) {
+            Row row = rows.get(i);
+            Path name = shared.resolve(row.name());
+            List<String> outcome = FileSystemProbe.fields(outcomes.get(i));
+            if (row.taker() == null) {
+                checks.add(() -> assertEquals(List.of("createFifo"), outcome, row.name()));
+                checks.add(() -> assertFifo(name, 0644, 0));
+            } else {
+                checks.add(() -> assertTrue(outcome.get(0).equals("THROWS")
+                        && FileAlreadyExistsException.class.isAssignableFrom(Class.forName(outcome.get(1))),
+                        row.name() + ": the name taken is reported, not " + outcome));
+                checks.add(() -> assertFifo(shared.resolve(row.name() + ".made"), 0, 0));
+            }
+        }
+        checks.add(() -> assertTrue(Files.isSymbolicLink(shared.resolve("link-to-callers-fifo"))));
+        checks.add(() -> assertFifo(callersFifo, 0, 0));
+        checks.add(() -> assertFifo(shared.resolve("own-fifo"), 0, ChildJvm.NOBODY));
+        checks.add(() -> assertEquals(0640, Fixtures.mode(decoy)));
+        assertAll(checks);
+    }
+
+    /** That path is a FIFO itself, of that mode and owner. */
+    private static void assertFifo(Path path, int mode, int owner) throws IOException {
+        PosixFileAttributes attributes = Files.readAttributes(path, PosixFileAttributes.class, LinkOption.NOFOLLOW_LINKS);
+        assertTrue(attributes.isOther(), path + " is a FIFO");
+        assertEquals(Integer.toOctalString(mode), Integer.toOctalString(Fixtures.mode(path)), path.toString());
+        assertEquals(owner, Files.getAttribute(path, "unix:uid", LinkOption.NOFOLLOW_LINKS), path + " owner");
     }
 
     @Test
