@@ -49,16 +49,18 @@ import java.util.zip.CRC32;
  * content, so that every JVM of the user that runs the same build reuses one file and nothing
  * grows with the number of runs. Before each load the file, read through a descriptor opened
  * without following links, must match the jar's copy (by length and CRC-32 when found in place,
- * byte for byte when just written); a file that differs is replaced, never loaded. Nothing is ever removed but the loader's own unfinished writes, so
- * no judgement of another process's liveness is needed and nothing of anyone else's is at risk.
+ * byte for byte when just written); a file that differs is replaced, never loaded. Nothing is
+ * ever removed but the loader's own unfinished writes, so no judgement of another process's
+ * liveness is needed and nothing of anyone else's is at risk.
  *
- * <p>Nobody but the user (and root) can change what is in {@code ventrix-UID}, and nobody can
- * rename it away when {@code BASE} is not writable by others or is sticky: that is checked
- * before anything is made in {@code BASE}.
+ * <p>Nobody but the user (and root) can change what is in {@code ventrix-UID}, and nobody else
+ * can change the path to it: before anything is made in {@code BASE}, every directory from
+ * {@code /} down to it is checked ({@link #unsafePath}), so the path handed to the JVM names at
+ * the load what it named at the checks.
  */
 final class BundledCopy {
 
-    /** Where the jar keeps the libraries, relative to this package. */
+    /** Where the jar keeps the libraries, below {@code com/kel/io/file/}. */
     static final String RESOURCE_DIRECTORY = "native";
 
     private static final String USER_DIRECTORY_PREFIX = "ventrix-";
