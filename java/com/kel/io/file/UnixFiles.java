@@ -10,6 +10,7 @@ import java.nio.file.ProviderMismatchException;
 import java.util.ArrayList;
 import java.util.Collections;
 import java.util.List;
+import java.util.Optional;
 
 /**
  * Unix file facts and changes on {@link Path}s, each one call into the native library: a file's
@@ -146,6 +147,7 @@ public final class UnixFiles {
 
     /** The path's text for the system; only a path of the default file system names a file there. */
     private static String nativePath(Path path) {
+        NativeLibraryLoader.require();
         if (path.getFileSystem() != FileSystems.getDefault()) {
             throw new ProviderMismatchException("not a path of the default file system: " + path);
         }
@@ -275,6 +277,7 @@ public final class UnixFiles {
      * @throws IOException when the table cannot be read (a {@link java.nio.file.FileSystemException})
      */
     public static List<UnixMount> mounts() throws IOException {
+        NativeLibraryLoader.require();
         String[][] table = new String[1][];
         int failure = UnixFilesNative.mounts(table);
         if (failure != 0) {
@@ -331,10 +334,48 @@ public final class UnixFiles {
      * @throws IOException when it cannot be read
      */
     public static UnixMode umask() throws IOException {
+        NativeLibraryLoader.require();
         int mask = UnixFilesNative.umask();
         if (mask < 0) {
             throw new IOException("the umask cannot be read");
         }
         return UnixMode.of(mask);
+    }
+
+    // ---- Whether the library is there ------------------------------------------------------------
+
+    /**
+     * Whether the native library is loaded, loading it first when no load was tried yet. When it
+     * is not, every other method of this class raises an {@link UnsatisfiedLinkError} whose cause
+     * is {@link #unavailabilityCause()}.
+     *
+     * <pre>{@code
+     * if (UnixFiles.isAvailable()) {
+     *     UnixFiles.setMode(script, UnixMode.of(0755));
+     * } else {
+     *     Files.setPosixFilePermissions(script, PosixFilePermissions.fromString("rwxr-xr-x"));
+     * }
+     * }</pre>
+     *
+     * @return true when the library is loaded
+     */
+    public static boolean isAvailable() {
+        return unavailabilityCause().isEmpty();
+    }
+
+    /**
+     * Why the native library could not be loaded: the {@link UnsatisfiedLinkError} of the failed
+     * load, whose message names every place tried and why it failed. Empty when the library is
+     * loaded; never null.
+     *
+     * <pre>{@code
+     * UnixFiles.unavailabilityCause().ifPresent(cause ->
+     *         System.err.println("no native file calls: " + cause.getMessage()));
+     * }</pre>
+     *
+     * @return the error of the failed load, or empty when the library is loaded
+     */
+    public static Optional<Throwable> unavailabilityCause() {
+        return NativeLibraryLoader.unavailabilityCause();
     }
 }

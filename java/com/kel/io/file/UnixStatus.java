@@ -186,6 +186,7 @@ public record UnixStatus(
      * @return the name, or the id in decimal
      */
     public String ownerName() {
+        NativeLibraryLoader.require();
         String name = UnixFilesNative.userName(uid);
         return name != null ? name : Integer.toString(uid);
     }
@@ -202,6 +203,7 @@ public record UnixStatus(
      * @return the name, or the id in decimal
      */
     public String groupName() {
+        NativeLibraryLoader.require();
         String name = UnixFilesNative.groupName(gid);
         return name != null ? name : Integer.toString(gid);
     }

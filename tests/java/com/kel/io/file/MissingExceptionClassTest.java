@@ -18,8 +18,12 @@ class MissingExceptionClassTest {
     @TempDir Path classes;
 
     private void copyClass(Class<?> type) throws Exception {
-        String resource = type.getName().replace('.', '/') + ".class";
-        URL url = type.getClassLoader().getResource(resource);
+        copyClass(type.getName());
+    }
+
+    private void copyClass(String name) throws Exception {
+        String resource = name.replace('.', '/') + ".class";
+        URL url = getClass().getClassLoader().getResource(resource);
         Path target = classes.resolve(resource);
         Files.createDirectories(target.getParent());
         try (InputStream in = url.openStream()) {
@@ -31,6 +35,10 @@ class MissingExceptionClassTest {
     void fallsBackToJavaLangException() throws Exception {
         copyClass(UnixVentrix.class);
         copyClass(NativeLibraryLoader.class);
+        for (String loader : new String[] {"Loader", "SharedObject", "BundledCopy", "BundledCopy$Identity", "Platform",
+                "MountTable"}) {
+            copyClass("com.kel.io.file.loader." + loader);
+        }
         copyClass(Probe.class);
         Outcome outcome = ChildJvm.create().classPath(classes.toString())
                 .probe("getGroupPermissions", classes.resolve("missing").toString()).outcome();

@@ -146,7 +146,7 @@ class BundledCopyTest {
         Path tmp = Places.sharedTemporary(temp, "tmp");
         Path home = Files.createDirectories(temp.resolve("home"));
         Path cwd = Files.createDirectories(temp.resolve("cwd"));
-        String platform = (String) Internals.call("Platform", "current", new Class<?>[0]);
+        String platform = Platform.current();
         // Another user's directory name (what stands in ours is replaced: see above).
         String others = "ventrix-" + (Places.uid() + 1);
         List<Path> places = List.of(

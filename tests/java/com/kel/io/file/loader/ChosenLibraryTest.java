@@ -115,7 +115,7 @@ class ChosenLibraryTest {
         Path other = Files.createDirectories(temp.resolve("other"));
         Path older = Files.write(other.resolve("libventrix.so"), content);
         // The same file, as a load would take it, answers for itself: the difference is the version alone.
-        assertEquals(null, Internals.call("NativeLibraryLoader", "whyNotThisLibrary", new Class<?>[] {Path.class}, older));
+        assertEquals(null, SharedObjects.whyNot(older));
 
         LoaderJvm.Result passedOver = probe(LoaderJvm.create().property("java.library.path", other));
         assertTrue(passedOver.fact("LOADED").startsWith(temp.resolve("tmp") + "/ventrix-"), passedOver::toString);

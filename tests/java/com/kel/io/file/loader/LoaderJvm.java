@@ -23,7 +23,7 @@ final class LoaderJvm {
     private final List<String> prefix = new ArrayList<>();
     private final List<String> options = new ArrayList<>();
     private final Map<String, String> environment = new LinkedHashMap<>();
-    private final List<String> removed = new ArrayList<>(List.of("XDG_CACHE_HOME"));
+    private final List<String> removed = new ArrayList<>(List.of("XDG_CACHE_HOME", "XDG_RUNTIME_DIR"));
     private String java = System.getenv().getOrDefault("VENTRIX_TEST_JAVA", "java");
     private boolean checkJni = true;
     private Path directory;

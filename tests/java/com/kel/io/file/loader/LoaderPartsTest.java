@@ -5,6 +5,7 @@ import static org.junit.jupiter.api.Assertions.assertFalse;
 import static org.junit.jupiter.api.Assertions.assertNull;
 import static org.junit.jupiter.api.Assertions.assertTrue;
 
+import com.kel.io.file.UnixVentrix;
 import com.kel.io.file.testing.ChildJvm;
 import java.io.IOException;
 import java.io.InputStream;
@@ -24,6 +25,7 @@ import org.junit.jupiter.api.Test;
 import org.junit.jupiter.api.io.TempDir;
 import org.junit.jupiter.params.ParameterizedTest;
 import org.junit.jupiter.params.provider.CsvSource;
+import org.junit.jupiter.params.provider.ValueSource;
 
 /** The loader's parts, in this JVM: platform names, the noexec test, the identity check, the jar's layout. */
 class LoaderPartsTest {
@@ -44,8 +46,7 @@ class LoaderPartsTest {
         "FreeBSD, amd64, false, none",
     })
     void platformNames(String os, String arch, boolean musl, String expected) {
-        assertEquals(expected, Internals.call("Platform", "name",
-                new Class<?>[] {String.class, String.class, boolean.class}, os, arch, musl));
+        assertEquals(expected, Platform.name(os, arch, musl));
     }
 
     @ParameterizedTest(name = "{0} -> musl {1}")
@@ -59,17 +60,16 @@ class LoaderPartsTest {
         "7f0000-7f1000 rw-p 00000000 00:00 0 [heap] | false",
     })
     void muslIsToldByTheMappedCLibrary(String line, boolean musl) {
-        assertEquals(musl, Internals.call("Platform", "mapsShowMusl", new Class<?>[] {byte[].class},
-                ("55d0-55d1 r-xp 0 08:01 9 /usr/lib/jvm/bin/java\n" + line + "\n").getBytes(StandardCharsets.UTF_8)));
+        assertEquals(musl, Platform.mapsShowMusl(("55d0-55d1 r-xp 0 08:01 9 /usr/lib/jvm/bin/java\n" + line + "\n").getBytes(StandardCharsets.UTF_8)));
     }
 
     @Test
     void thisJvmRunsOnTheHostPlatform() throws IOException {
         byte[] maps = Files.readAllBytes(Paths.get("/proc/self/maps"));
-        boolean musl = (Boolean) Internals.call("Platform", "mapsShowMusl", new Class<?>[] {byte[].class}, maps);
+        boolean musl = Platform.mapsShowMusl(maps);
         String expected = "linux-" + (System.getProperty("os.arch").equals("amd64") ? "x86_64" : "aarch64")
                 + (musl ? "-musl" : "");
-        assertEquals(expected, Internals.call("Platform", "current", new Class<?>[0]));
+        assertEquals(expected, Platform.current());
     }
 
     private static final String MOUNT_INFO = String.join("\n",
@@ -99,48 +99,43 @@ class LoaderPartsTest {
     void noexecIsReadFromTheMountHoldingTheDirectory(String directory, boolean noexec) {
         // As bytes: the table as the kernel writes it, the directory as the JDK names it.
         for (Charset codeset : List.of(StandardCharsets.UTF_8, StandardCharsets.ISO_8859_1)) {
-            assertEquals(noexec, Internals.call("MountTable", "isNoexec", new Class<?>[] {byte[].class, byte[].class},
-                    MOUNT_INFO.getBytes(codeset), directory.getBytes(codeset)), codeset::toString);
+            assertEquals(noexec, MountTable.isNoexec(MOUNT_INFO.getBytes(codeset), directory.getBytes(codeset)), codeset::toString);
         }
     }
 
     @Test
     void identityNeedsEveryNativeOfUnixVentrix(@TempDir Path temp) throws IOException {
-        Class<?>[] path = {Path.class};
         Path library = Paths.get(ChildJvm.library());
-        assertNull(Internals.call("NativeLibraryLoader", "whyNotThisLibrary", path, library));
+        assertNull(SharedObjects.whyNot(library));
         String planted = System.getenv("VENTRIX_TEST_PLANTED");
         if (planted != null) {
-            assertTrue(((String) Internals.call("NativeLibraryLoader", "whyNotThisLibrary", path, Paths.get(planted)))
+            assertTrue((SharedObjects.whyNot(Paths.get(planted)))
                     .startsWith("not libventrix: it lacks 24 of the 24 native methods"));
         }
-        assertEquals("no such file", Internals.call("NativeLibraryLoader", "whyNotThisLibrary", path, temp.resolve("missing")));
-        assertEquals("not a regular file", Internals.call("NativeLibraryLoader", "whyNotThisLibrary", path, temp));
+        assertEquals("no such file", SharedObjects.whyNot(temp.resolve("missing")));
+        assertEquals("not a regular file", SharedObjects.whyNot(temp));
 
         // The names of the dynamic string table count, read as the dynamic loader finds it.
-        @SuppressWarnings("unchecked")
-        Set<String> all = (Set<String>) Internals.call("NativeLibraryLoader", "expectedSymbols", new Class<?>[0]);
+        Set<String> all = SharedObject.jniSymbols(UnixVentrix.class);
         assertEquals(24, all.size());
         Path complete = Files.write(temp.resolve("complete"), SharedObjects.elf(all));
-        assertNull(Internals.call("NativeLibraryLoader", "whyNotThisLibrary", path, complete));
+        assertNull(SharedObjects.whyNot(complete));
         Path machO = Files.write(temp.resolve("complete.dylib"), SharedObjects.machO(all));
-        assertNull(Internals.call("NativeLibraryLoader", "whyNotThisLibrary", path, machO));
+        assertNull(SharedObjects.whyNot(machO));
         Set<String> cut = new java.util.TreeSet<>(all);
         cut.remove("Java_com_kel_io_file_UnixVentrix_isSymLink");
         cut.add("Java_com_kel_io_file_UnixVentrix_isSymLinkX");
         String lacksOne = "not libventrix: it lacks 1 of the 24 native methods of com.kel.io.file.UnixVentrix"
                 + " (Java_com_kel_io_file_UnixVentrix_isSymLink)";
-        assertEquals(lacksOne, Internals.call("NativeLibraryLoader", "whyNotThisLibrary", path,
-                Files.write(temp.resolve("incomplete"), SharedObjects.elf(cut))));
-        assertEquals(lacksOne, Internals.call("NativeLibraryLoader", "whyNotThisLibrary", path,
-                Files.write(temp.resolve("incomplete.dylib"), SharedObjects.machO(cut))));
+        assertEquals(lacksOne, SharedObjects.whyNot(Files.write(temp.resolve("incomplete"), SharedObjects.elf(cut))));
+        assertEquals(lacksOne, SharedObjects.whyNot(Files.write(temp.resolve("incomplete.dylib"), SharedObjects.machO(cut))));
         // Names elsewhere in the file (a string constant, the symbol table a debugger reads) do not count.
         StringBuilder names = new StringBuilder("\u007fELF junk");
         for (String symbol : all) {
             names.append(symbol).append('\0');
         }
         Path text = Files.write(temp.resolve("text"), names.toString().getBytes(StandardCharsets.US_ASCII));
-        assertTrue(((String) Internals.call("NativeLibraryLoader", "whyNotThisLibrary", path, text))
+        assertTrue((SharedObjects.whyNot(text))
                 .startsWith("not libventrix: "));
     }
 
@@ -157,18 +152,31 @@ class LoaderPartsTest {
         byte[] file = Arrays.copyOf(before, before.length + text.length);
         System.arraycopy(text, 0, file, before.length, text.length);
         Path library = Files.write(temp.resolve("libventrix.so"), file);
-        assertEquals(version, Internals.call("NativeLibraryLoader", "statedVersion", new Class<?>[] {Path.class}, library));
+        assertEquals(version, SharedObject.statedVersion(library));
+    }
+
+    /** The file is read a piece at a time: a notice anywhere, across a piece's end too, is found. */
+    @ParameterizedTest(name = "notice at {0}")
+    @ValueSource(ints = {16, 16380, 16384, 32763, 32768, 49150, 100001})
+    void theNoticeIsFoundWhereverItLies(int at, @TempDir Path temp) throws IOException {
+        byte[] file = new byte[at + 200];
+        Arrays.fill(file, (byte) 'x');
+        file[at - 1] = 0;
+        byte[] notice = "libventrix 3.2.1: Unix file permissions\0".getBytes(StandardCharsets.US_ASCII);
+        System.arraycopy(notice, 0, file, at, notice.length);
+        assertEquals("3.2.1", SharedObject.statedVersion(Files.write(temp.resolve("libventrix.so"), file)));
+        file[at - 1] = 'x';
+        assertEquals("", SharedObject.statedVersion(Files.write(temp.resolve("libventrix.so"), file)), "not after a NUL");
     }
 
     @Test
-    void theBuiltLibraryStatesThisVersion() {
-        assertEquals(com.kel.io.file.NativeLibraryLoader.version(), Internals.call("NativeLibraryLoader", "statedVersion",
-                new Class<?>[] {Path.class}, Paths.get(ChildJvm.library())));
+    void theBuiltLibraryStatesThisVersion() throws IOException {
+        assertEquals(com.kel.io.file.NativeLibraryLoader.version(), SharedObject.statedVersion(Paths.get(ChildJvm.library())));
     }
 
     @Test
     void theJarCarriesTheHostLibraryWithItsChecksum() throws Exception {
-        String platform = (String) Internals.call("Platform", "current", new Class<?>[0]);
+        String platform = Platform.current();
         String resource = "com/kel/io/file/native/" + platform + "/libventrix.so";
         try (JarFile jar = new JarFile(LoaderJvm.ventrixJar().toFile())) {
             ZipEntry library = jar.getEntry(resource);

@@ -67,7 +67,7 @@ final class Places {
 
     /** The checksum the jar under test states for its copy of this platform's library. */
     static String bundledChecksum() throws IOException {
-        String platform = (String) Internals.call("Platform", "current", new Class<?>[0]);
+        String platform = Platform.current();
         try (JarFile jar = new JarFile(LoaderJvm.ventrixJar().toFile())) {
             ZipEntry entry = jar.getEntry("com/kel/io/file/native/" + platform + "/libventrix.so.sha256");
             try (InputStream in = jar.getInputStream(entry)) {

@@ -1,5 +1,6 @@
 package com.kel.io.file.loader;
 
+import com.kel.io.file.UnixVentrix;
 import java.io.ByteArrayOutputStream;
 import java.nio.ByteBuffer;
 import java.nio.ByteOrder;
@@ -59,5 +60,10 @@ final class SharedObjects {
             table.write(0);
         }
         return table.toByteArray();
+    }
+
+    /** Null when {@code file} names every native of {@link UnixVentrix}, else why it is not the library. */
+    static String whyNot(java.nio.file.Path file) {
+        return SharedObject.whyNotThisLibrary(file, SharedObject.jniSymbols(UnixVentrix.class));
     }
 }

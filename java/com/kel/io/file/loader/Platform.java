@@ -1,4 +1,4 @@
-package com.kel.io.file;
+package com.kel.io.file.loader;
 
 import java.io.IOException;
 import java.nio.charset.StandardCharsets;

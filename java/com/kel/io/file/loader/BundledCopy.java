@@ -1,4 +1,4 @@
-package com.kel.io.file;
+package com.kel.io.file.loader;
 
 import java.io.IOException;
 import java.io.InputStream;
@@ -49,16 +49,18 @@ import java.util.zip.CRC32;
  * content, so that every JVM of the user that runs the same build reuses one file and nothing
  * grows with the number of runs. Before each load the file, read through a descriptor opened
  * without following links, must match the jar's copy (by length and CRC-32 when found in place,
- * byte for byte when just written); a file that differs is replaced, never loaded. Nothing is ever removed but the loader's own unfinished writes, so
- * no judgement of another process's liveness is needed and nothing of anyone else's is at risk.
+ * byte for byte when just written); a file that differs is replaced, never loaded. Nothing is
+ * ever removed but the loader's own unfinished writes, so no judgement of another process's
+ * liveness is needed and nothing of anyone else's is at risk.
  *
- * <p>Nobody but the user (and root) can change what is in {@code ventrix-UID}, and nobody can
- * rename it away when {@code BASE} is not writable by others or is sticky: that is checked
- * before anything is made in {@code BASE}.
+ * <p>Nobody but the user (and root) can change what is in {@code ventrix-UID}, and nobody else
+ * can change the path to it: before anything is made in {@code BASE}, every directory from
+ * {@code /} down to it is checked ({@link #unsafePath}), so the path handed to the JVM names at
+ * the load what it named at the checks.
  */
-final class BundledLibrary {
+final class BundledCopy {
 
-    /** Where the jar keeps the libraries, relative to this package. */
+    /** Where the jar keeps the libraries, below {@code com/kel/io/file/}. */
     static final String RESOURCE_DIRECTORY = "native";
 
     private static final String USER_DIRECTORY_PREFIX = "ventrix-";
@@ -67,7 +69,7 @@ final class BundledLibrary {
     /** An unfinished write older than this was left by a JVM that died while writing it. */
     private static final Duration ABANDONED = Duration.ofMinutes(10);
     /** Copies for further class loaders of one JVM (the JVM lets one class loader hold a file). */
-    private static final int MOST_CLASS_LOADERS = 64;
+    static final int SLOTS = 64;
 
     private static final int S_IFMT = 0170000;
     private static final int S_IFDIR = 0040000;
@@ -87,7 +89,7 @@ final class BundledLibrary {
     private final long crc;
     private byte[] content;
 
-    private BundledLibrary(String resource, String checksum, Path jar, long length, long crc, byte[] content) {
+    private BundledCopy(String resource, String checksum, Path jar, long length, long crc, byte[] content) {
         this.resource = resource;
         this.checksum = checksum;
         this.jar = jar;
@@ -96,8 +98,8 @@ final class BundledLibrary {
         this.content = content;
     }
 
-    private static BundledLibrary inMemory(String resource, String checksum, byte[] content) {
-        return new BundledLibrary(resource, checksum, null, content.length, crc32(content), content);
+    private static BundledCopy inMemory(String resource, String checksum, byte[] content) {
+        return new BundledCopy(resource, checksum, null, content.length, crc32(content), content);
     }
 
     /** The jar's resource path of the library for {@code platform}. */
@@ -113,7 +115,7 @@ final class BundledLibrary {
      *
      * @throws IOException when the jar carries no copy for the platform, or no valid checksum
      */
-    static BundledLibrary find(Class<?> anchor, String platform) throws IOException {
+    static BundledCopy find(Class<?> anchor, String platform) throws IOException {
         String path = resourcePath(platform);
         Path jar = jarOf(anchor);
         if (jar != null) {
@@ -124,7 +126,7 @@ final class BundledLibrary {
                 }
                 String checksum = checksum(path, read(file, file.getJarEntry(path + ".sha256")));
                 if (entry.getSize() >= 0 && entry.getCrc() >= 0) {
-                    return new BundledLibrary(path, checksum, jar, entry.getSize(), entry.getCrc(), null);
+                    return new BundledCopy(path, checksum, jar, entry.getSize(), entry.getCrc(), null);
                 }
                 return inMemory(path, checksum, read(file, entry));
             }
@@ -152,7 +154,7 @@ final class BundledLibrary {
     }
 
     /** A copy of the library file {@code file}, for a class loader that cannot load the file itself. */
-    static BundledLibrary ofFile(Path file) throws IOException {
+    static BundledCopy ofFile(Path file) throws IOException {
         byte[] content = Files.readAllBytes(file);
         return inMemory(file.toString(), sha256(content), content);
     }
@@ -200,7 +202,7 @@ final class BundledLibrary {
             throw new IOException("the user's id is unknown here, so no directory of the user's can be told apart");
         }
         Path real = base.toRealPath();
-        String unsafe = unsafeBase(real, me.principal);
+        String unsafe = unsafePath(real, me.principal);
         if (unsafe != null) {
             throw new IOException(unsafe);
         }
@@ -234,27 +236,32 @@ final class BundledLibrary {
         return name.substring(0, dot) + "-" + slot + name.substring(dot);
     }
 
-    /** How many class loaders of one JVM can each have a copy. */
-    static int slots() {
-        return MOST_CLASS_LOADERS;
-    }
-
     /**
-     * Why {@code directory} cannot hold the user's directory safely, or null: others who can
-     * rename its entries could swap ours between the comparison and the load.
+     * Why the path {@code directory} (a real path) could be changed by another user between a
+     * check and a load, or null: every directory from {@code /} down to it must be root's or
+     * ours and writable by nobody else, or sticky (so that only its owner, root and the owner
+     * of an entry can rename that entry) where the entry after it on the way is root's or ours;
+     * {@code directory} itself is checked so for the entry the copy goes into, which is ours.
+     * Checked from the top: once a directory passes, nobody else can replace what it holds.
      */
-    private static String unsafeBase(Path directory, UserPrincipal me) throws IOException {
-        Map<String, Object> attributes = Files.readAttributes(directory, "unix:mode,uid,owner");
-        int mode = (Integer) attributes.get("mode");
-        int uid = (Integer) attributes.get("uid");
-        if ((mode & S_IFMT) != S_IFDIR) {
-            return directory + " is not a directory";
-        }
-        if (uid != 0 && !attributes.get("owner").equals(me)) {
-            return directory + " belongs to another user (uid " + uid + ")";
-        }
-        if ((mode & GROUP_OR_OTHER_WRITE) != 0 && (mode & S_ISVTX) == 0) {
-            return directory + " is writable by others and not sticky";
+    static String unsafePath(Path directory, UserPrincipal me) throws IOException {
+        Path at = directory.getRoot();
+        for (int i = -1; i < directory.getNameCount(); i++) {
+            if (i >= 0) {
+                at = at.resolve(directory.getName(i));
+            }
+            Map<String, Object> attributes = Files.readAttributes(at, "unix:mode,uid,owner", LinkOption.NOFOLLOW_LINKS);
+            int mode = (Integer) attributes.get("mode");
+            int uid = (Integer) attributes.get("uid");
+            if ((mode & S_IFMT) != S_IFDIR) {
+                return at + " is not a directory";
+            }
+            if (uid != 0 && !attributes.get("owner").equals(me)) {
+                return at + " belongs to another user (uid " + uid + ")";
+            }
+            if ((mode & GROUP_OR_OTHER_WRITE) != 0 && (mode & S_ISVTX) == 0) {
+                return at + " is writable by others and not sticky";
+            }
         }
         return null;
     }

@@ -1,4 +1,4 @@
-package com.kel.io.file;
+package com.kel.io.file.loader;
 
 import com.kel.io.file.internal.MountInfo;
 import java.io.IOException;
