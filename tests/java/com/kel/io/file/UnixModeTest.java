@@ -130,7 +130,10 @@ class UnixModeTest {
         builder.environment().remove("LD_PRELOAD");
         ChildJvm.Finished finished = ChildJvm.finish(builder);
         String err = new String(finished.stderr(), StandardCharsets.UTF_8);
-        assertEquals(0, finished.exitCode(), () -> String.join(" ", command).substring(0, 80) + ": " + err);
+        assertEquals(0, finished.exitCode(), () -> {
+            String line = String.join(" ", command);
+            return line.substring(0, Math.min(line.length(), 80)) + ": " + err;
+        });
         return new String(finished.stdout(), StandardCharsets.UTF_8);
     }
 }
