@@ -461,6 +461,10 @@ int visit_mount_of(const char *path, MountVisitor visit, void *context) {
     if (mount_statx(path, request, record) == 0) {
         major_number = record.device_major;
         minor_number = record.device_minor;
+        // Only the IDs asked for count: the kernel marks a mount ID in its
+        // answer whether it was asked for or not, and a lookup told to use
+        // the table alone must not be led to a line by one.
+        record.mask &= ~(STATX_MOUNT_ID | STATX_MOUNT_ID_UNIQUE) | request;
         by_id = (record.mask & (STATX_MOUNT_ID | STATX_MOUNT_ID_UNIQUE)) != 0;
     } else if (errno == ENOSYS) {
         std::int64_t status[STATUS_SLOTS];
