@@ -428,8 +428,8 @@ int read_file_system_figures(const char *path, FileSystemFigures &figures) {
     return 0;
 }
 
-// /proc/self/mounts rather than mountinfo: the kernel writes it in a third of
-// the time, and its options are the text the mounts promise.
+// /proc/self/mounts rather than mountinfo: each line holds the four texts of
+// a mount entry and no more, and its options are the text the mounts promise.
 int visit_mounts(MountVisitor visit, void *context) {
     WholeFile table;
     if (table.read("/proc/self/mounts") != 0) return -1;

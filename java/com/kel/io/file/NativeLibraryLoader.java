@@ -341,7 +341,7 @@ public final class NativeLibraryLoader {
                 return file;
             }
             if (!failure.contains(ALREADY_LOADED)) {
-                // Asked only now that a load failed: reading the mount table costs with every mount.
+                // Asked only now that a load failed: a load that succeeds reads no mount table.
                 boolean noexec = MountTable.isNoexec(file.getParent());
                 reasons.add(label + " " + base + ": " + (noexec ? base + MOUNTED_NOEXEC : failure));
                 return null;
