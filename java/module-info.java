@@ -1,7 +1,9 @@
 /**
- * Unix file facts and operations that the Java platform does not offer: permission bits, the
- * set-ID and sticky bits, owner and group, symbolic links, mounted file systems and their space,
- * through a native library that the jar carries and loads itself.
+ * Unix file facts and operations that the Java platform does not offer: a file's whole status,
+ * permission bits, the set-ID and sticky bits, owner and group, FIFOs, symbolic links, mounted
+ * file systems and their space, through a native library that the jar carries and loads itself.
+ * {@link com.kel.io.file.UnixFiles} offers them on {@link java.nio.file.Path}s with NIO's
+ * exceptions; {@link com.kel.io.file.UnixVentrix} is the first, {@code String}-based interface.
  *
  * <p>Only the API is exported: {@code com.kel.io.file} and its exceptions in
  * {@code com.kel.io.file.exception}. The {@code ventrix} command and the loader's internals stay

@@ -54,12 +54,12 @@ work=$out/work
 rm -rf "$out/natives" "$work"
 mkdir -p "$out/natives" "$work"
 
-# ---- The JNI header of the class, and the JDK's JNI headers -----------------------
+# ---- The JNI headers of the classes with natives or shared constants, and the JDK's ----
 javac=$(command -v javac)
 jdk=${JAVA_HOME:-$(dirname "$(dirname "$(readlink -f "$javac")")")}
 "$jdk/bin/javac" --release 17 -h "$work/jni" -d "$work/classes" -sourcepath "$root/java" \
   "$root/java/com/kel/io/file/UnixVentrix.java" "$root/java/com/kel/io/file/UnixFilesNative.java" \
-  "$root/java/com/kel/io/file/tool/CommandNatives.java"
+  "$root/java/com/kel/io/file/UnixStatus.java" "$root/java/com/kel/io/file/tool/CommandNatives.java"
 # jni_md.h of a Linux JDK fits every 64-bit target here: the same types, and
 # JNIEXPORT as default visibility.
 

@@ -11,8 +11,8 @@
 // charsets are found on first need and kept, as global references, for the
 // life of the process.
 //
-// Asking the JVM for every text costs its encoder, its decoder and three
-// calls into Java.  So for the stateless codesets whose ASCII stands for
+// A text is handed to the JVM only where iconv is not known to write the
+// JVM's bytes for it: for the stateless codesets whose ASCII stands for
 // itself (a character's bytes do not depend on its neighbours) a text is
 // written by iconv, with a converter each thread keeps, and its bytes are
 // used only when every character in it is known to be written by glibc as

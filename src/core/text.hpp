@@ -39,9 +39,9 @@ constexpr const char *DEFAULT_CODEPAGE = "ISO-8859-1";
 
 // How the texts of one call cross between Java and the locale's codeset,
 // decided when the call begins: nl_langinfo(CODESET) and the trace switches
-// are asked once, here.  Always inline, because every native begins with it
-// and a call more around a system call costs here more than its
-// instructions suggest; the compiler keeps it out of line otherwise.
+// are asked once, here.  Always inline, since every native begins with it:
+// it adds no call of its own to any native, where the compiler would
+// otherwise keep it out of line.
 class Crossing {
 public:
     __attribute__((always_inline)) static Crossing of_locale() {
@@ -105,8 +105,8 @@ TextStatus to_native_taken(JNIEnv *env, jstring string, const Crossing &crossing
                            std::size_t units, char (&native)[NATIVE_PATH_SIZE], const char **text);
 
 // The same, with the common case first and inline: the trace off, a codeset
-// in which ASCII stands for itself, and a text that fits.  It costs the two
-// JNI calls any native pays and one pass over the bytes for an ASCII text;
+// in which ASCII stands for itself, and a text that fits.  It makes the two
+// JNI calls any native makes and one pass over the bytes of an ASCII text;
 // any other text it has taken goes on to to_native_taken, never read twice.
 inline TextStatus to_native(JNIEnv *env, jstring string, const Crossing &crossing,
                             char (&java_text)[JAVA_TEXT_SIZE], char (&native)[NATIVE_PATH_SIZE],

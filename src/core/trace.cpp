@@ -3,7 +3,7 @@
 // Two switches, each set once at load from the presence of an environment
 // variable and read without a lock afterwards: __JNI_VENTRIX_DEBUG turns on the
 // general lines, __JNI_VENTRIX_ENTRYEXIT the entry and exit lines.  With a
-// switch off a trace call costs the test of an integer.
+// switch off a trace call is the test of an integer and writes nothing.
 
 #include "trace.hpp"
 

@@ -8,10 +8,8 @@ namespace ventrix {
 
 // The two trace switches, set once at load (Ventrix_log_init_dbg) and read
 // without a lock afterwards.  They live in trace.cpp under their file-local
-// names; they are reached here so that a call with the trace off pays for the
-// test of an integer in place, not for a call into trace.cpp: on this kind of
-// machine every call made around a system call costs more than its
-// instructions suggest.
+// names; they are reached here so that a native with the trace off tests an
+// integer in place and makes no call into trace.cpp for it.
 namespace trace_switches {
 extern int general;
 extern int entry_exit;

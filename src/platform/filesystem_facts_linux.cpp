@@ -428,8 +428,8 @@ int read_file_system_figures(const char *path, FileSystemFigures &figures) {
     return 0;
 }
 
-// /proc/self/mounts rather than mountinfo: the kernel writes it in a third of
-// the time, and its options are the text the mounts promise.
+// /proc/self/mounts rather than mountinfo: each line holds the four texts of
+// a mount entry and no more, and its options are the text the mounts promise.
 int visit_mounts(MountVisitor visit, void *context) {
     WholeFile table;
     if (table.read("/proc/self/mounts") != 0) return -1;
@@ -461,6 +461,10 @@ int visit_mount_of(const char *path, MountVisitor visit, void *context) {
     if (mount_statx(path, request, record) == 0) {
         major_number = record.device_major;
         minor_number = record.device_minor;
+        // Only the IDs asked for count: the kernel marks a mount ID in its
+        // answer whether it was asked for or not, and a lookup told to use
+        // the table alone must not be led to a line by one.
+        record.mask &= ~(STATX_MOUNT_ID | STATX_MOUNT_ID_UNIQUE) | request;
         by_id = (record.mask & (STATX_MOUNT_ID | STATX_MOUNT_ID_UNIQUE)) != 0;
     } else if (errno == ENOSYS) {
         std::int64_t status[STATUS_SLOTS];

@@ -80,6 +80,7 @@ private:
 };
 
 // A negative directory from Java is the working directory.
+static_assert(com_kel_io_file_tool_CommandNatives_WORKING_DIRECTORY < 0, "CommandNatives.WORKING_DIRECTORY");
 int directory_of(jint directory) { return directory < 0 ? AT_FDCWD : directory; }
 
 jbyteArray byte_array(JNIEnv *env, const char *bytes, std::size_t length) {
@@ -127,13 +128,16 @@ private:
     std::size_t count_ = 0;
 };
 
-// The status facts the command reads, in the order of CommandNatives.MODE,
-// UID, GID, DEVICE, INODE.
+// The status facts the command reads, at the places CommandNatives names
+// (javac -h writes them into its header).
 void put_facts(JNIEnv *env, jlongArray facts, const struct stat &status) {
-    const jlong values[] = {static_cast<jlong>(status.st_mode), static_cast<jlong>(status.st_uid),
-                            static_cast<jlong>(status.st_gid), static_cast<jlong>(status.st_dev),
-                            static_cast<jlong>(status.st_ino)};
-    env->SetLongArrayRegion(facts, 0, static_cast<jsize>(sizeof values / sizeof values[0]), values);
+    jlong values[com_kel_io_file_tool_CommandNatives_FACTS] = {};
+    values[com_kel_io_file_tool_CommandNatives_MODE] = static_cast<jlong>(status.st_mode);
+    values[com_kel_io_file_tool_CommandNatives_UID] = static_cast<jlong>(status.st_uid);
+    values[com_kel_io_file_tool_CommandNatives_GID] = static_cast<jlong>(status.st_gid);
+    values[com_kel_io_file_tool_CommandNatives_DEVICE] = static_cast<jlong>(status.st_dev);
+    values[com_kel_io_file_tool_CommandNatives_INODE] = static_cast<jlong>(status.st_ino);
+    env->SetLongArrayRegion(facts, 0, com_kel_io_file_tool_CommandNatives_FACTS, values);
 }
 
 // The errno names the command decides on or prints, with this platform's values.
@@ -316,7 +320,7 @@ JNIEXPORT jint JNICALL Java_com_kel_io_file_tool_CommandNatives_changeMode(JNIEn
     case ModeChange::changed:
         return 0;
     case ModeChange::symbolic_link:
-        return -1;
+        return com_kel_io_file_tool_CommandNatives_SYMBOLIC_LINK;
     case ModeChange::failed:
         break;
     }
@@ -339,7 +343,7 @@ JNIEXPORT jint JNICALL Java_com_kel_io_file_tool_CommandNatives_changeOwner(JNIE
 
 // int space(byte[] path, long[] figures)    statfs
 //
-// The figures in the order CommandNatives names them; an array shorter than
+// The figures at the places CommandNatives names; an array shorter than
 // all of them takes the first ones (df asks for the space and inodes only).
 JNIEXPORT jint JNICALL Java_com_kel_io_file_tool_CommandNatives_space(JNIEnv *env, jclass, jbyteArray jpath,
                                                                        jlongArray figures) {
@@ -353,13 +357,20 @@ JNIEXPORT jint JNICALL Java_com_kel_io_file_tool_CommandNatives_space(JNIEnv *en
     const auto count = [](std::uint64_t value) {
         return static_cast<jlong>(value > static_cast<std::uint64_t>(INT64_MAX) ? INT64_MAX : value);
     };
-    const jlong values[] = {byte_count(unit, space.blocks), byte_count(unit, space.free_blocks),
-                            byte_count(unit, space.available_blocks), count(space.inodes),
-                            count(space.free_inodes), count(space.blocks),
-                            count(space.free_blocks), count(space.available_blocks),
-                            count(space.block_size), count(unit),
-                            count(space.max_name_length), static_cast<jlong>(space.id),
-                            static_cast<jlong>(space.type_number)};
+    jlong values[com_kel_io_file_tool_CommandNatives_SPACE_FIGURES] = {};
+    values[com_kel_io_file_tool_CommandNatives_TOTAL] = byte_count(unit, space.blocks);
+    values[com_kel_io_file_tool_CommandNatives_FREE] = byte_count(unit, space.free_blocks);
+    values[com_kel_io_file_tool_CommandNatives_AVAILABLE] = byte_count(unit, space.available_blocks);
+    values[com_kel_io_file_tool_CommandNatives_INODES] = count(space.inodes);
+    values[com_kel_io_file_tool_CommandNatives_FREE_INODES] = count(space.free_inodes);
+    values[com_kel_io_file_tool_CommandNatives_BLOCKS] = count(space.blocks);
+    values[com_kel_io_file_tool_CommandNatives_FREE_BLOCKS] = count(space.free_blocks);
+    values[com_kel_io_file_tool_CommandNatives_AVAILABLE_BLOCKS] = count(space.available_blocks);
+    values[com_kel_io_file_tool_CommandNatives_BLOCK_SIZE] = count(space.block_size);
+    values[com_kel_io_file_tool_CommandNatives_FRAGMENT_SIZE] = count(unit);
+    values[com_kel_io_file_tool_CommandNatives_NAME_MAX] = count(space.max_name_length);
+    values[com_kel_io_file_tool_CommandNatives_FILE_SYSTEM_ID] = static_cast<jlong>(space.id);
+    values[com_kel_io_file_tool_CommandNatives_TYPE_NUMBER] = static_cast<jlong>(space.type_number);
     const jsize wanted = env->GetArrayLength(figures);
     const jsize known = static_cast<jsize>(sizeof values / sizeof values[0]);
     env->SetLongArrayRegion(figures, 0, wanted < known ? wanted : known, values);

@@ -7,6 +7,7 @@
 // nothing themselves.
 
 #include "com_kel_io_file_UnixFilesNative.h"
+#include "com_kel_io_file_UnixStatus.h"
 #include "mode_change.hpp"
 #include "ownership.hpp"
 #include "path_failures.hpp"
@@ -24,6 +25,39 @@ namespace ventrix {
 namespace {
 
 static_assert(sizeof(jlong) == sizeof(std::int64_t), "a status slot is a jlong");
+
+// The status layout is the library's own (platform/status.hpp); the Java side
+// reads it by the numbers javac -h writes for UnixFilesNative and UnixStatus,
+// and the build stops where the two differ.  UnixStatus reads a device's
+// major and minor, and a time's nanoseconds, in the slots after the first.
+static_assert(STATUS_SLOTS == com_kel_io_file_UnixFilesNative_STATUS_SLOTS, "UnixFilesNative.STATUS_SLOTS");
+static_assert(SLOT_FILLED == com_kel_io_file_UnixStatus_FILLED, "UnixStatus.FILLED");
+static_assert(SLOT_MODE == com_kel_io_file_UnixStatus_MODE, "UnixStatus.MODE");
+static_assert(SLOT_LINKS == com_kel_io_file_UnixStatus_LINKS, "UnixStatus.LINKS");
+static_assert(SLOT_UID == com_kel_io_file_UnixStatus_UID, "UnixStatus.UID");
+static_assert(SLOT_GID == com_kel_io_file_UnixStatus_GID, "UnixStatus.GID");
+static_assert(SLOT_INODE == com_kel_io_file_UnixStatus_INODE, "UnixStatus.INODE");
+static_assert(SLOT_DEVICE == com_kel_io_file_UnixStatus_DEVICE, "UnixStatus.DEVICE");
+static_assert(SLOT_DEVICE_MAJOR == com_kel_io_file_UnixStatus_DEVICE + 1, "UnixStatus.DEVICE + 1");
+static_assert(SLOT_DEVICE_MINOR == com_kel_io_file_UnixStatus_DEVICE + 2, "UnixStatus.DEVICE + 2");
+static_assert(SLOT_SPECIAL_DEVICE == com_kel_io_file_UnixStatus_SPECIAL_DEVICE, "UnixStatus.SPECIAL_DEVICE");
+static_assert(SLOT_SPECIAL_DEVICE_MAJOR == com_kel_io_file_UnixStatus_SPECIAL_DEVICE + 1, "UnixStatus.SPECIAL_DEVICE + 1");
+static_assert(SLOT_SPECIAL_DEVICE_MINOR == com_kel_io_file_UnixStatus_SPECIAL_DEVICE + 2, "UnixStatus.SPECIAL_DEVICE + 2");
+static_assert(SLOT_SIZE == com_kel_io_file_UnixStatus_SIZE, "UnixStatus.SIZE");
+static_assert(SLOT_BLOCKS == com_kel_io_file_UnixStatus_BLOCKS, "UnixStatus.BLOCKS");
+static_assert(SLOT_BLOCK_SIZE == com_kel_io_file_UnixStatus_BLOCK_SIZE, "UnixStatus.BLOCK_SIZE");
+static_assert(SLOT_ACCESS_SECONDS == com_kel_io_file_UnixStatus_ACCESS, "UnixStatus.ACCESS");
+static_assert(SLOT_ACCESS_NANOS == com_kel_io_file_UnixStatus_ACCESS + 1, "UnixStatus.ACCESS + 1");
+static_assert(SLOT_MODIFY_SECONDS == com_kel_io_file_UnixStatus_MODIFY, "UnixStatus.MODIFY");
+static_assert(SLOT_MODIFY_NANOS == com_kel_io_file_UnixStatus_MODIFY + 1, "UnixStatus.MODIFY + 1");
+static_assert(SLOT_CHANGE_SECONDS == com_kel_io_file_UnixStatus_CHANGE, "UnixStatus.CHANGE");
+static_assert(SLOT_CHANGE_NANOS == com_kel_io_file_UnixStatus_CHANGE + 1, "UnixStatus.CHANGE + 1");
+static_assert(SLOT_BIRTH_SECONDS == com_kel_io_file_UnixStatus_BIRTH, "UnixStatus.BIRTH");
+static_assert(SLOT_BIRTH_NANOS == com_kel_io_file_UnixStatus_BIRTH + 1, "UnixStatus.BIRTH + 1");
+static_assert(SLOT_ATTRIBUTES == com_kel_io_file_UnixStatus_ATTRIBUTES, "UnixStatus.ATTRIBUTES");
+static_assert(SLOT_ATTRIBUTES_REPORTED == com_kel_io_file_UnixStatus_ATTRIBUTES_REPORTED,
+              "UnixStatus.ATTRIBUTES_REPORTED");
+static_assert(FILLED_BIRTH_TIME == com_kel_io_file_UnixStatus_FILLED_BIRTH_TIME, "UnixStatus.FILLED_BIRTH_TIME");
 
 // A mode change that would have to follow a link is refused with the kind of
 // its own; EOPNOTSUPP is what the kernel answers a mode change of a link.

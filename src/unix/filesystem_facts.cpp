@@ -35,9 +35,12 @@ enum FigureSlot : int {
     FIGURE_ID,
     FIGURE_SLOTS
 };
+static_assert(FIGURE_SLOTS == com_kel_io_file_UnixFilesNative_FILE_SYSTEM_FIGURES,
+              "UnixFilesNative.FILE_SYSTEM_FIGURES");
 
-// The texts of a mount, in the order UnixMount reads them.
-constexpr int MOUNT_TEXTS = 4;
+// The texts of a mount, in the order UnixMount reads them: mount point,
+// source, type, options.
+constexpr int MOUNT_TEXTS = com_kel_io_file_UnixFilesNative_MOUNT_TEXTS;
 
 // A count as a slot: counts beyond INT64_MAX (no real file system has one)
 // saturate rather than turn negative.

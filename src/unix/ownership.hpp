@@ -20,8 +20,8 @@ constexpr std::size_t LOOKUP_BUFFER_LIMIT = 64 * 1024 * 1024;
 // Room for the strings of one database record: LOOKUP_SCRATCH_SIZE bytes
 // inside the object, then, each time the database answers that a record did
 // not fit, twice as much from the heap, up to the limit.  The room is not
-// cleared: a lookup writes what it hands back and only its record pointer
-// is read.  Clearing 16 KB on every call costs a tenth of a query.
+// cleared, and need not be: a lookup writes what it hands back and only its
+// record pointer is read, so no byte the database did not write is read.
 class LookupBuffer {
 public:
     // limit: LOOKUP_BUFFER_LIMIT, or less for a test of what lies beyond.

@@ -5,21 +5,25 @@
 // in bits 16 and up and the errno in the low 16 bits; 0 means success.
 #pragma once
 
+#include "com_kel_io_file_UnixFilesNative.h"
 #include "core/frame.hpp"
 
 #include <errno.h>
 
 namespace ventrix {
 
-// The kinds of failure, as UnixFilesNative's FAILURE_* constants number them.
+// The kinds of failure, as UnixFilesNative's FAILURE_* constants number
+// them: taken from the header javac writes for that class, so that the two
+// sides cannot number them apart.
 enum PathFailureKind : int {
-    PATH_NO_SUCH_FILE = 1,     // NoSuchFileException
-    PATH_ACCESS_DENIED = 2,    // AccessDeniedException
-    PATH_ALREADY_EXISTS = 3,   // FileAlreadyExistsException
-    PATH_NOT_LINK = 4,         // NotLinkException
-    PATH_LINK_LOOP = 5,        // FileSystemLoopException
-    PATH_OTHER = 6,            // FileSystemException
-    PATH_SYMBOLIC_LINK = 7,    // FileSystemException: a link met where the call may not follow it
+    PATH_NO_SUCH_FILE = com_kel_io_file_UnixFilesNative_FAILURE_NO_SUCH_FILE,        // NoSuchFileException
+    PATH_ACCESS_DENIED = com_kel_io_file_UnixFilesNative_FAILURE_ACCESS_DENIED,      // AccessDeniedException
+    PATH_ALREADY_EXISTS = com_kel_io_file_UnixFilesNative_FAILURE_ALREADY_EXISTS,    // FileAlreadyExistsException
+    PATH_NOT_LINK = com_kel_io_file_UnixFilesNative_FAILURE_NOT_LINK,                // NotLinkException
+    PATH_LINK_LOOP = com_kel_io_file_UnixFilesNative_FAILURE_LINK_LOOP,              // FileSystemLoopException
+    PATH_OTHER = com_kel_io_file_UnixFilesNative_FAILURE_OTHER,                      // FileSystemException
+    // FileSystemException: a link met where the call may not follow it
+    PATH_SYMBOLIC_LINK = com_kel_io_file_UnixFilesNative_FAILURE_SYMBOLIC_LINK,
 };
 
 // The code for error_number by the method's table (FailureRow::kind holds a

@@ -19,9 +19,7 @@ inline constexpr FailureRow STATUS_FAILURES[] = {
 // left pending); on any failure an exception is pending and the result is
 // false: the NULL exception, or the row of STATUS_FAILURES.  status is
 // written only by lstat and is to be read only after true, so callers need
-// not clear it (a cleared struct stat costs a 144-byte store).  Inline, so
-// that a query is one function around lstat, as its JNI floor in the
-// benchmark is.
+// not clear it.  Inline, so that a query is one function around lstat.
 inline bool read_status(JNIEnv *env, const NativePath &path, struct stat &status) {
     if (!path.ready(env, NULL_FILENAME_MESSAGE, STATUS_FAILURES)) return false;
     if (general_trace_on()) Ventrix_log("STATing file: [%s]\n", path.c_str());

@@ -14,7 +14,7 @@ final class UnixFilesNative {
         NativeLibraryLoader.load();
     }
 
-    /** Kinds of failure, as the library's path_failures.hpp numbers them. */
+    /** Kinds of failure; the library's path_failures.hpp takes its numbers from these (javac -h). */
     static final int FAILURE_NO_SUCH_FILE = 1;
     static final int FAILURE_ACCESS_DENIED = 2;
     static final int FAILURE_ALREADY_EXISTS = 3;
@@ -23,7 +23,7 @@ final class UnixFilesNative {
     static final int FAILURE_OTHER = 6;
     static final int FAILURE_SYMBOLIC_LINK = 7;
 
-    /** The number of slots {@link #status} fills, as the library's platform/status.hpp lays them out. */
+    /** The number of slots {@link #status} fills; the library checks its status layout against it. */
     static final int STATUS_SLOTS = 25;
 
     private UnixFilesNative() {}

@@ -1,5 +1,6 @@
 package com.kel.io.file;
 
+import java.lang.annotation.Native;
 import java.time.Instant;
 import java.util.Collections;
 import java.util.EnumSet;
@@ -57,27 +58,28 @@ public record UnixStatus(
         Set<UnixFileAttribute> attributes,
         Set<UnixFileAttribute> reportedAttributes) {
 
-    // The slots of the natives' status array (the library's platform/status.hpp).
-    private static final int FILLED = 0;
-    private static final int MODE = 1;
-    private static final int LINKS = 2;
-    private static final int UID = 3;
-    private static final int GID = 4;
-    private static final int INODE = 5;
-    private static final int DEVICE = 6;
-    private static final int SPECIAL_DEVICE = 9;
-    private static final int SIZE = 12;
-    private static final int BLOCKS = 13;
-    private static final int BLOCK_SIZE = 14;
-    private static final int ACCESS = 15;
-    private static final int MODIFY = 17;
-    private static final int CHANGE = 19;
-    private static final int BIRTH = 21;
-    private static final int ATTRIBUTES = 23;
-    private static final int ATTRIBUTES_REPORTED = 24;
+    // The slots of the natives' status array: the library checks its own layout (platform/status.hpp)
+    // against these, as javac -h writes them, when it is compiled.
+    @Native private static final int FILLED = 0;
+    @Native private static final int MODE = 1;
+    @Native private static final int LINKS = 2;
+    @Native private static final int UID = 3;
+    @Native private static final int GID = 4;
+    @Native private static final int INODE = 5;
+    @Native private static final int DEVICE = 6;
+    @Native private static final int SPECIAL_DEVICE = 9;
+    @Native private static final int SIZE = 12;
+    @Native private static final int BLOCKS = 13;
+    @Native private static final int BLOCK_SIZE = 14;
+    @Native private static final int ACCESS = 15;
+    @Native private static final int MODIFY = 17;
+    @Native private static final int CHANGE = 19;
+    @Native private static final int BIRTH = 21;
+    @Native private static final int ATTRIBUTES = 23;
+    @Native private static final int ATTRIBUTES_REPORTED = 24;
 
     /** The filled-mask bit of the birth time (statx's STATX_BTIME). */
-    private static final long FILLED_BIRTH_TIME = 0x800;
+    @Native private static final long FILLED_BIRTH_TIME = 0x800;
 
     private static final UnixFileAttribute[] ALL_ATTRIBUTES = UnixFileAttribute.values();
 

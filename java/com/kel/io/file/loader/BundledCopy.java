@@ -330,8 +330,7 @@ final class BundledCopy {
      * <p>A copy just written is compared byte for byte with the jar's. A copy found in place is
      * compared by length and CRC-32 with the jar's copy as the jar's directory records them: the
      * directories above it admit nobody but the user, so what can be wrong with it is a torn or
-     * damaged file, which CRC-32 tells, at a tenth of what a byte comparison costs a JVM that has
-     * just started (the JDK computes it natively), and without reading the jar's copy at all.
+     * damaged file, which CRC-32 tells, without reading the jar's copy at all.
      */
     private String differsFrom(DirectoryStream<Path> directory, Path file, Identity me, boolean justWritten) {
         Path name = file.getFileName();
@@ -408,8 +407,8 @@ final class BundledCopy {
 
     /**
      * A new file in {@code directory}, holding this copy. Its name need not be hard to guess (the
-     * directory admits nobody else), only new: {@code Files.createTempFile} would seed a
-     * {@code SecureRandom} for it, tens of milliseconds at the start of a JVM.
+     * directory admits nobody else), only new, which {@code CREATE_NEW} guarantees; so no
+     * {@code SecureRandom} is seeded for it, as {@code Files.createTempFile} would.
      */
     private Path createPartial(Path directory) throws IOException {
         Set<OpenOption> create = Set.of(StandardOpenOption.CREATE_NEW, StandardOpenOption.WRITE, LinkOption.NOFOLLOW_LINKS);
@@ -516,8 +515,8 @@ final class BundledCopy {
 
     /**
      * The jar file {@code anchor} was loaded from, or null (a directory, a run-time image, ...).
-     * The copy is read from it straight: the class loader's way, through a URL and its
-     * connection, costs a few milliseconds of classes at every start.
+     * The copy is read from it straight, from the file the class was loaded from, not through a
+     * URL and its connection.
      */
     private static Path jarOf(Class<?> anchor) {
         try {

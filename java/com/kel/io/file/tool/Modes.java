@@ -38,7 +38,7 @@ final class Modes {
 
     /** The twelve mode bits as four octal digits, for example {@code 4755} or {@code 0640}. */
     static String octal(int mode) {
-        // Not String.format: its parser alone costs a short run of the command about 10 ms.
+        // Not String.format: the four digits are written here, and no format parser is loaded for them.
         String digits = Integer.toOctalString(mode & 07777);
         return "0000".substring(digits.length()) + digits;
     }
