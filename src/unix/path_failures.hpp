@@ -5,6 +5,7 @@
 // in bits 16 and up and the errno in the low 16 bits; 0 means success.
 #pragma once
 
+#include "core/byte_path.hpp"
 #include "core/frame.hpp"
 
 #include <errno.h>
@@ -50,6 +51,13 @@ jint path_refusal(const NativePath &path, const FailureRow (&failures)[N]) {
     if (path.too_long()) return path_failure(ENAMETOOLONG, failures);
     if (path.unwritable()) return path_failure(EILSEQ, failures);
     return 0;
+}
+
+// The same for a path handed in as its bytes: the table's row for EINVAL
+// (a NUL inside, or no array) or ENOMEM (no room for a long one).
+template <std::size_t N>
+jint path_refusal(const BytePath &path, const FailureRow (&failures)[N]) {
+    return path.error() == 0 ? 0 : path_failure(path.error(), failures);
 }
 
 }  // namespace ventrix

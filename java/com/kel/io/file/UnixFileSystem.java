@@ -106,7 +106,7 @@ public record UnixFileSystem(UnixMount mount, Set<UnixMountFlag> flags, long blo
     }
 
     /** The file system of the native's figures and texts. */
-    static UnixFileSystem of(long[] figures, String[] texts) {
+    static UnixFileSystem of(long[] figures, byte[][] texts) {
         return new UnixFileSystem(UnixMount.of(texts, 0), UnixMountFlag.ofBits(figures[0]), figures[1], figures[2],
                 figures[3], figures[4], figures[5], figures[6], figures[7], figures[8], figures[9], figures[10]);
     }
