@@ -78,7 +78,7 @@ public final class UnixFilesProbe {
     /**
      * Acts on every entry of a real listing of dir through UnixFiles, each by the Path the listing
      * gave, and checks each result with NIO on that same Path (NIO hands the system the Path's
-     * own bytes): a file gets mode 0400 + its key and, as root, owner and group 3000000000 + its
+     * own bytes): a file gets mode 0400 + its key and, as root, owner and group 4000 + its
      * key; a directory a FIFO of mode 0600 + its key. One line per entry, in the order of the keys
      * (a file's size, a directory's file "key"), listing what differs: "KEY ok" when nothing does.
      */
@@ -95,7 +95,7 @@ public final class UnixFilesProbe {
             } else {
                 UnixFiles.setMode(entry, UnixMode.of(0400 + key));
                 if (Privileges.isRoot()) {
-                    UnixFiles.setOwner(entry, Long.toString(3_000_000_000L + key), Long.toString(3_000_000_000L + key),
+                    UnixFiles.setOwner(entry, Long.toString(4000L + key), Long.toString(4000L + key),
                             NOFOLLOW);
                 }
             }
@@ -124,7 +124,7 @@ public final class UnixFilesProbe {
                 }
                 long uid = Integer.toUnsignedLong((Integer) Files.getAttribute(entry, "unix:uid", NOFOLLOW));
                 long gid = Integer.toUnsignedLong((Integer) Files.getAttribute(entry, "unix:gid", NOFOLLOW));
-                if (Privileges.isRoot() && (uid != 3_000_000_000L + key || gid != uid)) {
+                if (Privileges.isRoot() && (uid != 4000L + key || gid != uid)) {
                     wrong.add("owner " + uid + ":" + gid);
                 }
                 if (status.uid() != uid || status.gid() != gid || !status.ownerName().equals(Long.toString(uid))
