@@ -67,7 +67,8 @@ public record UnixFileSystem(UnixMount mount, Set<UnixMountFlag> flags, long blo
     }
 
     /**
-     * Where the file system is mounted: the root of the path's own mount, a bind mount's too.
+     * Where the file system is mounted: the root of the path's own mount, a bind mount's too,
+     * as the Path of the very bytes the system names it by.
      *
      * <pre>{@code
      * Path root = UnixFiles.fileSystem(Path.of("/home/alice/notes.txt")).mountPoint();   // "/home"

@@ -25,7 +25,18 @@ import java.util.List;
  * {@link java.nio.file.NotLinkException}, {@link java.nio.file.FileSystemLoopException}, else
  * {@link java.nio.file.FileSystemException}; each carries the path ({@code getFile()}), the
  * system's text as its reason, and, through {@link UnixFailure}, the error number and its name on
- * this system. Paths must belong to the default file system.
+ * this system. Paths must belong to the default file system; a Path of another provider is
+ * refused with {@link ProviderMismatchException}, as NIO refuses it.
+ *
+ * <p>A Path is acted on by its own bytes: exactly the bytes the JDK's file system hands the
+ * system for it, learnt from the Path itself ({@link #bytesOf}), never from a decoded text, so a
+ * Path from a directory listing whose name the file-name charset cannot decode (and whose text
+ * therefore reads as U+FFFD, like that of another name) reaches its own file and no other. A
+ * path may be as long as the system takes it; there is no limit of the library's own. The empty
+ * path names the working directory, as NIO's calls read it. Every Path this class returns (a
+ * mount point) names the very bytes the system gave, so handing it back reaches the same file.
+ * A failure's exception names the path by its text, for people to read. User and group ids are
+ * unsigned 32-bit numbers, 0 to 4294967295, held in a {@code long}.
  *
  * <pre>{@code
  * Path tool = Path.of("/usr/local/bin/tool");
@@ -285,7 +296,8 @@ public final class UnixFiles {
 
     /**
      * Every mount of the system's mount table, in the table's order (mounts made later come later),
-     * read once: Linux's {@code /proc/self/mounts}, macOS's {@code getmntinfo}.
+     * read once: Linux's {@code /proc/self/mounts}, macOS's {@code getmntinfo}. Each mount point is
+     * the Path of the bytes the table gives, whatever they are, so no name costs the list.
      *
      * <pre>{@code
      * List<UnixMount> noexec = UnixFiles.mounts().stream()
