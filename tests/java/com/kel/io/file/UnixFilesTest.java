@@ -312,10 +312,11 @@ class UnixFilesTest {
     /**
      * Paths from a real listing, names of undecodable bytes among them, are acted on by their own
      * bytes: each call reaches the listed file, never its decoy, in the suite's locale (C.UTF-8)
-     * and under C (a child JVM, whose file-name charset is ASCII).
+     * and, in a child JVM, under C (whose file-name charset is ASCII), ISO-8859-1 (where every
+     * byte is text) and GB18030 (whose texts are checked against the Path).
      */
     @ParameterizedTest(name = "LC_ALL={0}")
-    @ValueSource(strings = {"C.UTF-8", "C"})
+    @ValueSource(strings = {"C.UTF-8", "C", "en_US.ISO-8859-1", "zh_CN.GB18030"})
     void aListedPathIsActedOnByItsOwnBytes(String locale) throws IOException {
         StringBuilder script = new StringBuilder("cd \"$1\"");
         for (String[] file : UNDECODABLE) {
