@@ -169,21 +169,21 @@ public final class UnixFiles {
         return id;
     }
 
-    /** The id a text of ASCII digits alone writes, up to {@link #LARGEST_ID}; else -1. */
+    /**
+     * The id a text of ASCII digits alone writes (leading zeros and all), up to
+     * {@link #LARGEST_ID}; else -1.
+     */
     private static long decimalId(String text) {
         int length = text.length();
-        if (length == 0 || length > 10) {
-            return -1;
-        }
-        long id = 0;
-        for (int at = 0; at < length; at++) {
+        long id = length == 0 ? -1 : 0;
+        for (int at = 0; at < length && id >= 0; at++) {
             char c = text.charAt(at);
-            if (c < '0' || c > '9') {
-                return -1;
+            id = c < '0' || c > '9' ? -1 : id * 10 + (c - '0');
+            if (id > LARGEST_ID) {
+                id = -1;
             }
-            id = id * 10 + (c - '0');
         }
-        return id <= LARGEST_ID ? id : -1;
+        return id;
     }
 
     private static boolean follows(LinkOption... options) {

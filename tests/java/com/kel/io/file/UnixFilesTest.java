@@ -353,6 +353,8 @@ class UnixFilesTest {
                 List.of(status.uid(), status.gid(), status.ownerName(), status.groupName()));
         UnixFiles.setOwner(regular, "3000000002", "3000000003");
         assertEquals("3000000002:3000000003", gnu("%u:%g", regular));
+        UnixFiles.setOwner(regular, "0000000000004242", "0004243");
+        assertEquals("4242:4243", gnu("%u:%g", regular));
         UnixFiles.setOwner(regular, "4294967294", "4294967294");
         assertEquals("4294967294:4294967294", gnu("%u:%g", regular));
         assertEquals(4_294_967_294L, UnixFiles.status(regular).uid());
