@@ -84,18 +84,18 @@ jint change_mode(const char *path, mode_t mode, bool follow) {
     return path_failure(errno, MODE_FAILURES);
 }
 
-// The id of a user or group text: digits only (at most 2147483647) are the
-// id itself, anything else a name to look up; -1 when no such name exists.
-jlong id_of_text(JNIEnv *env, jstring jtext, const char *native_name,
-                 Lookup (*id_of_name)(const char *name, LookupBuffer &buffer, unsigned &id)) {
+// The id of the user or group of a name, looked up by the name's very bytes
+// (the Java side has taken a decimal id already); -1 when no such name
+// exists.
+jlong id_of_name_bytes(JNIEnv *env, jbyteArray jname, const char *native_name,
+                       Lookup (*id_of_name)(const char *name, LookupBuffer &buffer, unsigned &id)) {
     const TraceScope trace(native_name);
-    const NativePath text(env, jtext);
-    // A text the system cannot be handed names nobody.
-    if (path_refusal(text, PATH_FAILURES) != 0) return -1;
+    const BytePath name(env, jname);
+    // A name the system cannot be handed names nobody.
+    if (name.error() != 0) return -1;
     unsigned id = 0;
-    if (classify_id_text(text.c_str(), id) == IdText::id) return id;
     LookupBuffer buffer;
-    return id_of_name(text.c_str(), buffer, id) == Lookup::found ? static_cast<jlong>(id) : -1;
+    return id_of_name(name.c_str(), buffer, id) == Lookup::found ? static_cast<jlong>(id) : -1;
 }
 
 // The database's name of an id; null when it has none.
@@ -177,10 +177,10 @@ using ventrix::change_mode;
 using ventrix::ERRNO_NAMES;
 using ventrix::ErrnoName;
 using ventrix::errno_array;
-using ventrix::id_of_text;
+using ventrix::id_of_name_bytes;
 using ventrix::MODE_FAILURES;
 using ventrix::name_of_id;
-using ventrix::NativePath;
+using ventrix::BytePath;
 using ventrix::PATH_FAILURES;
 using ventrix::path_failure;
 using ventrix::path_refusal;
@@ -191,11 +191,11 @@ using ventrix::TraceScope;
 
 extern "C" {
 
-// int status(String path, boolean follow, long[] slots)    statx(path) or fstatat(path)
-JNIEXPORT jint JNICALL Java_com_kel_io_file_UnixFilesNative_status(JNIEnv *env, jclass, jstring jpath,
+// int status(byte[] path, boolean follow, long[] slots)    statx(path) or fstatat(path)
+JNIEXPORT jint JNICALL Java_com_kel_io_file_UnixFilesNative_status(JNIEnv *env, jclass, jbyteArray jpath,
                                                                     jboolean follow, jlongArray slots) {
     const TraceScope trace("Java_com_kel_io_file_UnixFilesNative_status");
-    const NativePath path(env, jpath);
+    const BytePath path(env, jpath);
     if (const jint refusal = path_refusal(path, PATH_FAILURES)) return refusal;
     if (ventrix::general_trace_on()) Ventrix_log("STATing file: [%s]\n", path.c_str());
     std::int64_t status[STATUS_SLOTS];
@@ -206,22 +206,22 @@ JNIEXPORT jint JNICALL Java_com_kel_io_file_UnixFilesNative_status(JNIEnv *env, 
     return 0;
 }
 
-// int setMode(String path, int mode, boolean follow)    chmod(path) or fchmodat2(path, AT_SYMLINK_NOFOLLOW)
-JNIEXPORT jint JNICALL Java_com_kel_io_file_UnixFilesNative_setMode(JNIEnv *env, jclass, jstring jpath, jint mode,
-                                                                     jboolean follow) {
+// int setMode(byte[] path, int mode, boolean follow)    chmod(path) or fchmodat2(path, AT_SYMLINK_NOFOLLOW)
+JNIEXPORT jint JNICALL Java_com_kel_io_file_UnixFilesNative_setMode(JNIEnv *env, jclass, jbyteArray jpath,
+                                                                     jint mode, jboolean follow) {
     const TraceScope trace("Java_com_kel_io_file_UnixFilesNative_setMode");
-    const NativePath path(env, jpath);
+    const BytePath path(env, jpath);
     if (const jint refusal = path_refusal(path, MODE_FAILURES)) return refusal;
     const mode_t bits = static_cast<mode_t>(mode) & 07777;
     if (ventrix::general_trace_on()) Ventrix_log("Setting file mode data for file: [%s] to: [0x%x]\n", path.c_str(), static_cast<unsigned>(bits));
     return change_mode(path.c_str(), bits, follow == JNI_TRUE);
 }
 
-// int setOwner(String path, long uid, long gid, boolean follow)    chown(path) or lchown(path); -1 keeps an id
-JNIEXPORT jint JNICALL Java_com_kel_io_file_UnixFilesNative_setOwner(JNIEnv *env, jclass, jstring jpath, jlong uid,
-                                                                      jlong gid, jboolean follow) {
+// int setOwner(byte[] path, long uid, long gid, boolean follow)    chown(path) or lchown(path); -1 keeps an id
+JNIEXPORT jint JNICALL Java_com_kel_io_file_UnixFilesNative_setOwner(JNIEnv *env, jclass, jbyteArray jpath,
+                                                                      jlong uid, jlong gid, jboolean follow) {
     const TraceScope trace("Java_com_kel_io_file_UnixFilesNative_setOwner");
-    const NativePath path(env, jpath);
+    const BytePath path(env, jpath);
     if (const jint refusal = path_refusal(path, PATH_FAILURES)) return refusal;
     const uid_t owner = uid < 0 ? static_cast<uid_t>(-1) : static_cast<uid_t>(uid);
     const gid_t group = gid < 0 ? static_cast<gid_t>(-1) : static_cast<gid_t>(gid);
@@ -231,14 +231,14 @@ JNIEXPORT jint JNICALL Java_com_kel_io_file_UnixFilesNative_setOwner(JNIEnv *env
     return result == 0 ? 0 : path_failure(errno, PATH_FAILURES);
 }
 
-// long userId(String text)     getpwnam_r(text) unless text is a decimal id
-JNIEXPORT jlong JNICALL Java_com_kel_io_file_UnixFilesNative_userId(JNIEnv *env, jclass, jstring text) {
-    return id_of_text(env, text, "Java_com_kel_io_file_UnixFilesNative_userId", ventrix::user_id);
+// long userId(byte[] name)     getpwnam_r(name)
+JNIEXPORT jlong JNICALL Java_com_kel_io_file_UnixFilesNative_userId(JNIEnv *env, jclass, jbyteArray name) {
+    return id_of_name_bytes(env, name, "Java_com_kel_io_file_UnixFilesNative_userId", ventrix::user_id);
 }
 
-// long groupId(String text)    getgrnam_r(text) unless text is a decimal id
-JNIEXPORT jlong JNICALL Java_com_kel_io_file_UnixFilesNative_groupId(JNIEnv *env, jclass, jstring text) {
-    return id_of_text(env, text, "Java_com_kel_io_file_UnixFilesNative_groupId", ventrix::group_id);
+// long groupId(byte[] name)    getgrnam_r(name)
+JNIEXPORT jlong JNICALL Java_com_kel_io_file_UnixFilesNative_groupId(JNIEnv *env, jclass, jbyteArray name) {
+    return id_of_name_bytes(env, name, "Java_com_kel_io_file_UnixFilesNative_groupId", ventrix::group_id);
 }
 
 // String userName(int uid)     getpwuid_r(uid)

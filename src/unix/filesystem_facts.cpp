@@ -63,30 +63,40 @@ void fill_figures(const FileSystemFigures &figures, std::int64_t (&slots)[FIGURE
     slots[FIGURE_ID] = static_cast<std::int64_t>(figures.id);
 }
 
-// Stores the texts of mount into array from index at; false with the JVM's
-// exception pending when a string could not be made.
-bool store_mount(JNIEnv *env, jobjectArray array, jsize at, const MountEntry &mount, const Crossing &crossing) {
-    const char *texts[MOUNT_TEXTS] = {mount.mount_point, mount.source, mount.type, mount.options};
-    JavaText text;
-    for (jsize i = 0; i < MOUNT_TEXTS; ++i) {
-        text.from_native(texts[i], crossing);
-        const jstring element = text.to_java(env);
-        if (element == nullptr) return false;
-        env->SetObjectArrayElement(array, at + i, element);
-        env->DeleteLocalRef(element);
-    }
+// A byte[] of the text's bytes as the system gave them; null with the JVM's
+// exception pending when it could not be made.
+jbyteArray byte_array_of(JNIEnv *env, const char *text) {
+    const jsize length = static_cast<jsize>(std::strlen(text));
+    const jbyteArray array = env->NewByteArray(length);
+    if (array == nullptr) return nullptr;
+    env->SetByteArrayRegion(array, 0, length, reinterpret_cast<const jbyte *>(text));
+    return array;
+}
+
+// Stores the text into array at index at; false with the JVM's exception
+// pending when its byte[] could not be made.
+bool store_text(JNIEnv *env, jobjectArray array, jsize at, const char *text) {
+    const jbyteArray element = byte_array_of(env, text);
+    if (element == nullptr) return false;
+    env->SetObjectArrayElement(array, at, element);
+    env->DeleteLocalRef(element);
     return true;
 }
 
 struct StoreInto {
     JNIEnv *env;
     jobjectArray array;
-    Crossing crossing;
 };
 
+// The texts of the path's mount, each its bytes: the Java side makes the
+// mount point a Path of exactly those bytes.
 bool store_first_mount(const MountEntry &mount, void *context) {
     auto *into = static_cast<StoreInto *>(context);
-    return store_mount(into->env, into->array, 0, mount, into->crossing);
+    const char *texts[MOUNT_TEXTS] = {mount.mount_point, mount.source, mount.type, mount.options};
+    for (jsize i = 0; i < MOUNT_TEXTS; ++i) {
+        if (!store_text(into->env, into->array, i, texts[i])) return false;
+    }
+    return true;
 }
 
 // The texts of every mount, copied out of the table while it is read, one
@@ -114,24 +124,19 @@ private:
     std::size_t mounts_ = 0;
 };
 
-// A String[MOUNT_TEXTS * mounts] of the table's texts; null with the JVM's
+// A byte[MOUNT_TEXTS * mounts][] of the table's texts, each the bytes the
+// system gave, so that no name is lost to a decoding; null with the JVM's
 // exception pending when it could not be made.
 jobjectArray mount_array(JNIEnv *env, const MountTexts &texts) {
-    const jclass string_class = env->FindClass("java/lang/String");
-    if (string_class == nullptr) return nullptr;
+    const jclass bytes_class = env->FindClass("[B");
+    if (bytes_class == nullptr) return nullptr;
     const jobjectArray array =
-        env->NewObjectArray(static_cast<jsize>(texts.mounts() * MOUNT_TEXTS), string_class, nullptr);
-    env->DeleteLocalRef(string_class);
+        env->NewObjectArray(static_cast<jsize>(texts.mounts() * MOUNT_TEXTS), bytes_class, nullptr);
+    env->DeleteLocalRef(bytes_class);
     if (array == nullptr) return nullptr;
-    const Crossing crossing = Crossing::of_locale();
-    JavaText text;
     const char *next = texts.begin();
     for (jsize i = 0; i < static_cast<jsize>(texts.mounts() * MOUNT_TEXTS); ++i) {
-        text.from_native(next, crossing);
-        const jstring element = text.to_java(env);
-        if (element == nullptr) return nullptr;
-        env->SetObjectArrayElement(array, i, element);
-        env->DeleteLocalRef(element);
+        if (!store_text(env, array, i, next)) return nullptr;
         next += std::strlen(next) + 1;
     }
     return array;
@@ -144,19 +149,19 @@ using namespace ventrix;
 
 extern "C" {
 
-// int fileSystem(String path, long[] figures, String[] texts)
+// int fileSystem(byte[] path, long[] figures, byte[][] texts)
 //                                  statfs(path); statx(path, STATX_MNT_ID); /proc/self/mountinfo
-JNIEXPORT jint JNICALL Java_com_kel_io_file_UnixFilesNative_fileSystem(JNIEnv *env, jclass, jstring jpath,
+JNIEXPORT jint JNICALL Java_com_kel_io_file_UnixFilesNative_fileSystem(JNIEnv *env, jclass, jbyteArray jpath,
                                                                         jlongArray jfigures, jobjectArray texts) {
     const TraceScope trace("Java_com_kel_io_file_UnixFilesNative_fileSystem");
-    const NativePath path(env, jpath);
+    const BytePath path(env, jpath);
     if (const jint refusal = path_refusal(path, PATH_FAILURES)) return refusal;
     if (general_trace_on()) Ventrix_log("File system query being made using base file path: [%s]\n", path.c_str());
     FileSystemFigures figures = {};
     if (retry_on_eintr(read_file_system_figures, path.c_str(), figures) != 0) {
         return path_failure(errno, PATH_FAILURES);
     }
-    StoreInto into = {env, texts, Crossing::of_locale()};
+    StoreInto into = {env, texts};
     if (retry_on_eintr(visit_mount_of, path.c_str(), store_first_mount, &into) != 0) {
         return path_failure(env->ExceptionCheck() ? EIO : errno, PATH_FAILURES);
     }
@@ -166,7 +171,7 @@ JNIEXPORT jint JNICALL Java_com_kel_io_file_UnixFilesNative_fileSystem(JNIEnv *e
     return 0;
 }
 
-// int mounts(String[][] table)    /proc/self/mountinfo, or getmntinfo
+// int mounts(byte[][][] table)    /proc/self/mountinfo, or getmntinfo
 JNIEXPORT jint JNICALL Java_com_kel_io_file_UnixFilesNative_mounts(JNIEnv *env, jclass, jobjectArray table) {
     const TraceScope trace("Java_com_kel_io_file_UnixFilesNative_mounts");
     MountTexts texts;
@@ -179,20 +184,20 @@ JNIEXPORT jint JNICALL Java_com_kel_io_file_UnixFilesNative_mounts(JNIEnv *env, 
     return 0;
 }
 
-// int isMountPoint(String path)    statx(path) STATX_ATTR_MOUNT_ROOT, or the path's mount compared
-JNIEXPORT jint JNICALL Java_com_kel_io_file_UnixFilesNative_isMountPoint(JNIEnv *env, jclass, jstring jpath) {
+// int isMountPoint(byte[] path)    statx(path) STATX_ATTR_MOUNT_ROOT, or the path's mount compared
+JNIEXPORT jint JNICALL Java_com_kel_io_file_UnixFilesNative_isMountPoint(JNIEnv *env, jclass, jbyteArray jpath) {
     const TraceScope trace("Java_com_kel_io_file_UnixFilesNative_isMountPoint");
-    const NativePath path(env, jpath);
+    const BytePath path(env, jpath);
     if (const jint refusal = path_refusal(path, PATH_FAILURES)) return refusal;
     const int root = retry_on_eintr(is_mount_root, path.c_str());
     return root < 0 ? path_failure(errno, PATH_FAILURES) : root;
 }
 
-// int createFifo(String path, int mode)    mkfifo(path, 0); the mode set through a descriptor
-JNIEXPORT jint JNICALL Java_com_kel_io_file_UnixFilesNative_createFifo(JNIEnv *env, jclass, jstring jpath,
+// int createFifo(byte[] path, int mode)    mkfifo(path, 0); the mode set through a descriptor
+JNIEXPORT jint JNICALL Java_com_kel_io_file_UnixFilesNative_createFifo(JNIEnv *env, jclass, jbyteArray jpath,
                                                                         jint mode) {
     const TraceScope trace("Java_com_kel_io_file_UnixFilesNative_createFifo");
-    const NativePath path(env, jpath);
+    const BytePath path(env, jpath);
     if (const jint refusal = path_refusal(path, PATH_FAILURES)) return refusal;
     const mode_t bits = static_cast<mode_t>(mode) & 07777;
     if (general_trace_on()) Ventrix_log("Creating FIFO: [%s] with mode: [0x%x]\n", path.c_str(), static_cast<unsigned>(bits));

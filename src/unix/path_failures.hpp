@@ -6,6 +6,7 @@
 #pragma once
 
 #include "com_kel_io_file_UnixFilesNative.h"
+#include "core/byte_path.hpp"
 #include "core/frame.hpp"
 
 #include <errno.h>
@@ -54,6 +55,13 @@ jint path_refusal(const NativePath &path, const FailureRow (&failures)[N]) {
     if (path.too_long()) return path_failure(ENAMETOOLONG, failures);
     if (path.unwritable()) return path_failure(EILSEQ, failures);
     return 0;
+}
+
+// The same for a path handed in as its bytes: the table's row for EINVAL
+// (a NUL inside, or no array) or ENOMEM (no room for a long one).
+template <std::size_t N>
+jint path_refusal(const BytePath &path, const FailureRow (&failures)[N]) {
+    return path.error() == 0 ? 0 : path_failure(path.error(), failures);
 }
 
 }  // namespace ventrix

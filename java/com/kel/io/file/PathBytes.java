@@ -24,6 +24,10 @@ import java.util.Arrays;
  * from the text only where the text provably encodes back to them; otherwise from the Path's URI,
  * which carries every byte percent-encoded. The other way round, a Path is made from its text
  * only where the text encodes back to exactly the bytes, else from a URI of the bytes.
+ *
+ * <p>What a call costs: for a Path whose text holds no U+FFFD, in UTF-8, ISO-8859-1 or US-ASCII,
+ * one encoding of the text the Path keeps; in another charset, the text encoded and checked
+ * against the Path; only a name the text cannot tell goes through the URI.
  */
 final class PathBytes {
 
@@ -31,15 +35,21 @@ final class PathBytes {
     private static final Charset CHARSET = fileNameCharset();
 
     /**
-     * True where every text the charset decodes without U+FFFD encodes back to the very bytes it
-     * was decoded from, so that a text without U+FFFD needs no further check.
+     * True where the JDK writes a name's text in another Unicode normalization than it reads it
+     * back (macOS: decomposed on the way in, composed on the way out), so that a text with any
+     * character beyond ASCII does not tell its bytes.
      */
-    private static final boolean DECODES_FAITHFULLY = CHARSET.equals(StandardCharsets.UTF_8)
-            || CHARSET.equals(StandardCharsets.ISO_8859_1) || CHARSET.equals(StandardCharsets.US_ASCII);
+    private static final boolean NORMALIZES_TEXT = System.getProperty("os.name", "").startsWith("Mac");
+
+    /**
+     * True where every text the charset decodes without U+FFFD encodes back to the very bytes it
+     * was decoded from, and the JDK's path is those bytes, so that a text without U+FFFD needs no
+     * further check.
+     */
+    private static final boolean DECODES_FAITHFULLY = !NORMALIZES_TEXT && (CHARSET.equals(StandardCharsets.UTF_8)
+            || CHARSET.equals(StandardCharsets.ISO_8859_1) || CHARSET.equals(StandardCharsets.US_ASCII));
 
     private static final FileSystem FILE_SYSTEM = FileSystems.getDefault();
-
-    private static final Path ROOT = FILE_SYSTEM.getPath("/");
 
     /** What the empty path names: the working directory, as NIO reads it. */
     private static final byte[] WORKING_DIRECTORY = {'.'};
@@ -68,11 +78,18 @@ final class PathBytes {
         if (text.isEmpty()) {
             return WORKING_DIRECTORY;
         }
-        if (DECODES_FAITHFULLY) {
-            if (text.indexOf('\uFFFD') < 0) {
-                return text.getBytes(CHARSET);
-            }
-        } else {
+        if (DECODES_FAITHFULLY && text.indexOf('\uFFFD') < 0) {
+            return text.getBytes(CHARSET);
+        }
+        return slowly(path, text);
+    }
+
+    /**
+     * The bytes of a path whose text may not tell them: the text's own bytes where the path is
+     * exactly what the text names, else the bytes its URI carries.
+     */
+    private static byte[] slowly(Path path, String text) {
+        if (!NORMALIZES_TEXT || isAscii(text)) {
             byte[] bytes = encode(text);
             if (bytes != null && FILE_SYSTEM.getPath(text).equals(path)) {
                 return bytes;
@@ -87,19 +104,73 @@ final class PathBytes {
      * @throws InvalidPathException when they hold a NUL, which no name can
      */
     static Path toPath(byte[] bytes) {
-        String text = new String(bytes, CHARSET);
-        byte[] again = encode(text);
-        if (again != null && Arrays.equals(again, bytes)) {
-            return FILE_SYSTEM.getPath(text);
-        }
         for (byte b : bytes) {
             if (b == 0) {
-                throw new InvalidPathException(text, "Nul character not allowed");
+                throw new InvalidPathException(new String(bytes, CHARSET), "Nul character not allowed");
             }
         }
-        boolean absolute = bytes.length > 0 && bytes[0] == '/';
-        Path path = Path.of(URI.create("file://" + (absolute ? "" : "/") + percentEncoded(bytes)));
-        return absolute ? path : ROOT.relativize(path);
+        byte[] name = normalized(bytes);
+        String text = new String(name, CHARSET);
+        if (!NORMALIZES_TEXT || isAscii(text)) {
+            byte[] again = encode(text);
+            if (again != null && Arrays.equals(again, name)) {
+                return FILE_SYSTEM.getPath(text);
+            }
+        }
+        boolean absolute = name[0] == '/';
+        Path path = Path.of(URI.create("file://" + (absolute ? "" : "/") + percentEncoded(name)));
+        return absolute ? path : path.subpath(0, path.getNameCount());
+    }
+
+    /**
+     * The bytes as the JDK keeps a path: no slash twice in a row and none at the end, but for
+     * the root (the system reads them so too, but for a final slash, which no Path can hold).
+     */
+    private static byte[] normalized(byte[] bytes) {
+        int length = bytes.length;
+        boolean plain = length == 0 || length == 1 || bytes[length - 1] != '/';
+        for (int at = 1; plain && at < length; at++) {
+            plain = bytes[at] != '/' || bytes[at - 1] != '/';
+        }
+        if (plain) {
+            return bytes;
+        }
+        byte[] kept = new byte[length];
+        int count = 0;
+        for (int at = 0; at < length; at++) {
+            if (bytes[at] != '/' || count == 0 || kept[count - 1] != '/') {
+                kept[count++] = bytes[at];
+            }
+        }
+        if (count > 1 && kept[count - 1] == '/') {
+            count--;
+        }
+        return Arrays.copyOf(kept, count);
+    }
+
+    private static boolean isAscii(String text) {
+        for (int at = 0; at < text.length(); at++) {
+            if (text.charAt(at) >= 0x80) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    /**
+     * A name's bytes for the system (a user's or group's name): the text in the file-name charset,
+     * as the JDK writes names; null when the charset cannot write it exactly or it holds a NUL.
+     */
+    static byte[] nameBytes(String text) {
+        if (text.indexOf('\0') >= 0) {
+            return null;
+        }
+        try {
+            ByteBuffer buffer = ENCODER.get().reset().encode(CharBuffer.wrap(text));
+            return Arrays.copyOf(buffer.array(), buffer.limit());
+        } catch (CharacterCodingException unmappable) {
+            return null;
+        }
     }
 
     /** The text's bytes in the file-name charset; null when it cannot write them all. */

@@ -7,6 +7,7 @@ import com.kel.io.file.exception.UnixFileSystemLoopException;
 import com.kel.io.file.exception.UnixNoSuchFileException;
 import com.kel.io.file.exception.UnixNotLinkException;
 import java.nio.file.FileSystemException;
+import java.nio.file.Path;
 
 /** The exceptions of {@link UnixFiles}, made from the natives' failure codes. */
 final class UnixFailures {
@@ -36,6 +37,14 @@ final class UnixFailures {
             }
         }
         return -1;
+    }
+
+    /**
+     * The exception for a native's failure code about path, which it names by its text (for
+     * people to read: the call itself was made with the path's bytes).
+     */
+    static FileSystemException of(int code, Path path) {
+        return of(code, path.toString());
     }
 
     /** The exception for a native's failure code about file. */

@@ -67,7 +67,8 @@ public record UnixFileSystem(UnixMount mount, Set<UnixMountFlag> flags, long blo
     }
 
     /**
-     * Where the file system is mounted: the root of the path's own mount, a bind mount's too.
+     * Where the file system is mounted: the root of the path's own mount, a bind mount's too,
+     * as the Path of the very bytes the system names it by.
      *
      * <pre>{@code
      * Path root = UnixFiles.fileSystem(Path.of("/home/alice/notes.txt")).mountPoint();   // "/home"
@@ -106,7 +107,7 @@ public record UnixFileSystem(UnixMount mount, Set<UnixMountFlag> flags, long blo
     }
 
     /** The file system of the native's figures and texts. */
-    static UnixFileSystem of(long[] figures, String[] texts) {
+    static UnixFileSystem of(long[] figures, byte[][] texts) {
         return new UnixFileSystem(UnixMount.of(texts, 0), UnixMountFlag.ofBits(figures[0]), figures[1], figures[2],
                 figures[3], figures[4], figures[5], figures[6], figures[7], figures[8], figures[9], figures[10]);
     }

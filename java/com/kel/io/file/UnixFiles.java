@@ -3,7 +3,6 @@ package com.kel.io.file;
 import com.kel.io.file.exception.UnixFailure;
 import com.kel.io.file.exception.UnixUserPrincipalNotFoundException;
 import java.io.IOException;
-import java.nio.file.FileSystems;
 import java.nio.file.LinkOption;
 import java.nio.file.Path;
 import java.nio.file.ProviderMismatchException;
@@ -27,7 +26,18 @@ import java.util.Optional;
  * {@link java.nio.file.NotLinkException}, {@link java.nio.file.FileSystemLoopException}, else
  * {@link java.nio.file.FileSystemException}; each carries the path ({@code getFile()}), the
  * system's text as its reason, and, through {@link UnixFailure}, the error number and its name on
- * this system. Paths must belong to the default file system.
+ * this system. Paths must belong to the default file system; a Path of another provider is
+ * refused with {@link ProviderMismatchException}, as NIO refuses it.
+ *
+ * <p>A Path is acted on by its own bytes: exactly the bytes the JDK's file system hands the
+ * system for it, learnt from the Path itself ({@link #bytesOf}), never from a decoded text, so a
+ * Path from a directory listing whose name the file-name charset cannot decode (and whose text
+ * therefore reads as U+FFFD, like that of another name) reaches its own file and no other. A
+ * path may be as long as the system takes it; there is no limit of the library's own. The empty
+ * path names the working directory, as NIO's calls read it. Every Path this class returns (a
+ * mount point) names the very bytes the system gave, so handing it back reaches the same file.
+ * A failure's exception names the path by its text, for people to read. User and group ids are
+ * unsigned 32-bit numbers, 0 to 4294967295, held in a {@code long}.
  *
  * <pre>{@code
  * Path tool = Path.of("/usr/local/bin/tool");
@@ -69,11 +79,12 @@ public final class UnixFiles {
      * @throws IOException for any other failure (a {@link java.nio.file.FileSystemException})
      */
     public static UnixStatus status(Path path, LinkOption... options) throws IOException {
-        String file = nativePath(path);
+        NativeLibraryLoader.require();
+        byte[] file = PathBytes.of(path);
         long[] slots = SLOTS.get();
         int failure = UnixFilesNative.status(file, follows(options), slots);
         if (failure != 0) {
-            throw UnixFailures.of(failure, file);
+            throw UnixFailures.of(failure, path);
         }
         return UnixStatus.of(slots);
     }
@@ -99,17 +110,21 @@ public final class UnixFiles {
      *     a link met with {@code NOFOLLOW_LINKS} among them
      */
     public static void setMode(Path path, UnixMode mode, LinkOption... options) throws IOException {
-        String file = nativePath(path);
+        NativeLibraryLoader.require();
+        byte[] file = PathBytes.of(path);
         int failure = UnixFilesNative.setMode(file, mode.bits(), follows(options));
         if (failure != 0) {
-            throw UnixFailures.of(failure, file);
+            throw UnixFailures.of(failure, path);
         }
     }
 
     /**
      * Changes the owning user and group of a file, each given by name or as a decimal id (digits
-     * only, up to 2147483647, taken without a lookup); {@code null} keeps it. Both are looked up
-     * before anything changes. By default a link is followed ({@code chown}); with
+     * only, up to 4294967294, taken without a lookup, as {@code chown} takes them; 4294967295 is
+     * the system's "keep this id", so it names nobody, as other digits beyond it name nobody unless
+     * a user or group has them as its name); {@code null} keeps it. A name is written for the
+     * system in the JDK's file-name charset, and one that charset cannot write exactly names
+     * nobody. Both are looked up before anything changes. By default a link is followed ({@code chown}); with
      * {@link LinkOption#NOFOLLOW_LINKS} the link itself changes ({@code lchown}).
      *
      * <pre>{@code
@@ -129,29 +144,50 @@ public final class UnixFiles {
      * @throws IOException for any other failure (a {@link java.nio.file.FileSystemException})
      */
     public static void setOwner(Path path, String owner, String group, LinkOption... options) throws IOException {
-        String file = nativePath(path);
-        long uid = owner == null ? -1 : idOf("user", owner, UnixFilesNative.userId(owner));
-        long gid = group == null ? -1 : idOf("group", group, UnixFilesNative.groupId(group));
+        NativeLibraryLoader.require();
+        byte[] file = PathBytes.of(path);
+        long uid = owner == null ? -1 : idOf(true, owner);
+        long gid = group == null ? -1 : idOf(false, group);
         int failure = UnixFilesNative.setOwner(file, uid, gid, follows(options));
         if (failure != 0) {
-            throw UnixFailures.of(failure, file);
+            throw UnixFailures.of(failure, path);
         }
     }
 
-    private static long idOf(String kind, String name, long id) throws UnixUserPrincipalNotFoundException {
-        if (id < 0 || name.isEmpty()) {
-            throw new UnixUserPrincipalNotFoundException(kind, name);
+    /** The largest id a change can set: 4294967295 is (uid_t) -1, which keeps the id. */
+    private static final long LARGEST_ID = 0xFFFF_FFFEL;
+
+    /**
+     * The id a user's (or group's) text stands for: digits alone up to {@link #LARGEST_ID} are the
+     * id, anything else the name of a user looked up by its bytes.
+     */
+    private static long idOf(boolean user, String text) throws UnixUserPrincipalNotFoundException {
+        long id = decimalId(text);
+        if (id < 0) {
+            byte[] name = text.isEmpty() ? null : PathBytes.nameBytes(text);
+            id = name == null ? -1 : user ? UnixFilesNative.userId(name) : UnixFilesNative.groupId(name);
+        }
+        if (id < 0) {
+            throw new UnixUserPrincipalNotFoundException(user ? "user" : "group", text);
         }
         return id;
     }
 
-    /** The path's text for the system; only a path of the default file system names a file there. */
-    private static String nativePath(Path path) {
-        NativeLibraryLoader.require();
-        if (path.getFileSystem() != FileSystems.getDefault()) {
-            throw new ProviderMismatchException("not a path of the default file system: " + path);
+    /**
+     * The id a text of ASCII digits alone writes (leading zeros and all), up to
+     * {@link #LARGEST_ID}; else -1.
+     */
+    private static long decimalId(String text) {
+        int length = text.length();
+        long id = length == 0 ? -1 : 0;
+        for (int at = 0; at < length && id >= 0; at++) {
+            char c = text.charAt(at);
+            id = c < '0' || c > '9' ? -1 : id * 10 + (c - '0');
+            if (id > LARGEST_ID) {
+                id = -1;
+            }
         }
-        return path.toString();
+        return id;
     }
 
     private static boolean follows(LinkOption... options) {
@@ -228,12 +264,13 @@ public final class UnixFiles {
      * @throws IOException for any other failure (a {@link java.nio.file.FileSystemException})
      */
     public static UnixFileSystem fileSystem(Path path) throws IOException {
-        String file = nativePath(path);
+        NativeLibraryLoader.require();
+        byte[] file = PathBytes.of(path);
         long[] figures = new long[UnixFilesNative.FILE_SYSTEM_FIGURES];
-        String[] texts = new String[UnixFilesNative.MOUNT_TEXTS];
+        byte[][] texts = new byte[UnixFilesNative.MOUNT_TEXTS][];
         int failure = UnixFilesNative.fileSystem(file, figures, texts);
         if (failure != 0) {
-            throw UnixFailures.of(failure, file);
+            throw UnixFailures.of(failure, path);
         }
         return UnixFileSystem.of(figures, texts);
     }
@@ -255,17 +292,18 @@ public final class UnixFiles {
      * @throws IOException for any other failure (a {@link java.nio.file.FileSystemException})
      */
     public static boolean isMountPoint(Path path) throws IOException {
-        String file = nativePath(path);
-        int answer = UnixFilesNative.isMountPoint(file);
+        NativeLibraryLoader.require();
+        int answer = UnixFilesNative.isMountPoint(PathBytes.of(path));
         if (answer != 0 && answer != 1) {
-            throw UnixFailures.of(answer, file);
+            throw UnixFailures.of(answer, path);
         }
         return answer == 1;
     }
 
     /**
      * Every mount of the system's mount table, in the table's order (mounts made later come later),
-     * read once: Linux's {@code /proc/self/mounts}, macOS's {@code getmntinfo}.
+     * read once: Linux's {@code /proc/self/mounts}, macOS's {@code getmntinfo}. Each mount point is
+     * the Path of the bytes the table gives, whatever they are, so no name costs the list.
      *
      * <pre>{@code
      * List<UnixMount> noexec = UnixFiles.mounts().stream()
@@ -278,12 +316,12 @@ public final class UnixFiles {
      */
     public static List<UnixMount> mounts() throws IOException {
         NativeLibraryLoader.require();
-        String[][] table = new String[1][];
+        byte[][][] table = new byte[1][][];
         int failure = UnixFilesNative.mounts(table);
         if (failure != 0) {
             throw UnixFailures.of(failure, "/proc/self/mounts");
         }
-        String[] texts = table[0];
+        byte[][] texts = table[0];
         List<UnixMount> mounts = new ArrayList<>(texts.length / UnixFilesNative.MOUNT_TEXTS);
         for (int at = 0; at < texts.length; at += UnixFilesNative.MOUNT_TEXTS) {
             mounts.add(UnixMount.of(texts, at));
@@ -311,10 +349,10 @@ public final class UnixFiles {
      * @throws IOException for any other failure (a {@link java.nio.file.FileSystemException})
      */
     public static void createFifo(Path path, UnixMode mode) throws IOException {
-        String file = nativePath(path);
-        int failure = UnixFilesNative.createFifo(file, mode.bits());
+        NativeLibraryLoader.require();
+        int failure = UnixFilesNative.createFifo(PathBytes.of(path), mode.bits());
         if (failure != 0) {
-            throw UnixFailures.of(failure, file);
+            throw UnixFailures.of(failure, path);
         }
     }
 

@@ -28,25 +28,28 @@ final class UnixFilesNative {
 
     private UnixFilesNative() {}
 
-    /** The status of path (what a link names when follow is true) into slots; 0 or a failure code. */
-    static native int status(String path, boolean follow, long[] slots);
+    /**
+     * The status of path (what a link names when follow is true) into slots; 0 or a failure code.
+     * Every path here is its bytes, as {@link PathBytes#of} gives them, of any length.
+     */
+    static native int status(byte[] path, boolean follow, long[] slots);
 
     /** Sets the twelve mode bits of path; 0 or a failure code. */
-    static native int setMode(String path, int mode, boolean follow);
+    static native int setMode(byte[] path, int mode, boolean follow);
 
-    /** Changes path's owner and group ids (-1 keeps one); 0 or a failure code. */
-    static native int setOwner(String path, long uid, long gid, boolean follow);
+    /** Changes path's owner and group ids (0 to 4294967294; -1 keeps one); 0 or a failure code. */
+    static native int setOwner(byte[] path, long uid, long gid, boolean follow);
 
-    /** The id of a user name or decimal id; -1 when there is no such user. */
-    static native long userId(String text);
+    /** The id of the user of this name (its bytes); -1 when there is no such user. */
+    static native long userId(byte[] name);
 
-    /** The id of a group name or decimal id; -1 when there is no such group. */
-    static native long groupId(String text);
+    /** The id of the group of this name (its bytes); -1 when there is no such group. */
+    static native long groupId(byte[] name);
 
-    /** The user database's name of uid; null when it has none. */
+    /** The user database's name of uid (unsigned); null when it has none. */
     static native String userName(int uid);
 
-    /** The group database's name of gid; null when it has none. */
+    /** The group database's name of gid (unsigned); null when it has none. */
     static native String groupName(int gid);
 
     /** The symbolic name of each error number of this system, by value; null where it names none. */
@@ -60,23 +63,23 @@ final class UnixFilesNative {
     /** The number of figures {@link #fileSystem} fills, in the order {@link UnixFileSystem} reads them. */
     static final int FILE_SYSTEM_FIGURES = 11;
 
-    /** The number of texts of one mount: mount point, source, type, options. */
+    /** The number of texts of one mount, each its bytes: mount point, source, type, options. */
     static final int MOUNT_TEXTS = 4;
 
     /**
      * The figures of the file system path is on into figures, and its mount's texts into texts;
      * 0 or a failure code.
      */
-    static native int fileSystem(String path, long[] figures, String[] texts);
+    static native int fileSystem(byte[] path, long[] figures, byte[][] texts);
 
     /** Every mount's texts, one mount after another, into table[0]; 0 or a failure code. */
-    static native int mounts(String[][] table);
+    static native int mounts(byte[][][] table);
 
     /** 1 when path is the root of a mount, 0 when not, else a failure code. */
-    static native int isMountPoint(String path);
+    static native int isMountPoint(byte[] path);
 
     /** Makes a FIFO at path with exactly the permission bits of mode; 0 or a failure code. */
-    static native int createFifo(String path, int mode);
+    static native int createFifo(byte[] path, int mode);
 
     /** The process's umask; -1 when it cannot be read. */
     static native int umask();

@@ -23,7 +23,8 @@ import java.util.Set;
  * }
  * }</pre>
  *
- * @param mountPoint where the file system is mounted
+ * @param mountPoint where the file system is mounted: the Path of the very bytes the system
+ *                   names it by, even where they are no text in the file-name charset
  * @param source     what it was mounted from: a device, a server's export, or a name such as
  *                   {@code tmpfs}
  * @param type       the file-system type, {@code ext4} for example
@@ -51,10 +52,19 @@ public record UnixMount(Path mountPoint, String source, String type, Set<UnixMou
                 flags.isEmpty() ? EnumSet.noneOf(UnixMountFlag.class) : EnumSet.copyOf(flags));
     }
 
-    /** A mount of the table's texts from index at: mount point, source, type, options. */
-    static UnixMount of(String[] texts, int at) {
-        String options = texts[at + 3];
-        return new UnixMount(Path.of(texts[at]), texts[at + 1], texts[at + 2],
+    /**
+     * A mount of the table's texts from index at, each the bytes the system gave: mount point,
+     * source, type, options. The mount point becomes the Path of exactly its bytes, so that it
+     * reaches that very directory whatever they are; the others are texts, decoded as the JDK
+     * decodes a file name.
+     */
+    static UnixMount of(byte[][] texts, int at) {
+        String options = text(texts[at + 3]);
+        return new UnixMount(PathBytes.toPath(texts[at]), text(texts[at + 1]), text(texts[at + 2]),
                 UnixMountFlag.ofOptions(options), options);
+    }
+
+    private static String text(byte[] bytes) {
+        return new String(bytes, PathBytes.charset());
     }
 }

@@ -21,8 +21,8 @@ import java.util.Set;
  *
  * @param type               the file's type
  * @param mode               its twelve mode bits
- * @param uid                the owning user's id (unsigned: {@link Integer#toUnsignedLong} gives its value)
- * @param gid                the owning group's id (unsigned)
+ * @param uid                the owning user's id, unsigned 32 bits: 0 to 4294967295
+ * @param gid                the owning group's id, unsigned 32 bits: 0 to 4294967295
  * @param linkCount          the number of hard links
  * @param inode              the inode number (unsigned 64 bits: {@link Long#toUnsignedString(long)})
  * @param device             the device the file is on
@@ -42,8 +42,8 @@ import java.util.Set;
 public record UnixStatus(
         UnixFileType type,
         UnixMode mode,
-        int uid,
-        int gid,
+        long uid,
+        long gid,
         long linkCount,
         long inode,
         UnixDevice device,
@@ -77,6 +77,9 @@ public record UnixStatus(
     @Native private static final int BIRTH = 21;
     @Native private static final int ATTRIBUTES = 23;
     @Native private static final int ATTRIBUTES_REPORTED = 24;
+
+    /** The bits of a user or group id: unsigned 32 bits. */
+    private static final long ID_BITS = 0xFFFF_FFFFL;
 
     /** The filled-mask bit of the birth time (statx's STATX_BTIME). */
     @Native private static final long FILLED_BIRTH_TIME = 0x800;
@@ -126,8 +129,8 @@ public record UnixStatus(
         int mode = (int) slots[MODE];
         Optional<Instant> birth = (slots[FILLED] & FILLED_BIRTH_TIME) != 0
                 ? Optional.of(instant(slots, BIRTH)) : Optional.empty();
-        return new UnixStatus(UnixFileType.ofMode(mode), UnixMode.of(mode & 07777), (int) slots[UID],
-                (int) slots[GID], slots[LINKS], slots[INODE], device(slots, DEVICE), device(slots, SPECIAL_DEVICE),
+        return new UnixStatus(UnixFileType.ofMode(mode), UnixMode.of(mode & 07777), slots[UID] & ID_BITS,
+                slots[GID] & ID_BITS, slots[LINKS], slots[INODE], device(slots, DEVICE), device(slots, SPECIAL_DEVICE),
                 slots[SIZE], slots[BLOCKS], (int) slots[BLOCK_SIZE], instant(slots, ACCESS), instant(slots, MODIFY),
                 instant(slots, CHANGE), birth, attributeSet((int) slots[ATTRIBUTES]),
                 attributeSet((int) slots[ATTRIBUTES_REPORTED]));
@@ -177,8 +180,8 @@ public record UnixStatus(
     }
 
     /**
-     * The name of the owning user, as {@link UnixVentrix#getFileOwner} gives it: the user
-     * database's name for {@link #uid}, or the id as signed decimal text where it has none.
+     * The name of the owning user: the user database's name for {@link #uid}, or the id as
+     * unsigned decimal text where it has none ({@code "3000000000"}, never a negative number).
      * Looked up on each call.
      *
      * <pre>{@code
@@ -189,13 +192,13 @@ public record UnixStatus(
      */
     public String ownerName() {
         NativeLibraryLoader.require();
-        String name = UnixFilesNative.userName(uid);
-        return name != null ? name : Integer.toString(uid);
+        String name = UnixFilesNative.userName((int) uid);
+        return name != null ? name : Long.toString(uid);
     }
 
     /**
-     * The name of the owning group, as {@link UnixVentrix#getFileGroup} gives it: the group
-     * database's name for {@link #gid}, or the id as signed decimal text where it has none.
+     * The name of the owning group: the group database's name for {@link #gid}, or the id as
+     * unsigned decimal text where it has none.
      * Looked up on each call.
      *
      * <pre>{@code
@@ -206,7 +209,7 @@ public record UnixStatus(
      */
     public String groupName() {
         NativeLibraryLoader.require();
-        String name = UnixFilesNative.groupName(gid);
-        return name != null ? name : Integer.toString(gid);
+        String name = UnixFilesNative.groupName((int) gid);
+        return name != null ? name : Long.toString(gid);
     }
 }

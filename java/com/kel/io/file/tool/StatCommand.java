@@ -372,7 +372,7 @@ final class StatCommand extends Command {
                 case 'D': unsigned(d, s.device().number(), 16, out); break;
                 case 'f': unsigned(d, modeWord(s), 16, out); break;
                 case 'F': text(d, typeWords(s), out); break;
-                case 'g': unsigned(d, Integer.toUnsignedLong(s.gid()), 10, out); break;
+                case 'g': unsigned(d, s.gid(), 10, out); break;
                 case 'G': text(d, knownName(s.groupName(), s.gid()), out); break;
                 case 'h': unsigned(d, s.linkCount(), 10, out); break;
                 case 'i': unsigned(d, s.inode(), 10, out); break;
@@ -384,7 +384,7 @@ final class StatCommand extends Command {
                 case 's': signed(d, s.size(), out); break;
                 case 't': unsigned(d, Integer.toUnsignedLong(s.specialDevice().major()), 16, out); break;
                 case 'T': unsigned(d, Integer.toUnsignedLong(s.specialDevice().minor()), 16, out); break;
-                case 'u': unsigned(d, Integer.toUnsignedLong(s.uid()), 10, out); break;
+                case 'u': unsigned(d, s.uid(), 10, out); break;
                 case 'U': text(d, knownName(s.ownerName(), s.uid()), out); break;
                 case 'w': text(d, s.birthTime().map(StatFormat::humanTime).orElse("-"), out); break;
                 case 'W': seconds(d, s.birthTime().orElse(Instant.EPOCH), out); break;
@@ -419,8 +419,8 @@ final class StatCommand extends Command {
         }
 
         /** GNU stat's UNKNOWN where the database has no name (the status answers the id then). */
-        private static String knownName(String name, int id) {
-            return name.equals(Integer.toString(id)) ? "UNKNOWN" : name;
+        private static String knownName(String name, long id) {
+            return name.equals(Long.toString(id)) ? "UNKNOWN" : name;
         }
 
         private String quotedName(String path, UnixStatus s) throws IOException {

@@ -244,6 +244,34 @@ class FileSystemFactsTest {
         assertAll(checks);
     }
 
+    /**
+     * Mount points whose bytes the file-name charset cannot decode, each beside a decoy directory
+     * named by the bytes of what its text reads as: {@code mounts()} keeps the whole table, and the
+     * Paths it and {@code fileSystem} return reach the mounted directory, never the decoy, in the
+     * suite's locale and under C (where even {@code é} is no text).
+     */
+    @ParameterizedTest(name = "LC_ALL={0}")
+    @ValueSource(strings = {"C.UTF-8", "C"})
+    void mountPointsComeBackAsTheirOwnBytes(String locale) throws Exception {
+        Path under = Files.createDirectory(dir.resolve("under"));
+        Fixtures.run("sh", "-c", "cd \"$1\" && for d in 'm\\377' 'mnt-\\303\\251'; do mkdir \"$(printf \"$d\")\"; done"
+                + " && mkdir \"$(printf 'm\\357\\277\\275')\" && : > \"$(printf 'm\\357\\277\\275')/decoy-of-m\""
+                + " && mkdir \"$(printf 'mnt-\\357\\277\\275\\357\\277\\275')\""
+                + " && : > \"$(printf 'mnt-\\357\\277\\275\\357\\277\\275')/decoy-of-mnt-e\"", "sh", under.toString());
+        String script = "set -e; cd \"$D\"; mount --make-rprivate /\n"
+                + "m=$(printf 'm\\377'); mount -t tmpfs -o size=1m tmpfs \"$m\"; : > \"$m/in-m-377\"\n"
+                + "e=$(printf 'mnt-\\303\\251'); mount -t tmpfs -o size=1m tmpfs \"$e\"; : > \"$e/in-mnt-e\"";
+        ChildJvm.Result result = ChildJvm.create().locale(locale).inMountNamespace(under, script)
+                .runMain("com.kel.io.file.UnixFilesProbe", "mountsUnder", under.toString());
+        assertEquals(0, result.exitCode(), result::toString);
+        List<String> expected = new ArrayList<>(List.of("in-m-377: fileSystem in-m-377 root true",
+                "in-mnt-e: fileSystem in-mnt-e root true", "decoy-of-m: fileSystem outer root false",
+                "decoy-of-mnt-e: fileSystem outer root false"));
+        expected.sort(null);
+        expected.add(0, "mounts: in-m-377 in-mnt-e");
+        assertEquals(expected, result.stdout().lines().collect(Collectors.toList()), result::toString);
+    }
+
     @Test
     void mountsHoldsThisProcesssTableInItsOrder() throws Exception {
         // The table may change under the test; two readings that agree settle it.

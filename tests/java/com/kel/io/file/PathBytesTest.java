@@ -18,6 +18,7 @@ import java.nio.file.InvalidPathException;
 import java.nio.file.Path;
 import java.nio.file.ProviderMismatchException;
 import java.util.HashMap;
+import java.util.List;
 import java.util.Map;
 import org.junit.jupiter.api.Test;
 import org.junit.jupiter.api.io.TempDir;
@@ -72,6 +73,26 @@ class PathBytesTest {
         assertEquals(dir + "/d/sub", new String(UnixFiles.bytesOf(odd), StandardCharsets.UTF_8));
         assertArrayEquals(new byte[] {'.'}, UnixFiles.bytesOf(Path.of("")));
         assertArrayEquals("/".getBytes(StandardCharsets.UTF_8), UnixFiles.bytesOf(Path.of("/")));
+    }
+
+    @Test
+    void bytesAreKeptAsTheJdkKeepsAPath(@TempDir Path dir) throws IOException {
+        // Slashes twice or at the end read as the system reads them; no Path holds them.
+        assertEquals(Path.of("a/b"), UnixFiles.pathOf("a//b/".getBytes(StandardCharsets.UTF_8)));
+        assertEquals(Path.of("/"), UnixFiles.pathOf("//".getBytes(StandardCharsets.UTF_8)));
+        byte[] odd = {'d', (byte) 0xFF, '/', '/', 'x', (byte) 0xFF, '/'};
+        byte[] kept = {'d', (byte) 0xFF, '/', 'x', (byte) 0xFF};
+        assertArrayEquals(kept, UnixFiles.bytesOf(UnixFiles.pathOf(odd)));
+        Path relative = UnixFiles.pathOf(kept);
+        assertEquals(List.of(false, 2), List.of(relative.isAbsolute(), relative.getNameCount()));
+        assertArrayEquals(new byte[] {'x', (byte) 0xFF}, UnixFiles.bytesOf(relative.getFileName()));
+        // A text that really holds U+FFFD names its own bytes.
+        assertArrayEquals(new byte[] {'x', (byte) 0xEF, (byte) 0xBF, (byte) 0xBD}, UnixFiles.bytesOf(Path.of("x\uFFFD")));
+        // A relative Path of undecodable bytes reaches, from the working directory, what the absolute one does.
+        Fixtures.run("sh", "-c", "mkdir \"$1/$(printf 'd\\377')\" && : > \"$1/$(printf 'd\\377/x\\377')\"", "sh", dir.toString());
+        Path absolute = dir.resolve(relative);
+        assertTrue(Files.exists(absolute), "NIO reaches it");
+        assertEquals(absolute.toAbsolutePath(), UnixFiles.pathOf(UnixFiles.bytesOf(absolute)));
     }
 
     @Test

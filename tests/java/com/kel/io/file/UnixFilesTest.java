@@ -43,6 +43,8 @@ import org.junit.jupiter.api.BeforeEach;
 import org.junit.jupiter.api.Test;
 import org.junit.jupiter.api.function.Executable;
 import org.junit.jupiter.api.io.TempDir;
+import org.junit.jupiter.params.ParameterizedTest;
+import org.junit.jupiter.params.provider.ValueSource;
 
 /** UnixFiles against the real file system, field by field beside GNU stat. */
 class UnixFilesTest {
@@ -90,8 +92,8 @@ class UnixFilesTest {
 
     /** A status in the shape of {@link #GNU_FIELDS}, once GNU's words are read back. */
     static String fields(UnixStatus s) {
-        return String.join("|", s.type().name(), s.mode().toOctal(), Integer.toUnsignedString(s.uid()),
-                Integer.toUnsignedString(s.gid()), Long.toString(s.linkCount()), Long.toUnsignedString(s.inode()),
+        return String.join("|", s.type().name(), s.mode().toOctal(), Long.toString(s.uid()),
+                Long.toString(s.gid()), Long.toString(s.linkCount()), Long.toUnsignedString(s.inode()),
                 s.device().major() + "," + s.device().minor(), s.specialDevice().major() + "," + s.specialDevice().minor(),
                 Long.toString(s.size()), Long.toString(s.blocks()), Integer.toString(s.blockSize()),
                 time(s.lastAccessTime()), time(s.lastModifiedTime()), time(s.statusChangeTime()),
@@ -281,8 +283,8 @@ class UnixFilesTest {
         Path missing = dir.resolve("missing");
         Path loop = Files.createSymbolicLink(dir.resolve("loop"), Path.of("loop"));
         Path underFile = regular.resolve("child");
-        Path tooLong = dir.resolve("n".repeat(250)).resolve("n".repeat(250)).resolve("n".repeat(250))
-                .resolve("n".repeat(250)).resolve("n".repeat(250));
+        // Longer than any path the kernel takes (4096 bytes with its NUL).
+        Path tooLong = dir.resolve(String.join("/", java.util.Collections.nCopies(17, "n".repeat(250))));
         expect(NoSuchFileException.class, UnixNoSuchFileException.class, missing, Errno.ENOENT, "ENOENT",
                 "No such file or directory", () -> UnixFiles.status(missing));
         expect(NoSuchFileException.class, UnixNoSuchFileException.class, dir.resolve("dangling"), Errno.ENOENT,
@@ -295,6 +297,111 @@ class UnixFilesTest {
                 "ENAMETOOLONG", "File name too long", () -> UnixFiles.setOwner(tooLong, null, null));
         expect(NoSuchFileException.class, UnixNoSuchFileException.class, missing, Errno.ENOENT, "ENOENT",
                 "No such file or directory", () -> UnixFiles.setOwner(missing, null, null, NOFOLLOW));
+    }
+
+    /**
+     * Names whose bytes the file-name charset cannot decode (each read as U+FFFD), beside decoys
+     * whose text is the same or whose bytes are that text's: a file with its size as key, a
+     * directory with its file "key" of that size.
+     */
+    private static final String[][] UNDECODABLE = {
+        {"x\\377", "1"}, {"x\\357\\277\\275", "2"}, {"\\303\\251", "3"}, {"\\357\\277\\275\\357\\277\\275", "4"},
+    };
+    private static final String[][] UNDECODABLE_DIRECTORIES = {{"d\\377", "5"}, {"d\\357\\277\\275", "6"}};
+
+    /**
+     * Paths from a real listing, names of undecodable bytes among them, are acted on by their own
+     * bytes: each call reaches the listed file, never its decoy, in the suite's locale (C.UTF-8)
+     * and, in a child JVM, under C (whose file-name charset is ASCII), ISO-8859-1 (where every
+     * byte is text) and GB18030 (whose texts are checked against the Path).
+     */
+    @ParameterizedTest(name = "LC_ALL={0}")
+    @ValueSource(strings = {"C.UTF-8", "C", "en_US.ISO-8859-1", "zh_CN.GB18030"})
+    void aListedPathIsActedOnByItsOwnBytes(String locale) throws IOException {
+        StringBuilder script = new StringBuilder("cd \"$1\"");
+        for (String[] file : UNDECODABLE) {
+            script.append(" && printf '%0").append(file[1]).append("d' 0 > \"$(printf '").append(file[0]).append("')\"");
+        }
+        for (String[] directory : UNDECODABLE_DIRECTORIES) {
+            script.append(" && d=\"$(printf '").append(directory[0]).append("')\" && mkdir \"$d\" && printf '%0")
+                    .append(directory[1]).append("d' 0 > \"$d/key\"");
+        }
+        Path listed = Files.createDirectory(dir.resolve("listed"));
+        Fixtures.run("sh", "-c", script.toString(), "sh", listed.toString());
+        List<String> expected = List.of("1 ok", "2 ok", "3 ok", "4 ok", "5 ok", "6 ok");
+        if (locale.equals("C.UTF-8")) {
+            assumeTrue("UTF-8".equals(System.getProperty("sun.jnu.encoding")), "the suite runs in C.UTF-8");
+            assertEquals(expected, UnixFilesProbe.actOnListing(listed));
+        } else {
+            ChildJvm.Result child = ChildJvm.create().locale(locale).runMain(UnixFilesProbe.class.getName(),
+                    "listing", listed.toString());
+            assertEquals(0, child.exitCode(), child::stderr);
+            assertEquals(expected, List.of(child.stdout().split("\n")), child::stderr);
+        }
+    }
+
+    /**
+     * Owner and group ids of 2^31 and more read back unsigned, and every decimal id a change may set
+     * is set, as chown(1) sets it; 4294967295 is the system's "keep", so it names nobody.
+     */
+    @Test
+    void idsAreUnsignedThirtyTwoBits() throws IOException {
+        Privileges.assumeRoot("giving files to other owners");
+        Fixtures.run("chown", "3000000000:3000000001", regular.toString());
+        UnixStatus status = UnixFiles.status(regular);
+        assertEquals(List.of(3_000_000_000L, 3_000_000_001L, "3000000000", "3000000001"),
+                List.of(status.uid(), status.gid(), status.ownerName(), status.groupName()));
+        UnixFiles.setOwner(regular, "3000000002", "3000000003");
+        assertEquals("3000000002:3000000003", gnu("%u:%g", regular));
+        UnixFiles.setOwner(regular, "0000000000004242", "0004243");
+        assertEquals("4242:4243", gnu("%u:%g", regular));
+        UnixFiles.setOwner(regular, "4294967294", "4294967294");
+        assertEquals("4294967294:4294967294", gnu("%u:%g", regular));
+        assertEquals(4_294_967_294L, UnixFiles.status(regular).uid());
+        for (String refused : List.of("4294967295", "4294967296", "99999999999", "")) {
+            assertThrows(UserPrincipalNotFoundException.class, () -> UnixFiles.setOwner(regular, refused, null), refused);
+            assertThrows(UserPrincipalNotFoundException.class, () -> UnixFiles.setOwner(regular, null, refused), refused);
+        }
+        // Names the file-name charset cannot write exactly, or that a NUL would cut short, name nobody.
+        for (String refused : List.of("root\0x", "\uD800", "r\uDFFFoot")) {
+            assertThrows(UserPrincipalNotFoundException.class, () -> UnixFiles.setOwner(regular, refused, null), refused);
+        }
+        assertEquals("4294967294:4294967294|0:0", gnu("%u:%g", regular) + "|" + gnu("%u:%g", decoy));
+    }
+
+    /** A path of 2,424 bytes, far beyond the 1023 of the described class, works as it does for NIO. */
+    @Test
+    void aPathOfAnyLengthTheSystemTakesWorks() throws IOException {
+        Path deep = dir;
+        while (deep.toString().length() < 2424 - 250 - 10) {
+            deep = deep.resolve("d".repeat(200));
+        }
+        Files.createDirectories(deep);
+        Path file = deep.resolve("f".repeat(2424 - deep.toString().length() - 1));
+        assertEquals(2424, file.toString().length());
+        Files.createFile(file);
+        Path beside = Fixtures.file(deep, "beside", 0600);
+        UnixFiles.setMode(file, UnixMode.of(0641));
+        UnixFiles.setOwner(file, Privileges.isRoot() ? "daemon" : null, null);
+        UnixStatus status = UnixFiles.status(file, NOFOLLOW);
+        assertEquals(List.of(Files.getAttribute(file, "unix:ino"), 0641, Privileges.isRoot() ? 1L : status.uid()),
+                List.of(status.inode(), status.mode().bits(), status.uid()));
+        Path fifo = deep.resolve("p".repeat(2424 - deep.toString().length() - 1));
+        UnixFiles.createFifo(fifo, UnixMode.of(0620));
+        assertEquals(List.of(UnixFileType.FIFO, 0620), List.of(UnixFiles.status(fifo).type(), UnixFiles.status(fifo).mode().bits()));
+        assertEquals(UnixFiles.fileSystem(dir).mountPoint(), UnixFiles.fileSystem(file).mountPoint());
+        assertEquals(false, UnixFiles.isMountPoint(file));
+        assertEquals(0600, UnixFiles.status(beside).mode().bits());
+    }
+
+    /** The empty path names the working directory, as NIO's calls read it. */
+    @Test
+    void theEmptyPathIsTheWorkingDirectory() throws IOException {
+        Path empty = Path.of("");
+        assertEquals(Files.getAttribute(empty, "unix:ino"), UnixFiles.status(empty).inode());
+        assertEquals(UnixFiles.status(Path.of(".")).inode(), UnixFiles.status(empty).inode());
+        assertEquals(UnixFiles.fileSystem(Path.of(".")).mountPoint(), UnixFiles.fileSystem(empty).mountPoint());
+        assertEquals(UnixFiles.isMountPoint(Path.of(".")), UnixFiles.isMountPoint(empty));
     }
 
     @Test
