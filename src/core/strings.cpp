@@ -273,29 +273,6 @@ bool native_text_from_jstring(JNIEnv *env, char *buffer, jstring string, int siz
     return true;
 }
 
-// Modified UTF-8 of length bytes to ISO-8859-1, as the JDK writes it: each
-// character up to U+00FF is its byte, and any other makes the text
-// unwritable.  One byte for each UTF-16 unit: units that fit give bytes
-// that fit.
-TextStatus latin1_from_modified(const char *modified, std::size_t length, char (&native)[NATIVE_PATH_SIZE]) {
-    const auto *p = reinterpret_cast<const unsigned char *>(modified);
-    std::size_t written = 0;
-    for (std::size_t i = 0; i < length;) {
-        const unsigned char lead = p[i];
-        if (lead < 0x80) {
-            native[written++] = static_cast<char>(lead);
-            ++i;
-        } else if ((lead == 0xC2 || lead == 0xC3) && i + 1 < length) {
-            native[written++] = static_cast<char>(((lead & 0x03u) << 6) | (p[i + 1] & 0x3Fu));
-            i += 2;
-        } else {
-            return TextStatus::unwritable;
-        }
-    }
-    native[written] = '\0';
-    return TextStatus::complete;
-}
-
 }  // namespace
 
 namespace {
@@ -320,6 +297,31 @@ TextStatus to_native_long(JNIEnv *env, jstring string, const Crossing &crossing)
     return TextStatus::too_long;
 }
 
+TextStatus to_native_latin1(JNIEnv *env, jstring string, const Crossing &crossing, std::size_t units,
+                            char (&java_text)[JAVA_TEXT_SIZE], char (&native)[NATIVE_PATH_SIZE], const char **text) {
+    jchar utf16[NATIVE_PATH_SIZE];
+    // Within the string's length, the JVM cannot fail to supply it.
+    env->GetStringRegion(string, 0, static_cast<jsize>(units), utf16);
+    if (crossing.traced_) {
+        modified_utf8_from_utf16(java_text, utf16, units);
+        trace_native_steps(java_text);
+    }
+    // One pass that the compiler vectorizes: unit - 1 is at least 0xFF for
+    // U+0000 and for every unit above U+00FF.
+    unsigned beyond = 0;
+    for (std::size_t i = 0; i < units; ++i) {
+        beyond |= static_cast<jchar>(utf16[i] - 1) >= 0xFF ? 1u : 0u;
+        native[i] = static_cast<char>(utf16[i]);
+    }
+    native[units] = '\0';
+    *text = native;
+    if (beyond != 0) {
+        native[0] = '\0';
+        return TextStatus::unwritable;
+    }
+    return TextStatus::complete;
+}
+
 TextStatus to_native_unavailable(const Crossing &crossing) {
     if (crossing.traced_) {
         const TraceScope trace("Ventrix_GetNativeStringFromJString");
@@ -336,12 +338,8 @@ TextStatus to_native_taken(JNIEnv *env, jstring string, Crossing &crossing, char
     native[0] = '\0';
     *text = java_text;
     if (crossing.traced_) trace_native_steps(java_text);
+    // Learnt by to_native before the text was taken.
     const FileCharset *charset = crossing.charset_;
-    if (charset == nullptr) {
-        charset = learn_file_charset(env);
-        if (charset == nullptr) return TextStatus::unavailable;
-        crossing.charset_ = charset;
-    }
     const bool ascii = is_ascii(java_text, length);
     if (ascii && charset->ascii_as_is) return TextStatus::complete;
     if (!ascii && holds_nul(java_text, length)) return TextStatus::unwritable;
@@ -351,8 +349,8 @@ TextStatus to_native_taken(JNIEnv *env, jstring string, Crossing &crossing, char
         if (holds_surrogates(java_text, length)) length = standard_utf8_in_place(java_text, length);
         return length > LONGEST_TEXT ? TextStatus::too_long : TextStatus::complete;
     case CodesetKind::latin1:
-        *text = native;
-        return latin1_from_modified(java_text, length, native);
+        // Taken from its UTF-16 by to_native_latin1, never as modified UTF-8.
+        return TextStatus::unwritable;
     case CodesetKind::jvm:
         break;
     }

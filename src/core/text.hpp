@@ -72,6 +72,8 @@ private:
     friend TextStatus to_native_taken(JNIEnv *, jstring, Crossing &, char (&)[JAVA_TEXT_SIZE], std::size_t,
                                       char (&)[NATIVE_PATH_SIZE], const char **);
     friend TextStatus to_native_long(JNIEnv *, jstring, const Crossing &);
+    friend TextStatus to_native_latin1(JNIEnv *, jstring, const Crossing &, std::size_t, char (&)[JAVA_TEXT_SIZE],
+                                       char (&)[NATIVE_PATH_SIZE], const char **);
     friend TextStatus to_native_unavailable(const Crossing &);
     friend class JavaText;
 
@@ -107,6 +109,12 @@ inline bool is_ascii(const char *text, std::size_t length) {
 TextStatus to_native_taken(JNIEnv *env, jstring string, Crossing &crossing, char (&java_text)[JAVA_TEXT_SIZE],
                            std::size_t units, char (&native)[NATIVE_PATH_SIZE], const char **text);
 
+// The same for ISO-8859-1, from the string's UTF-16 (units of them, at most
+// NATIVE_PATH_SIZE - 1), narrowed here: a byte for each unit up to U+00FF,
+// as the JDK writes it; any other unit (or U+0000) makes it unwritable.
+TextStatus to_native_latin1(JNIEnv *env, jstring string, const Crossing &crossing, std::size_t units,
+                            char (&java_text)[JAVA_TEXT_SIZE], char (&native)[NATIVE_PATH_SIZE], const char **text);
+
 // A string of more UTF-16 units than a path holds bytes: too long in any
 // charset (every character takes at least a byte).  With a trace switch on,
 // the lines of the exported function's steps are written for it first.
@@ -129,16 +137,20 @@ inline TextStatus to_native(JNIEnv *env, jstring string, Crossing &crossing, cha
     *text = native;
     if (static_cast<std::size_t>(units) > NATIVE_PATH_SIZE - 1) return to_native_long(env, string, crossing);
     const std::size_t length = static_cast<std::size_t>(units);
+    if (crossing.charset_ == nullptr) {
+        crossing.charset_ = learn_file_charset(env);
+        if (crossing.charset_ == nullptr) return to_native_unavailable(crossing);
+    }
+    if (crossing.charset_->kind == CodesetKind::latin1) return to_native_latin1(env, string, crossing, length, java_text, native, text);
     java_text[0] = '\0';
     env->GetStringUTFRegion(string, 0, units, java_text);
     // The JVM writes at least a byte for each unit; nothing written means
     // it failed to supply the text, and says so with its exception, which
     // no further JNI call may meet.
     if (units > 0 && java_text[0] == '\0' && env->ExceptionCheck()) return to_native_unavailable(crossing);
-    const FileCharset *charset = crossing.charset_;
     // When its first units bytes are ASCII they are each a unit, and the
     // whole text.
-    if (charset != nullptr && charset->ascii_as_is && !crossing.traced_ && is_ascii(java_text, length)) {
+    if (crossing.charset_->ascii_as_is && !crossing.traced_ && is_ascii(java_text, length)) {
         java_text[length] = '\0';
         *text = java_text;
         return TextStatus::complete;
