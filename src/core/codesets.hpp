@@ -1,6 +1,6 @@
 // What the library knows of codesets by name: the exported converters'
 // pass-through names, the kinds of file-name charset the crossing writes,
-// and the locale codesets whose glibc converter may stand in for the JVM's.
+// and the JDK charsets whose texts it may write character by character.
 #pragma once
 
 namespace ventrix {
@@ -41,9 +41,10 @@ enum class CodesetKind : unsigned char {
     jvm,        // any other: through the JVM's own charset object
 };
 
-// Locale codesets whose glibc converter from UTF-8 writes each character on
-// its own, from the initial state, composing nothing with its neighbours:
-// the bytes of a text are those of its characters one after another.
-bool iconv_writes_each_character(const char *codeset);
+// The JDK's charsets, by their canonical names, whose encoder writes each
+// character on its own, from the initial state, composing and shifting
+// nothing, and whose decoder reads those bytes back one character after
+// another: the bytes of a text are those of its characters in turn.
+bool jdk_writes_each_character(const char *name);
 
 }  // namespace ventrix

@@ -14,23 +14,18 @@
 // JDK's own tables change between releases (GB18030's 2022 mapping).
 //
 // Asking the JVM for every text costs its encoder, its decoder and three
-// calls into Java.  So where the locale's codeset is one whose glibc
-// converter writes each character on its own (a character's bytes do not
-// depend on its neighbours, and nothing is composed), a text is written by
-// iconv, with a converter each thread keeps, and its bytes are used only
-// when every character in it is known to be written by glibc as the JVM
-// writes it, and read back by the JVM as itself: the text's bytes are then
-// the JVM's, character by character.  Each character is asked of the JVM
-// once per process, the first time a text holds it; the answers are kept
-// in two bits per code point.  A text with a character that differs, or
-// that iconv cannot write, is written by the JVM.
+// calls into Java.  So for the JDK's charsets whose encoder writes each
+// character on its own (a character's bytes do not depend on its
+// neighbours, and nothing is composed or shifted), a text is written here
+// from the JVM's own bytes for each of its characters: the JVM is asked for
+// a character once per process, the first time a text holds it, and its
+// bytes are kept when they read back as that character.  A text with a
+// character the JVM cannot write that way is written by the JVM whole.
 
 #include "text.hpp"
 
 #include "codesets.hpp"
 
-#include <iconv.h>
-#include <langinfo.h>
 #include <pthread.h>
 #include <stdlib.h>
 #include <string.h>
@@ -57,32 +52,23 @@ struct JvmNames {
     jmethodID get_property;   // System.getProperty(String)
 };
 
-// What is known of each character of a charset, two bits per code point.
-enum CharacterState : std::uint32_t {
-    unknown = 0,
-    same = 1,     // glibc writes it as the JVM does, and the JVM reads it back
-    differs = 2,  // anything else: the JVM writes the texts that hold it
-};
 constexpr std::uint32_t CODE_POINTS = 0x110000;
+
+// What is known of a character: nothing yet (0), that the JVM writes it in
+// no bytes of its own that read back as it (DIFFERS), or its bytes: their
+// count in the low byte, the bytes above it, first byte lowest.
+constexpr std::uint64_t DIFFERS = 0xFF;
 
 }  // namespace
 
-// The JVM's charset for file names, and what iconv may write for it.
+// The JVM's charset for file names, and what is known of its characters.
 struct JvmCharset {
-    char name[64];     // the JVM's canonical name of it
-    char codeset[64];  // the locale's codeset iconv writes, when states is set
-    jobject charset;   // a global reference
-    // Where iconv may write for it, its characters' states (CODE_POINTS / 16
-    // words); null otherwise, or when the room could not be had.
-    std::atomic<std::uint32_t> *states;
-
-    CharacterState state(std::uint32_t code) const {
-        return static_cast<CharacterState>(
-            (states[code / 16].load(std::memory_order_relaxed) >> (2 * (code % 16))) & 3u);
-    }
-    void learn(std::uint32_t code, CharacterState state) {
-        states[code / 16].fetch_or(static_cast<std::uint32_t>(state) << (2 * (code % 16)), std::memory_order_relaxed);
-    }
+    char name[64];    // the JVM's canonical name of it
+    jobject charset;  // a global reference
+    // For a charset whose encoder writes each character on its own, the
+    // forms of its characters (CODE_POINTS entries, touched where they are
+    // learnt); null otherwise, or when the room could not be had.
+    std::atomic<std::uint64_t> *forms;
 };
 
 namespace {
@@ -149,71 +135,6 @@ const JvmNames *jvm_names(JNIEnv *env) {
 // after they were.
 const JvmNames &names_of_jvm() { return *names_found.load(std::memory_order_acquire); }
 
-// The converter from UTF-8 to one codeset that each thread keeps, opened on
-// its first text and closed when the thread ends: no allocation and no lock
-// of glibc's (iconv_open takes one) on a call.  Plain C: the library links
-// no C++ runtime (no thread_local destructor, no std::mutex); a pthread key
-// closes it.
-struct ThreadConverter {
-    const char *codeset;  // a JvmCharset's, which lives as long as the process
-    iconv_t handle;
-    bool initial;  // a conversion that ended with its NUL left the initial state
-};
-
-iconv_t no_converter() { return reinterpret_cast<iconv_t>(-1); }
-
-pthread_key_t converter_key;
-pthread_once_t converter_key_once = PTHREAD_ONCE_INIT;
-thread_local ThreadConverter *thread_converter = nullptr;
-
-void close_converter(void *value) {
-    auto *converter = static_cast<ThreadConverter *>(value);
-    if (converter->handle != no_converter()) iconv_close(converter->handle);
-    free(converter);
-}
-
-void make_converter_key() { pthread_key_create(&converter_key, close_converter); }
-
-// The calling thread's converter to codeset; null when it cannot be had.
-ThreadConverter *converter_to(const char *codeset) {
-    ThreadConverter *converter = thread_converter;
-    if (converter == nullptr) {
-        pthread_once(&converter_key_once, make_converter_key);
-        converter = static_cast<ThreadConverter *>(malloc(sizeof(ThreadConverter)));
-        if (converter == nullptr) return nullptr;
-        converter->codeset = nullptr;
-        converter->handle = no_converter();
-        converter->initial = true;
-        if (pthread_setspecific(converter_key, converter) != 0) {
-            free(converter);
-            return nullptr;
-        }
-        thread_converter = converter;
-    }
-    if (converter->handle != no_converter() && converter->codeset == codeset) return converter;
-    if (converter->handle != no_converter()) iconv_close(converter->handle);
-    converter->handle = iconv_open(codeset, "UTF-8");
-    converter->initial = true;
-    if (converter->handle == no_converter()) return nullptr;
-    converter->codeset = codeset;
-    return converter;
-}
-
-// The whole of utf8 (length bytes) and a NUL into out by the thread's
-// converter to codeset; false when iconv cannot (a character it has no form
-// for, or no room).
-bool convert_in_thread(const char *codeset, const char *utf8, std::size_t length, char *out, std::size_t size) {
-    ThreadConverter *converter = converter_to(codeset);
-    if (converter == nullptr) return false;
-    // Only after a failed conversion is the state reset.
-    if (!converter->initial) iconv(converter->handle, nullptr, nullptr, nullptr, nullptr);
-    char *in = const_cast<char *>(utf8);
-    std::size_t in_left = length + 1;
-    std::size_t out_left = size;
-    converter->initial = iconv(converter->handle, &in, &in_left, &out, &out_left) != static_cast<std::size_t>(-1);
-    return converter->initial;
-}
-
 // The JVM's bytes for text, when they read back as text; false otherwise,
 // or with the JVM's exception pending.
 bool jvm_bytes(JNIEnv *env, const JvmNames &names, jobject charset, jstring text, char *out, std::size_t size,
@@ -266,10 +187,10 @@ bool ascii_stands_for_itself_in(JNIEnv *env, const JvmNames &names, jobject char
     return written && length == 127 && memcmp(bytes, expected, 127) == 0;
 }
 
-// Whether glibc writes the character code as the JVM does, asked of both.
-// unknown with the JVM's exception pending when a JNI call failed.
-CharacterState ask(JNIEnv *env, const JvmNames &names, const JvmCharset &charset, std::uint32_t code,
-                   const unsigned char *utf8, std::size_t n) {
+// The form of the character code: the JVM's bytes for it alone, when they
+// read back as it and hold no NUL; DIFFERS otherwise.  0 with the JVM's
+// exception pending when a JNI call failed.
+std::uint64_t ask(JNIEnv *env, const JvmNames &names, const JvmCharset &charset, std::uint32_t code) {
     jchar units[2];
     jsize count = 1;
     units[0] = static_cast<jchar>(code);
@@ -279,75 +200,61 @@ CharacterState ask(JNIEnv *env, const JvmNames &names, const JvmCharset &charset
         count = 2;
     }
     const jstring text = env->NewString(units, count);
-    if (env->ExceptionCheck()) return unknown;
-    char by_jvm[16];
-    std::size_t jvm_length = 0;
-    const bool written = jvm_bytes(env, names, charset.charset, text, by_jvm, sizeof by_jvm, &jvm_length);
+    if (env->ExceptionCheck()) return 0;
+    char bytes[16];
+    std::size_t length = 0;
+    const bool written = jvm_bytes(env, names, charset.charset, text, bytes, sizeof bytes, &length);
     env->DeleteLocalRef(text);
-    if (env->ExceptionCheck()) return unknown;
-    if (!written) return differs;
-    char sequence[5];
-    memcpy(sequence, utf8, n);
-    sequence[n] = '\0';
-    char by_glibc[16];
-    if (!convert_in_thread(charset.codeset, sequence, n, by_glibc, sizeof by_glibc)) return differs;
-    return strlen(by_glibc) == jvm_length && memcmp(by_glibc, by_jvm, jvm_length) == 0 ? same : differs;
+    if (env->ExceptionCheck()) return 0;
+    if (!written || length == 0 || length > 4 || memchr(bytes, '\0', length) != nullptr) return DIFFERS;
+    std::uint64_t form = length;
+    for (std::size_t i = 0; i < length; ++i) form |= static_cast<std::uint64_t>(static_cast<unsigned char>(bytes[i])) << (8 * (i + 1));
+    return form;
 }
 
-// The offset of the first character of utf8 (length bytes, valid UTF-8)
-// that is not known to be written alike, or length.  Its code point and
-// sequence length in *code and *n.  A tight loop: every text passes it.
-std::size_t first_not_same(const std::atomic<std::uint32_t> *states, const unsigned char *p, std::size_t length,
-                           std::uint32_t *code, std::size_t *n) {
-    std::size_t i = 0;
-    while (i < length) {
+// The quick way: utf8 (length bytes, valid UTF-8) written from the forms
+// of its characters, each asked of the JVM once.  False when the JVM must
+// write the text whole (a character without a form of its own, or more
+// bytes than a path has), or with the JVM's exception pending.
+bool native_by_forms(JNIEnv *env, const JvmNames &names, JvmCharset &charset, const char *utf8, std::size_t length,
+                     char (&native)[NATIVE_PATH_SIZE]) {
+    const auto *p = reinterpret_cast<const unsigned char *>(utf8);
+    std::size_t written = 0;
+    for (std::size_t i = 0; i < length;) {
         const unsigned char lead = p[i];
-        std::uint32_t point;
-        std::size_t width;
         if (lead < 0x80) {
+            // ASCII stands for itself in every charset with forms.
+            if (written == NATIVE_PATH_SIZE - 1) return false;
+            native[written++] = static_cast<char>(lead);
             ++i;
             continue;
-        } else if (lead < 0xE0) {
+        }
+        std::uint32_t point;
+        if (lead < 0xE0) {
             point = ((lead & 0x1Fu) << 6) | (p[i + 1] & 0x3Fu);
-            width = 2;
+            i += 2;
         } else if (lead < 0xF0) {
             point = ((lead & 0x0Fu) << 12) | ((p[i + 1] & 0x3Fu) << 6) | (p[i + 2] & 0x3Fu);
-            width = 3;
+            i += 3;
         } else {
             point = ((lead & 0x07u) << 18) | ((p[i + 1] & 0x3Fu) << 12) | ((p[i + 2] & 0x3Fu) << 6) |
                     (p[i + 3] & 0x3Fu);
-            width = 4;
+            i += 4;
         }
-        const std::uint32_t state = (states[point / 16].load(std::memory_order_relaxed) >> (2 * (point % 16))) & 3u;
-        if (state != same) {
-            *code = point;
-            *n = width;
-            return i;
+        std::uint64_t form = charset.forms[point].load(std::memory_order_relaxed);
+        if (form == 0) {
+            form = ask(env, names, charset, point);
+            if (form == 0) return false;
+            charset.forms[point].store(form, std::memory_order_relaxed);
         }
-        i += width;
+        if (form == DIFFERS) return false;
+        const std::size_t count = form & 0xFFu;
+        if (written + count > NATIVE_PATH_SIZE - 1) return false;
+        for (std::size_t k = 0; k < count; ++k) native[written + k] = static_cast<char>(form >> (8 * (k + 1)));
+        written += count;
     }
-    return length;
-}
-
-// The quick way: utf8 written by the thread's converter, when every
-// character in it is known (or now found) to be written alike.  False when
-// the JVM must write the text, or with the JVM's exception pending.
-bool native_by_glibc(JNIEnv *env, const JvmNames &names, JvmCharset &charset, const char *utf8, std::size_t length,
-                     char (&native)[NATIVE_PATH_SIZE]) {
-    const auto *p = reinterpret_cast<const unsigned char *>(utf8);
-    for (std::size_t i = 0;;) {
-        std::uint32_t code = 0;
-        std::size_t n = 0;
-        i += first_not_same(charset.states, p + i, length - i, &code, &n);
-        if (i == length) break;
-        if (charset.state(code) == differs) return false;
-        const CharacterState state = ask(env, names, charset, code, p + i, n);
-        if (state == unknown) return false;
-        charset.learn(code, state);
-        if (state != same) return false;
-        i += n;
-    }
-    return convert_in_thread(charset.codeset, utf8, length, native, sizeof native);
+    native[written] = '\0';
+    return true;
 }
 
 // The JVM's file-name charset: the one sun.jnu.encoding names, or UTF-8
@@ -408,14 +315,8 @@ const FileCharset *learn(JNIEnv *env) {
         }
         return nullptr;
     }
-    // Where iconv may write it: the locale's codeset, when its converter
-    // writes each character on its own.
-    const char *locale = nl_langinfo(CODESET);
-    if (locale == nullptr || !iconv_writes_each_character(locale) || strlen(locale) >= sizeof known[0].codeset) {
-        locale = "";
-    }
     for (int i = 0; i < known_count; ++i) {
-        if (strcmp(known[i].name, name) == 0 && strcmp(known[i].codeset, locale) == 0) {
+        if (strcmp(known[i].name, name) == 0) {
             env->DeleteLocalRef(charset);
             return &learnt[i];
         }
@@ -436,9 +337,8 @@ const FileCharset *learn(JNIEnv *env) {
     JvmCharset &entry = known[known_count];
     FileCharset &facts = learnt[known_count];
     strcpy(entry.name, name);
-    strcpy(entry.codeset, locale);
     entry.charset = kept;
-    entry.states = nullptr;
+    entry.forms = nullptr;
     facts.jvm = &entry;
     facts.ascii_as_is = ascii_as_is;
     // Matched once, here, by the JVM's canonical names.
@@ -450,9 +350,9 @@ const FileCharset *learn(JNIEnv *env) {
         facts.kind = CodesetKind::ascii;
     } else {
         facts.kind = CodesetKind::jvm;
-        if (ascii_as_is && locale[0] != '\0') {
-            entry.states = static_cast<std::atomic<std::uint32_t> *>(
-                calloc(CODE_POINTS / 16, sizeof(std::atomic<std::uint32_t>)));
+        // Room for every code point, zero pages until a form is learnt.
+        if (ascii_as_is && jdk_writes_each_character(name)) {
+            entry.forms = static_cast<std::atomic<std::uint64_t> *>(calloc(CODE_POINTS, sizeof(std::atomic<std::uint64_t>)));
         }
     }
     ++known_count;
@@ -475,7 +375,7 @@ const FileCharset *learn_file_charset(JNIEnv *env) {
 TextStatus native_by_jvm(JNIEnv *env, jstring string, JvmCharset &charset, const char *utf8, std::size_t length,
                          char (&native)[NATIVE_PATH_SIZE]) {
     const JvmNames &names = names_of_jvm();
-    if (charset.states != nullptr && native_by_glibc(env, names, charset, utf8, length, native)) {
+    if (charset.forms != nullptr && native_by_forms(env, names, charset, utf8, length, native)) {
         return TextStatus::complete;
     }
     if (env->ExceptionCheck()) return TextStatus::unavailable;

@@ -3,6 +3,7 @@
 // in the four kinds of locale that behave differently.  With the trace off
 // the crossing takes its shortest way; every case is also run with both
 // trace switches on, where every step runs, and must come out the same.
+#include "core/codesets.hpp"
 #include "core/frame.hpp"
 #include "core/test_hooks.hpp"
 #include "core/text.hpp"
@@ -424,6 +425,67 @@ TEST(NativeText, TheCharsetIsLearntOnceFromTheJdk) {
     setlocale(LC_ALL, "C.UTF-8");
     EXPECT_EQ("\xD6\xD0", native_of(u"\u4e2d").text);
     EXPECT_EQ(u"\u4e2d", java_of("\xD6\xD0"));
+}
+
+// The JDK charsets the crossing writes from the forms of their characters:
+// for a sample of characters, each before each of a few followers (combining
+// marks among them), the JVM writes the pair as each alone, one after the
+// other, and reads that back as the pair.
+TEST(NativeText, ListedJdkCharsetsWriteEachCharacterOnItsOwn) {
+    JNIEnv *env = jni_env();
+    jclass charset_class = env->FindClass("java/nio/charset/Charset");
+    jclass string_class = env->FindClass("java/lang/String");
+    jmethodID for_name =
+        env->GetStaticMethodID(charset_class, "forName", "(Ljava/lang/String;)Ljava/nio/charset/Charset;");
+    jmethodID get_bytes = env->GetMethodID(string_class, "getBytes", "(Ljava/nio/charset/Charset;)[B");
+    jmethodID from_bytes = env->GetMethodID(string_class, "<init>", "([BLjava/nio/charset/Charset;)V");
+    jmethodID equals = env->GetMethodID(string_class, "equals", "(Ljava/lang/Object;)Z");
+    // Its bytes when they read back as text; "" otherwise.
+    auto form = [&](jobject charset, const std::u16string &text) {
+        env->PushLocalFrame(8);
+        jstring string = java_string(env, text);
+        auto bytes = static_cast<jbyteArray>(env->CallObjectMethod(string, get_bytes, charset));
+        jobject back = env->NewObject(string_class, from_bytes, bytes, charset);
+        std::string out;
+        if (env->CallBooleanMethod(string, equals, back) == JNI_TRUE) {
+            out.resize(static_cast<std::size_t>(env->GetArrayLength(bytes)));
+            env->GetByteArrayRegion(bytes, 0, static_cast<jsize>(out.size()), reinterpret_cast<jbyte *>(&out[0]));
+        }
+        env->PopLocalFrame(nullptr);
+        return out;
+    };
+    const std::u16string followers[] = {u"a", u"\u00e9", u"\u0300", u"\u0301", u"\u0304", u"\u030c",
+                                        u"\u05bc", u"\u4e2d", u"\u3099", u"\uff9e", u"\U00020087"};
+    int checked = 0;
+    for (const char *name : {"GB18030", "GBK", "GB2312", "EUC-KR", "x-EUC-TW", "x-euc-jp-linux", "EUC-JP", "Big5",
+                             "TIS-620", "KOI8-R", "KOI8-U", "windows-1251", "ISO-8859-2", "ISO-8859-5", "ISO-8859-7",
+                             "ISO-8859-15", "ISO-8859-16"}) {
+        EXPECT_TRUE(ventrix::jdk_writes_each_character(name)) << name;
+        jstring jname = env->NewStringUTF(name);
+        jobject charset = env->CallStaticObjectMethod(charset_class, for_name, jname);
+        env->DeleteLocalRef(jname);
+        if (env->ExceptionCheck()) {
+            env->ExceptionClear();
+            continue;  // not a charset of this JDK
+        }
+        std::vector<std::u16string> sample = {u"\U00020087", u"\U0001F600", u"\u00ca", u"\u00a5"};
+        for (char16_t c = 0x80; c < 0xFFF0; c = static_cast<char16_t>(c + 997)) {
+            if (c < 0xD800 || c >= 0xE000) sample.push_back(std::u16string(1, c));
+        }
+        for (const std::u16string &first : sample) {
+            const std::string alone = form(charset, first);
+            if (alone.empty()) continue;
+            for (const std::u16string &next : followers) {
+                const std::string after = form(charset, next);
+                if (after.empty()) continue;
+                ASSERT_EQ(alone + after, form(charset, first + next)) << name << ": U+" << std::hex
+                                                                      << static_cast<unsigned>(first[0]);
+                ++checked;
+            }
+        }
+        env->DeleteLocalRef(charset);
+    }
+    EXPECT_GT(checked, 500);
 }
 
 }  // namespace
