@@ -1,8 +1,9 @@
 // The string crossing: Java strings into native text for the system, and
 // native text from the system back into Java strings.
 //
-// A call decides once how the locale's codeset is crossed (a Crossing) and
-// uses that decision for every text it hands over or brings back.  Texts go
+// Texts cross in the JDK's file-name charset, learnt from the JVM once per
+// process; a call takes the trace switches and that charset once (a
+// Crossing) and uses them for every text it hands over or brings back.  Texts go
 // into buffers of the caller's; only the mount list hands back texts longer
 // than PATH_MAX, and only those may take heap room.
 #pragma once
