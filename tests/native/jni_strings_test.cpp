@@ -445,9 +445,13 @@ TEST(NativeText, ListedJdkCharsetsWriteEachCharacterOnItsOwn) {
         env->PushLocalFrame(8);
         jstring string = java_string(env, text);
         auto bytes = static_cast<jbyteArray>(env->CallObjectMethod(string, get_bytes, charset));
+        EXPECT_FALSE(env->ExceptionCheck());
         jobject back = env->NewObject(string_class, from_bytes, bytes, charset);
+        EXPECT_FALSE(env->ExceptionCheck());
+        const jboolean same = env->CallBooleanMethod(string, equals, back);
+        EXPECT_FALSE(env->ExceptionCheck());
         std::string out;
-        if (env->CallBooleanMethod(string, equals, back) == JNI_TRUE) {
+        if (same == JNI_TRUE) {
             out.resize(static_cast<std::size_t>(env->GetArrayLength(bytes)));
             env->GetByteArrayRegion(bytes, 0, static_cast<jsize>(out.size()), reinterpret_cast<jbyte *>(&out[0]));
         }
