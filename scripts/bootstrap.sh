@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what building and testing need and the machine lacks (Debian),
-# and generates the ISO-8859-1, GB18030 and BIG5 locales the tests use.  Safe to
-# run again.
+# and generates the locales the tests use (ISO-8859-1, GB18030, BIG5, EUC-JP, CP1255
+# and ARMSCII-8).  Safe to run again.
 set -euo pipefail
 
 packages=(openjdk-17-jdk-headless cmake g++ make libgtest-dev junit5 locales libbenchmark-dev)
@@ -21,17 +21,15 @@ if [ ${#missing[@]} -gt 0 ]; then
   as_root env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=300 install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
-if ! locale -a 2>/dev/null | grep -qix 'en_US.iso88591'; then
-  echo "bootstrap: generating the en_US.ISO-8859-1 locale"
-  as_root localedef -i en_US -f ISO-8859-1 en_US.ISO-8859-1
-fi
-
-if ! locale -a 2>/dev/null | grep -qix 'zh_CN.gb18030'; then
-  echo "bootstrap: generating the zh_CN.GB18030 locale"
-  as_root localedef -i zh_CN -f GB18030 zh_CN.GB18030
-fi
-
-if ! locale -a 2>/dev/null | grep -qix 'zh_TW.big5'; then
-  echo "bootstrap: generating the zh_TW.BIG5 locale"
-  as_root localedef -i zh_TW -f BIG5 zh_TW.BIG5
-fi
+# The locales the crossing's tests run in, as LANGUAGE:CODESET for localedef: EUC-JP (the
+# JDK names files in its EUC-JP-LINUX there), CP1255 and ARMSCII-8 (no JDK charset: a newer
+# JDK names files in UTF-8 there, JDK 17 does not start) beside the usual ones.
+for pair in en_US:ISO-8859-1 zh_CN:GB18030 zh_TW:BIG5 ja_JP:EUC-JP yi_US:CP1255 hy_AM:ARMSCII-8; do
+  language=${pair%%:*} codeset=${pair#*:}
+  # locale -a spells the codeset without hyphens (and in lower case, which grep -i ignores).
+  listed=$(printf '%s.%s' "$language" "$codeset" | tr -d '-')
+  if ! locale -a 2>/dev/null | grep -qix "$listed"; then
+    echo "bootstrap: generating the $language.$codeset locale"
+    as_root localedef -i "$language" -f "$codeset" "$language.$codeset"
+  fi
+done

@@ -509,6 +509,23 @@ JNIEXPORT jint JNICALL Java_com_kel_io_file_bench_Floor_getGroupPermissionsOfTex
     const jint mode = mode_of(path.c_str());
     return mode < 0 ? -1 : (mode >> 3) & 7;
 }
+// The floor of an ISO-8859-1 path: its UTF-16 into the stack and narrowed
+// here, a byte for each unit up to U+00FF; -1 for any other unit.
+JNIEXPORT jint JNICALL Java_com_kel_io_file_bench_Floor_getGroupPermissionsOfNarrowedText(JNIEnv *env, jclass,
+                                                                                         jstring jpath) {
+    const jsize count = env->GetStringLength(jpath);
+    if (count > static_cast<jsize>(TEXT_SIZE - 1)) return -1;
+    jchar units[TEXT_SIZE];
+    char native[TEXT_SIZE];
+    env->GetStringRegion(jpath, 0, count, units);
+    for (jsize i = 0; i < count; ++i) {
+        if (units[i] > 0xFF) return -1;
+        native[i] = static_cast<char>(units[i]);
+    }
+    native[count] = '\0';
+    const jint mode = mode_of(native);
+    return mode < 0 ? -1 : (mode >> 3) & 7;
+}
 JNIEXPORT jint JNICALL Java_com_kel_io_file_bench_Floor_getWorldPermissions(JNIEnv *env, jclass, jstring path) {
     return triplet(env, path, 0);
 }

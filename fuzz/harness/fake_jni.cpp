@@ -3,6 +3,7 @@
 #include "known_faults.hpp"
 
 #include <iconv.h>
+#include <langinfo.h>
 
 #include <cstdarg>
 #include <cstdint>
@@ -162,6 +163,7 @@ jclass JNICALL FindClass(JNIEnv *, const char *name) {
     const std::string wanted(name);
     const State &s = state();
     const bool known = wanted == "java/lang/String" || wanted == "java/nio/charset/Charset" ||
+                       wanted == "java/lang/System" ||
                        wanted == "java/lang/Exception" ||
                        wanted == "java/lang/OutOfMemoryError" || is_package_class(wanted);
     const bool hidden = (s.hide_package_classes && is_package_class(wanted)) ||
@@ -482,12 +484,16 @@ void JNICALL SetObjectArrayElement(JNIEnv *, jobjectArray handle, jsize index, j
 
 // ---- The JVM's charsets, as far as the library asks them -------------------------
 //
+// The file-name charset the library learns is the current locale's codeset
+// (System.getProperty("sun.jnu.encoding")), with the JDK's canonical name
+// (Charset.name()) for the C locale's.
+//
 // The fake JVM's charset of a codeset is glibc's table, so that the
 // reference (written with iconv) can judge: Charset.forName, String.getBytes
 // (a character it cannot write as '?', as the JDK writes it), new
 // String(bytes, charset) (a byte it cannot read as U+FFFD) and equals.
 
-int get_bytes_id, from_bytes_id, equals_id, for_name_id;
+int get_bytes_id, from_bytes_id, equals_id, for_name_id, name_id, get_property_id;
 
 jobject JNICALL NewGlobalRef(JNIEnv *, jobject handle) {
     enter_allowed_pending("NewGlobalRef");
@@ -511,6 +517,10 @@ jmethodID method_id(const char *function, jclass clazz, const char *name, const 
     if (!is_static && wanted == "java/lang/String.equals(Ljava/lang/Object;)Z") id = &equals_id;
     if (is_static && wanted == "java/nio/charset/Charset.forName(Ljava/lang/String;)Ljava/nio/charset/Charset;") {
         id = &for_name_id;
+    }
+    if (!is_static && wanted == "java/nio/charset/Charset.name()Ljava/lang/String;") id = &name_id;
+    if (is_static && wanted == "java/lang/System.getProperty(Ljava/lang/String;)Ljava/lang/String;") {
+        id = &get_property_id;
     }
     if (id == nullptr) {
         raise("java/lang/NoSuchMethodError", wanted);
@@ -577,6 +587,17 @@ Utf16 decoded(const std::string &bytes, const std::string &codeset) {
 jobject JNICALL CallStaticObjectMethodV(JNIEnv *, jclass clazz, jmethodID method, va_list args) {
     enter("CallStaticObjectMethodV");
     object_of("CallStaticObjectMethodV", clazz, Object::Kind::class_ref);
+    if (method == reinterpret_cast<jmethodID>(&get_property_id)) {
+        // sun.jnu.encoding as a JDK started in the current locale names it:
+        // the locale's codeset (the fake knows no other property).
+        const Object *key = object_of("System.getProperty", va_arg(args, jobject), Object::Kind::string);
+        if (key->chars != u"sun.jnu.encoding") return nullptr;
+        if (allocation_fails()) return nullptr;
+        const char *codeset = nl_langinfo(CODESET);
+        Object *value = make(Object::Kind::string, true);
+        for (const char *c = codeset != nullptr ? codeset : ""; *c != '\0'; ++c) value->chars += static_cast<char16_t>(*c);
+        return reinterpret_cast<jobject>(value);
+    }
     if (method != reinterpret_cast<jmethodID>(&for_name_id)) misuse("CallStaticObjectMethodV", "an unknown method");
     const Object *name = object_of("Charset.forName", va_arg(args, jobject), Object::Kind::string);
     std::string codeset;
@@ -594,6 +615,15 @@ jobject JNICALL CallStaticObjectMethodV(JNIEnv *, jclass clazz, jmethodID method
 
 jobject JNICALL CallObjectMethodV(JNIEnv *, jobject handle, jmethodID method, va_list args) {
     enter("CallObjectMethodV");
+    if (method == reinterpret_cast<jmethodID>(&name_id)) {
+        // Charset.name(): the JDK's canonical name of glibc's codeset name.
+        const Object *charset = object_of("Charset.name", handle, Object::Kind::charset);
+        if (allocation_fails()) return nullptr;
+        const std::string canonical = charset->name == "ANSI_X3.4-1968" ? "US-ASCII" : charset->name;
+        Object *name = make(Object::Kind::string, true);
+        for (char c : canonical) name->chars += static_cast<char16_t>(c);
+        return reinterpret_cast<jobject>(name);
+    }
     const Object *string = object_of("CallObjectMethodV", handle, Object::Kind::string);
     if (method != reinterpret_cast<jmethodID>(&get_bytes_id)) misuse("CallObjectMethodV", "an unknown method");
     const Object *charset = object_of("String.getBytes", va_arg(args, jobject), Object::Kind::charset);

@@ -33,6 +33,9 @@ namespace fuzz {
 inline void set_trace(bool general, bool entry_exit) { ventrix::test_hooks::set_trace_switches(general, entry_exit); }
 inline void set_allocator(void *(*allocator)(std::size_t)) { ventrix::test_hooks::set_allocator(allocator); }
 inline void set_mount_table(const char *path) { ventrix::test_hooks::set_mount_table(path); }
+// The library learns its file-name charset once, as a JDK fixes it at start;
+// a target that changes the locale makes it learn the new one.
+inline void forget_file_charset() { ventrix::test_hooks::forget_file_charset(); }
 #else
 inline void set_trace(bool general, bool entry_exit) {
     ventrix::__ventrix_dbg_enabled = general ? 1 : 0;
@@ -40,6 +43,7 @@ inline void set_trace(bool general, bool entry_exit) {
 }
 inline void set_allocator(void *(*allocator)(std::size_t)) { ventrix::set_allocator(allocator); }
 inline void set_mount_table(const char *path) { ventrix::set_mount_table(path); }
+inline void forget_file_charset() {}
 #endif
 
 // How the library reads a user or group text given for a change.

@@ -1,5 +1,7 @@
 #include "locales.hpp"
 
+#include "library.hpp"
+
 #include <clocale>
 #include <cstdio>
 #include <vector>
@@ -30,6 +32,8 @@ const char *select_locale(std::uint8_t selector) {
     const char *wanted = locales.empty() ? "C" : locales[selector % locales.size()];
     if (wanted != current) {
         std::setlocale(LC_ALL, wanted);
+        // A JVM started in this locale would name files in its codeset.
+        forget_file_charset();
         current = wanted;
     }
     return wanted;

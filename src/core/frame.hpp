@@ -83,7 +83,7 @@ inline void raise_null_argument(JNIEnv *env, const char *message) {
 //     if (!path.ready(env, NULL_FILENAME_MESSAGE, STATUS_FAILURES)) return 0;
 //
 // A text that cannot be handed to the system as it is is refused rather
-// than altered: its first 1023 bytes, or its UTF-8 bytes where the codeset
+// than altered: its first 1023 bytes, or its UTF-8 bytes where the charset
 // cannot write it, would name another file.  The crossing is decided once
 // per call: a second argument, and the texts the call hands back, take the
 // first argument's.
@@ -104,7 +104,7 @@ public:
     bool unavailable() const { return status_ == TextStatus::unavailable; }
     // The native form needs more than NATIVE_PATH_SIZE - 1 bytes.
     bool too_long() const { return status_ == TextStatus::too_long; }
-    // The locale's codeset cannot write the text, or it holds U+0000.
+    // The file-name charset cannot write the text, or it holds U+0000.
     bool unwritable() const { return status_ == TextStatus::unwritable; }
 
     // True when the text can be handed to the system.  Otherwise an exception

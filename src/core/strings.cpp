@@ -1,34 +1,37 @@
 // Java strings to native text and back.
 //
-// Paths and names cross into the locale's codeset; texts from the system
-// cross back into Java strings.  How a call crosses is decided once, when it
-// begins (Crossing::of_locale), and holds for every text of the call.
+// Paths and names cross into the JDK's file-name charset, the one NIO names
+// files with (sun.jnu.encoding, learnt once per process: text.hpp); texts
+// from the system cross back into Java strings as NIO reads them.
 //
 // A native hands the system a text only when its native form is exactly the
 // Java text, the bytes NIO would use for the same string: converted back, it
 // gives the same text.  A conversion that drops, replaces or transliterates
 // a character (glibc drops the tag characters U+E0000..U+E007F into
 // ISO-8859-1 and ASCII, and reports success) would name another file; so
-// would the UTF-8 bytes of a text the codeset cannot write, in most
-// codesets (under ISO-8859-1 the bytes of "é€" are the name "Ã©â\u0082¬").
-// By the codeset's kind:
+// would the UTF-8 bytes of a text the charset cannot write, in most
+// charsets (under ISO-8859-1 the bytes of "é€" are the name "Ã©â\u0082¬").
+// By the charset's kind:
 //
-//   utf8    a pass-through codeset: the text's standard UTF-8;
-//   ascii   the C locale's: ASCII as it is, other text as its UTF-8 bytes,
-//           which name nothing there, so UTF-8 names on disk stay reachable;
+//   utf8    UTF-8: the text's standard UTF-8;
+//   ascii   US-ASCII, the C locale's: ASCII as it is, other text as its
+//           UTF-8 bytes (where NIO refuses it), which name nothing NIO can
+//           name there, so UTF-8 names on disk stay reachable;
 //   latin1  ISO-8859-1: a byte for each character up to U+00FF, written
 //           here, as the JDK writes it; any other character is refused;
-//   jvm     every other codeset: glibc's tables and the JDK's differ, so the
-//           JVM's own charset writes it (jvm_charsets.cpp); ASCII text where
-//           ASCII stands for itself crosses as it is.
+//   jvm     every other charset: the JVM's own charset object writes it
+//           (jvm_charsets.cpp); ASCII text where ASCII stands for itself
+//           crosses as it is.
 //
 // Its fit is the fit of what the system sees (NATIVE_PATH_SIZE - 1 bytes),
-// and a Java string holding U+0000 names no file in any codeset.  With a
-// trace switch on, the steps of Ventrix_GetNativeStringFromJString run too,
-// for the lines they write; what reaches the system is decided the same way.
+// and a Java string holding U+0000 names no file in any charset.  Every
+// text takes one way whether the trace is on or off; with a trace switch
+// on, the lines of Ventrix_GetNativeStringFromJString's steps are written
+// for the text the crossing took.
 //
-// The exported converters keep their own rule: a conversion that cannot be
-// made is never an error, the unconverted bytes are used.
+// The exported converters keep their own rule: the locale's codeset as
+// nl_langinfo names it on each call, and a conversion that cannot be made
+// is never an error, the unconverted bytes are used.
 
 #include "text.hpp"
 
@@ -258,77 +261,75 @@ private:
 };
 
 // Ventrix_GetNativeStringFromJString's steps.  False when the JVM could not
-// supply the text; its exception is then pending.  Where java_text is given,
-// the string's modified UTF-8 is kept there too, for a string of at most
-// NATIVE_PATH_SIZE - 1 units.
-bool native_text_from_jstring(JNIEnv *env, char *buffer, jstring string, int size,
-                              char (*java_text)[JAVA_TEXT_SIZE] = nullptr) {
+// supply the text; its exception is then pending.
+bool native_text_from_jstring(JNIEnv *env, char *buffer, jstring string, int size) {
     const TraceScope trace("Ventrix_GetNativeStringFromJString");
     const ScopedUtfChars modified(env, string);
     if (modified.c_str() == nullptr) {
         buffer[0] = '\0';
         return false;
     }
-    const std::size_t length = strlen(modified.c_str());
-    if (java_text != nullptr && length < JAVA_TEXT_SIZE) memcpy(*java_text, modified.c_str(), length + 1);
-    native_text_from_modified(buffer, modified.c_str(), length, size, true);
+    native_text_from_modified(buffer, modified.c_str(), strlen(modified.c_str()), size, true);
     return true;
-}
-
-// Modified UTF-8 of length bytes to ISO-8859-1, as the JDK writes it: each
-// character up to U+00FF is its byte, and any other makes the text
-// unwritable.  One byte for each UTF-16 unit: units that fit give bytes
-// that fit.
-TextStatus latin1_from_modified(const char *modified, std::size_t length, char (&native)[NATIVE_PATH_SIZE]) {
-    const auto *p = reinterpret_cast<const unsigned char *>(modified);
-    std::size_t written = 0;
-    for (std::size_t i = 0; i < length;) {
-        const unsigned char lead = p[i];
-        if (lead < 0x80) {
-            native[written++] = static_cast<char>(lead);
-            ++i;
-        } else if ((lead == 0xC2 || lead == 0xC3) && i + 1 < length) {
-            native[written++] = static_cast<char>(((lead & 0x03u) << 6) | (p[i + 1] & 0x3Fu));
-            i += 2;
-        } else {
-            return TextStatus::unwritable;
-        }
-    }
-    native[written] = '\0';
-    return TextStatus::complete;
 }
 
 }  // namespace
 
-TextStatus to_native_in_full(JNIEnv *env, jstring string, const Crossing &crossing,
-                             char (&java_text)[JAVA_TEXT_SIZE], char (&native)[NATIVE_PATH_SIZE],
-                             const char **text) {
-    const jsize units = env->GetStringLength(string);
-    native[0] = '\0';
-    *text = native;
-    if (crossing.traced_) {
-        // Every step of the exported function, each showing in the trace;
-        // the text it took goes on to the same decision as an untraced one.
-        if (!native_text_from_jstring(env, native, string, NATIVE_PATH_SIZE, &java_text)) {
-            return TextStatus::unavailable;
-        }
-        if (static_cast<std::size_t>(units) > LONGEST_TEXT) return TextStatus::too_long;
-        return to_native_taken(env, string, crossing, java_text, static_cast<std::size_t>(units), native, text);
-    }
-    // Every character takes at least a byte in any codeset: more UTF-16
-    // units than the buffer's room never fit.
-    if (static_cast<std::size_t>(units) > LONGEST_TEXT) return TextStatus::too_long;
-    // The string's modified UTF-8 straight into the stack: no allocation in
-    // the JVM.
-    java_text[0] = '\0';
-    env->GetStringUTFRegion(string, 0, units, java_text);
-    // Nothing written: the JVM failed to supply the text, and says so with
-    // its exception.
-    if (units > 0 && java_text[0] == '\0' && env->ExceptionCheck()) return TextStatus::unavailable;
-    return to_native_taken(env, string, crossing, java_text, static_cast<std::size_t>(units), native, text);
+namespace {
+
+// The lines of Ventrix_GetNativeStringFromJString's steps for a string
+// whose whole modified UTF-8 is modified: its conversion is made into a
+// scratch buffer for them, and nothing of it is used.
+void trace_native_steps(const char *modified) {
+    const TraceScope trace("Ventrix_GetNativeStringFromJString");
+    char scratch[NATIVE_PATH_SIZE];
+    native_text_from_modified(scratch, modified, strlen(modified), NATIVE_PATH_SIZE, true);
 }
 
-TextStatus to_native_taken(JNIEnv *env, jstring string, const Crossing &crossing, char (&java_text)[JAVA_TEXT_SIZE],
+}  // namespace
+
+TextStatus to_native_long(JNIEnv *env, jstring string, const Crossing &crossing) {
+    if (!crossing.traced_) return TextStatus::too_long;
+    // The text is taken whole for the lines only.
+    const ScopedUtfChars modified(env, string);
+    if (modified.c_str() == nullptr) return to_native_unavailable(crossing);
+    trace_native_steps(modified.c_str());
+    return TextStatus::too_long;
+}
+
+TextStatus to_native_latin1(JNIEnv *env, jstring string, const Crossing &crossing, std::size_t units,
+                            char (&java_text)[JAVA_TEXT_SIZE], char (&native)[NATIVE_PATH_SIZE], const char **text) {
+    jchar utf16[NATIVE_PATH_SIZE];
+    // Within the string's length, the JVM cannot fail to supply it.
+    env->GetStringRegion(string, 0, static_cast<jsize>(units), utf16);
+    if (crossing.traced_) {
+        modified_utf8_from_utf16(java_text, utf16, units);
+        trace_native_steps(java_text);
+    }
+    // One pass that the compiler vectorizes: unit - 1 is at least 0xFF for
+    // U+0000 and for every unit above U+00FF.
+    unsigned beyond = 0;
+    for (std::size_t i = 0; i < units; ++i) {
+        beyond |= static_cast<jchar>(utf16[i] - 1) >= 0xFF ? 1u : 0u;
+        native[i] = static_cast<char>(utf16[i]);
+    }
+    native[units] = '\0';
+    *text = native;
+    if (beyond != 0) {
+        native[0] = '\0';
+        return TextStatus::unwritable;
+    }
+    return TextStatus::complete;
+}
+
+TextStatus to_native_unavailable(const Crossing &crossing) {
+    if (crossing.traced_) {
+        const TraceScope trace("Ventrix_GetNativeStringFromJString");
+    }
+    return TextStatus::unavailable;
+}
+
+TextStatus to_native_taken(JNIEnv *env, jstring string, Crossing &crossing, char (&java_text)[JAVA_TEXT_SIZE],
                            std::size_t units, char (&native)[NATIVE_PATH_SIZE], const char **text) {
     // Its length, from the sequences themselves: JNI need not end the text
     // with a NUL.
@@ -336,23 +337,26 @@ TextStatus to_native_taken(JNIEnv *env, jstring string, const Crossing &crossing
     java_text[length] = '\0';
     native[0] = '\0';
     *text = java_text;
+    if (crossing.traced_) trace_native_steps(java_text);
+    // Learnt by to_native before the text was taken.
+    const FileCharset *charset = crossing.charset_;
     const bool ascii = is_ascii(java_text, length);
-    if (ascii && crossing.ascii_as_is_) return TextStatus::complete;
+    if (ascii && charset->ascii_as_is) return TextStatus::complete;
     if (!ascii && holds_nul(java_text, length)) return TextStatus::unwritable;
-    switch (crossing.kind_) {
+    switch (charset->kind) {
     case CodesetKind::utf8:
     case CodesetKind::ascii:
         if (holds_surrogates(java_text, length)) length = standard_utf8_in_place(java_text, length);
         return length > LONGEST_TEXT ? TextStatus::too_long : TextStatus::complete;
     case CodesetKind::latin1:
-        *text = native;
-        return latin1_from_modified(java_text, length, native);
+        // Taken from its UTF-16 by to_native_latin1, never as modified UTF-8.
+        return TextStatus::unwritable;
     case CodesetKind::jvm:
         break;
     }
     *text = native;
     if (holds_surrogates(java_text, length)) length = standard_utf8_in_place(java_text, length);
-    return native_by_jvm(env, string, crossing.codeset_, java_text, length, native);
+    return native_by_jvm(env, string, *charset->jvm, java_text, length, native);
 }
 
 char *JavaText::room_for(std::size_t needed) {
@@ -427,37 +431,39 @@ std::size_t utf8_units(jchar *out, const char *bytes, std::size_t length) {
 }  // namespace
 
 jstring JavaText::to_java_beyond_ascii(JNIEnv *env) const {
+    if (bytes_ == nullptr) {
+        Ventrix_ThrowException(env, EXC_OUT_OF_MEMORY, "Failed to allocate memory for a text returned to Java.", 0);
+        return nullptr;
+    }
+    const FileCharset *charset = charset_ != nullptr ? charset_ : learn_file_charset(env);
+    if (charset == nullptr) return nullptr;
+    if (charset->ascii_as_is && is_ascii(bytes_, length_)) return env->NewStringUTF(bytes_);
     jstring string = nullptr;
     Utf8Form form = Utf8Form::invalid;
-    if (bytes_ != nullptr) {
-        switch (kind_) {
-        case CodesetKind::latin1:
-            string = string_of_units(env, bytes_, length_, latin1_units);
-            break;
-        case CodesetKind::utf8:
-        case CodesetKind::ascii:
-            form = utf8_form(bytes_, length_);
-            if (form == Utf8Form::bmp) {
-                // Valid modified UTF-8 as it stands: the JVM decodes it.
-                string = env->NewStringUTF(bytes_);
-            } else if (form == Utf8Form::supplementary) {
-                string = string_of_units(env, bytes_, length_, utf8_units);
-            } else if (kind_ == CodesetKind::ascii) {
-                string = string_of_units(env, bytes_, length_, ascii_units);
-            } else {
-                // Not UTF-8: U+FFFD as the JDK's own decoder places it.
-                string = java_by_jvm(env, bytes_, length_, "UTF-8");
-            }
-            break;
-        case CodesetKind::jvm:
-            string = java_by_jvm(env, bytes_, length_, codeset_);
-            // A codeset the JVM has no charset for: no byte beyond ASCII
-            // has a reading it shares.
-            if (string == nullptr && !env->ExceptionCheck()) string = string_of_units(env, bytes_, length_, ascii_units);
-            break;
+    switch (charset->kind) {
+    case CodesetKind::latin1:
+        string = string_of_units(env, bytes_, length_, latin1_units);
+        break;
+    case CodesetKind::utf8:
+    case CodesetKind::ascii:
+        form = utf8_form(bytes_, length_);
+        if (form == Utf8Form::bmp) {
+            // Valid modified UTF-8 as it stands: the JVM decodes it.
+            string = env->NewStringUTF(bytes_);
+        } else if (form == Utf8Form::supplementary) {
+            string = string_of_units(env, bytes_, length_, utf8_units);
+        } else if (charset->kind == CodesetKind::ascii) {
+            string = string_of_units(env, bytes_, length_, ascii_units);
+        } else {
+            // Not UTF-8: U+FFFD as the JDK's own decoder places it.
+            string = java_by_jvm(env, bytes_, length_, *charset->jvm);
         }
-        if (string != nullptr || env->ExceptionCheck()) return string;
+        break;
+    case CodesetKind::jvm:
+        string = java_by_jvm(env, bytes_, length_, *charset->jvm);
+        break;
     }
+    if (string != nullptr || env->ExceptionCheck()) return string;
     Ventrix_ThrowException(env, EXC_OUT_OF_MEMORY, "Failed to allocate memory for a text returned to Java.", 0);
     return nullptr;
 }

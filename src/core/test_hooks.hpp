@@ -1,4 +1,5 @@
-// The seams of src/core/: the allocator and the trace switches.
+// The seams of src/core/: the allocator, the trace switches and the learnt
+// file-name charset.
 //
 // Each replaces what the system cannot be made to do on demand (a failed
 // allocation), or shows a file-local function on inputs that no caller
@@ -42,6 +43,14 @@ void set_trace_switches(bool general, bool entry_exit);
 // The hexadecimal digit of a thread-id text for value (0 to 15); '0' for
 // any other value.
 char hex_digit(int value);
+
+// ---- File-name charset (src/core/jvm_charsets.cpp) --------------------------
+
+// The library learns the JDK's file-name charset once per process, as the
+// JDK fixes it once.  A test that changed the JVM's sun.jnu.encoding (and
+// the locale) forgets the learnt one, so that the next text learns anew.
+// For a single-threaded test.
+void forget_file_charset();
 
 }  // namespace test_hooks
 }  // namespace ventrix

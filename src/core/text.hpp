@@ -1,8 +1,9 @@
 // The string crossing: Java strings into native text for the system, and
 // native text from the system back into Java strings.
 //
-// A call decides once how the locale's codeset is crossed (a Crossing) and
-// uses that decision for every text it hands over or brings back.  Texts go
+// Texts cross in the JDK's file-name charset, learnt from the JVM once per
+// process; a call takes the trace switches and that charset once (a
+// Crossing) and uses them for every text it hands over or brings back.  Texts go
 // into buffers of the caller's; only the mount list hands back texts longer
 // than PATH_MAX, and only those may take heap room.
 #pragma once
@@ -11,11 +12,11 @@
 #include "trace.hpp"
 #include "ventrix.h"
 
-#include <langinfo.h>
 #include <limits.h>
 #include <stdlib.h>
 #include <string.h>
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -34,44 +35,55 @@ enum class TextStatus : unsigned char {
 // units (at most three bytes each) and its NUL.
 constexpr std::size_t JAVA_TEXT_SIZE = 3 * (NATIVE_PATH_SIZE - 1) + 1;
 
-// The codeset taken where the locale names none.
+// The codeset the exported converters take where the locale names none.
 constexpr const char *DEFAULT_CODEPAGE = "ISO-8859-1";
 
-// How the texts of one call cross between Java and the locale's codeset,
-// decided when the call begins: nl_langinfo(CODESET) and the trace switches
-// are asked once, here.  Always inline, since every native begins with it:
-// it adds no call of its own to any native, where the compiler would
-// otherwise keep it out of line.
+struct JvmCharset;
+
+// The JDK's file-name charset (the one sun.jnu.encoding names, as NIO
+// takes it), learnt from the JVM on first need and kept for the life of
+// the process: the JDK fixes it at start.
+struct FileCharset {
+    CodesetKind kind;
+    bool ascii_as_is;  // an ASCII text is its own native form, both ways
+    JvmCharset *jvm;   // the JVM's charset object of it
+};
+
+// The file-name charset once learnt; null before.
+extern std::atomic<const FileCharset *> learnt_charset;
+
+// The file-name charset, learnt now if it was not; null with the JVM's
+// exception pending when it cannot be learnt.
+const FileCharset *learn_file_charset(JNIEnv *env);
+
+// How the texts of one call cross between Java and the file-name charset,
+// decided when the call begins: the trace switches are asked once, here,
+// and the charset is the process's (null until a text of the process
+// needed it; the first such text learns it).  Always inline, because every
+// native begins with it.
 class Crossing {
 public:
     __attribute__((always_inline)) static Crossing of_locale() {
-        const char *codeset = nl_langinfo(CODESET);
-        if (codeset == nullptr || codeset[0] == '\0') codeset = DEFAULT_CODEPAGE;
-        const CodesetFacts facts = codeset_facts(codeset);
-        return {any_trace_on(), facts.kind, facts.ascii_stands_for_itself, codeset};
+        return {any_trace_on(), learnt_charset.load(std::memory_order_acquire)};
     }
 
 private:
-    friend TextStatus to_native(JNIEnv *, jstring, const Crossing &, char (&)[JAVA_TEXT_SIZE],
+    friend TextStatus to_native(JNIEnv *, jstring, Crossing &, char (&)[JAVA_TEXT_SIZE],
                                 char (&)[NATIVE_PATH_SIZE], const char **);
-    friend TextStatus to_native_in_full(JNIEnv *, jstring, const Crossing &, char (&)[JAVA_TEXT_SIZE],
-                                        char (&)[NATIVE_PATH_SIZE], const char **);
-    friend TextStatus to_native_taken(JNIEnv *, jstring, const Crossing &, char (&)[JAVA_TEXT_SIZE], std::size_t,
+    friend TextStatus to_native_taken(JNIEnv *, jstring, Crossing &, char (&)[JAVA_TEXT_SIZE], std::size_t,
                                       char (&)[NATIVE_PATH_SIZE], const char **);
+    friend TextStatus to_native_long(JNIEnv *, jstring, const Crossing &);
+    friend TextStatus to_native_latin1(JNIEnv *, jstring, const Crossing &, std::size_t, char (&)[JAVA_TEXT_SIZE],
+                                       char (&)[NATIVE_PATH_SIZE], const char **);
+    friend TextStatus to_native_unavailable(const Crossing &);
     friend class JavaText;
 
-    // Trace off, and an ASCII text crosses as it is.
-    bool ascii_crosses_unchanged() const { return !traced_ && ascii_as_is_; }
+    Crossing(bool traced, const FileCharset *charset) : traced_(traced), charset_(charset) {}
 
-    Crossing(bool traced, CodesetKind kind, bool ascii_as_is, const char *codeset)
-        : traced_(traced), kind_(kind), ascii_as_is_(ascii_as_is), codeset_(codeset) {}
-
-    // A trace switch is on: the steps of the exported converters run too,
-    // for the lines they write.
+    // A trace switch is on: the lines of the exported converters' steps are
+    // written too, for the text the crossing took.
     bool traced_;
-    CodesetKind kind_;
-    bool ascii_as_is_;     // an ASCII text is its own native form
-    const char *codeset_;  // the locale's, as the JVM's charset is named
+    const FileCharset *charset_;
 };
 
 // True when the length bytes of text are all ASCII (below 0x80).
@@ -88,55 +100,67 @@ inline bool is_ascii(const char *text, std::size_t length) {
     return true;
 }
 
-// A Java string (not null) as native text for a system call, every way: the
-// text is taken into java_text and, where the codeset needs a conversion,
-// converted into native; *text points to whichever holds it.  Only a
-// complete text may be handed to the system.  With a trace switch on, every
-// step of Ventrix_GetNativeStringFromJString runs too and writes its lines;
-// the text it took goes on to to_native_taken like any other.
-TextStatus to_native_in_full(JNIEnv *env, jstring string, const Crossing &crossing,
-                             char (&java_text)[JAVA_TEXT_SIZE], char (&native)[NATIVE_PATH_SIZE],
-                             const char **text);
-
 // The steps after the JVM wrote the modified UTF-8 of string, units UTF-16
 // units (at most NATIVE_PATH_SIZE - 1), into java_text: the native form the
-// codeset gives it, refused where that form is not exactly the Java text.
-TextStatus to_native_taken(JNIEnv *env, jstring string, const Crossing &crossing, char (&java_text)[JAVA_TEXT_SIZE],
+// file-name charset gives it, refused where that form is not exactly the
+// Java text.  *text points to whichever buffer holds it; only a complete
+// text may be handed to the system.  With a trace switch on, the lines of
+// Ventrix_GetNativeStringFromJString's steps for the text are written
+// first; what reaches the system is decided the same way.
+TextStatus to_native_taken(JNIEnv *env, jstring string, Crossing &crossing, char (&java_text)[JAVA_TEXT_SIZE],
                            std::size_t units, char (&native)[NATIVE_PATH_SIZE], const char **text);
 
-// The same, with the common case first and inline: the trace off, a codeset
-// in which ASCII stands for itself, and a text that fits.  It makes the two
-// JNI calls any native makes and one pass over the bytes of an ASCII text;
-// any other text it has taken goes on to to_native_taken, never read twice.
-inline TextStatus to_native(JNIEnv *env, jstring string, const Crossing &crossing,
-                            char (&java_text)[JAVA_TEXT_SIZE], char (&native)[NATIVE_PATH_SIZE],
-                            const char **text) {
-    if (crossing.ascii_crosses_unchanged()) {
-        const jsize units = env->GetStringLength(string);
-        if (static_cast<std::size_t>(units) <= NATIVE_PATH_SIZE - 1) {
-            const std::size_t length = static_cast<std::size_t>(units);
-            java_text[0] = '\0';
-            env->GetStringUTFRegion(string, 0, units, java_text);
-            // The JVM writes at least a byte for each unit; when its first
-            // units bytes are ASCII they are each a unit, and the whole text.
-            const bool supplied = units == 0 || java_text[0] != '\0';
-            if (supplied && is_ascii(java_text, length)) {
-                java_text[length] = '\0';
-                native[0] = '\0';
-                *text = java_text;
-                return TextStatus::complete;
-            }
-            if (supplied) return to_native_taken(env, string, crossing, java_text, length, native, text);
-            // Nothing written: the JVM failed to supply the text, and says so
-            // with its exception, which no further JNI call may meet.
-            if (!supplied && env->ExceptionCheck()) return TextStatus::unavailable;
-        }
+// The same for ISO-8859-1, from the string's UTF-16 (units of them, at most
+// NATIVE_PATH_SIZE - 1), narrowed here: a byte for each unit up to U+00FF,
+// as the JDK writes it; any other unit (or U+0000) makes it unwritable.
+TextStatus to_native_latin1(JNIEnv *env, jstring string, const Crossing &crossing, std::size_t units,
+                            char (&java_text)[JAVA_TEXT_SIZE], char (&native)[NATIVE_PATH_SIZE], const char **text);
+
+// A string of more UTF-16 units than a path holds bytes: too long in any
+// charset (every character takes at least a byte).  With a trace switch on,
+// the lines of the exported function's steps are written for it first.
+TextStatus to_native_long(JNIEnv *env, jstring string, const Crossing &crossing);
+
+// The text the JVM could not supply: its exception is pending, and with a
+// trace switch on the exported function's entry and exit lines are written.
+TextStatus to_native_unavailable(const Crossing &crossing);
+
+// A Java string (not null) as native text for a system call.  The one way
+// every text takes, with its common case inline: a charset in which ASCII
+// stands for itself, and an ASCII text that fits costs the two JNI calls
+// any native pays and one pass over the bytes; any other text it has taken
+// goes on to to_native_taken, never read twice.  The crossing learns the
+// file-name charset where it had none.
+inline TextStatus to_native(JNIEnv *env, jstring string, Crossing &crossing, char (&java_text)[JAVA_TEXT_SIZE],
+                            char (&native)[NATIVE_PATH_SIZE], const char **text) {
+    const jsize units = env->GetStringLength(string);
+    native[0] = '\0';
+    *text = native;
+    if (static_cast<std::size_t>(units) > NATIVE_PATH_SIZE - 1) return to_native_long(env, string, crossing);
+    const std::size_t length = static_cast<std::size_t>(units);
+    if (crossing.charset_ == nullptr) {
+        crossing.charset_ = learn_file_charset(env);
+        if (crossing.charset_ == nullptr) return to_native_unavailable(crossing);
     }
-    return to_native_in_full(env, string, crossing, java_text, native, text);
+    if (crossing.charset_->kind == CodesetKind::latin1) return to_native_latin1(env, string, crossing, length, java_text, native, text);
+    java_text[0] = '\0';
+    env->GetStringUTFRegion(string, 0, units, java_text);
+    // The JVM writes at least a byte for each unit; nothing written means
+    // it failed to supply the text, and says so with its exception, which
+    // no further JNI call may meet.
+    if (units > 0 && java_text[0] == '\0' && env->ExceptionCheck()) return to_native_unavailable(crossing);
+    // When its first units bytes are ASCII they are each a unit, and the
+    // whole text.
+    if (crossing.charset_->ascii_as_is && !crossing.traced_ && is_ascii(java_text, length)) {
+        java_text[length] = '\0';
+        *text = java_text;
+        return TextStatus::complete;
+    }
+    return to_native_taken(env, string, crossing, java_text, length, native, text);
 }
 
 // Native text from the system on its way back to Java, whole, whatever its
-// length, read as the JDK reads those bytes in the locale's codeset (as NIO
+// length, read as the JDK reads those bytes in its file-name charset (as NIO
 // reads a name): where they do not decode, U+FFFD stands as the JDK's own
 // decoder puts it.  from_native takes the text (and, with a trace switch on,
 // runs the steps of Ventrix_stringConverterToUTF8 for their lines) inside
@@ -162,7 +186,9 @@ public:
     // The Java string; null with the JVM's exception pending when it cannot
     // be made.  ASCII is valid modified UTF-8 as it stands: that case inline.
     jstring to_java(JNIEnv *env) const {
-        if (bytes_ != nullptr && ascii_as_is_ && is_ascii(bytes_, length_)) return env->NewStringUTF(bytes_);
+        if (bytes_ != nullptr && charset_ != nullptr && charset_->ascii_as_is && is_ascii(bytes_, length_)) {
+            return env->NewStringUTF(bytes_);
+        }
         return to_java_beyond_ascii(env);
     }
 
@@ -173,9 +199,7 @@ private:
     void take(const char *native, std::size_t length, const Crossing &crossing) {
         bytes_ = native;
         length_ = length;
-        kind_ = crossing.kind_;
-        ascii_as_is_ = crossing.ascii_as_is_;
-        codeset_ = crossing.codeset_;
+        charset_ = crossing.charset_;
     }
 
     // Room for needed bytes: the buffer below, or the heap for the longer
@@ -184,9 +208,7 @@ private:
 
     const char *bytes_ = "";
     std::size_t length_ = 0;
-    CodesetKind kind_ = CodesetKind::utf8;
-    bool ascii_as_is_ = true;
-    const char *codeset_ = "UTF-8";
+    const FileCharset *charset_ = nullptr;  // learnt by to_java where null
     char *heap_ = nullptr;
     char copied_[PATH_MAX + 1];
 };
@@ -228,21 +250,15 @@ enum class Utf8Form : unsigned char { bmp, supplementary, invalid };
 Utf8Form utf8_form(const char *bytes, std::size_t length);
 
 // ---- The JVM's own charsets (jvm_charsets.cpp) ----------------------------------
-//
-// For the codesets this library does not write itself, the JVM's charset of
-// the locale's codeset (Charset.forName), the one NIO names files with:
-// looked up on first need and kept for the life of the process.
 
 // string (whose standard UTF-8, length bytes, is utf8) as the JVM's charset
-// of codeset writes it, into native with its NUL: complete only when those
-// bytes decode back to exactly string.  unavailable with the JVM's exception
+// writes it, into native with its NUL: complete only when those bytes
+// decode back to exactly string.  unavailable with the JVM's exception
 // pending when a JNI call failed.
-TextStatus native_by_jvm(JNIEnv *env, jstring string, const char *codeset, const char *utf8, std::size_t length,
+TextStatus native_by_jvm(JNIEnv *env, jstring string, JvmCharset &charset, const char *utf8, std::size_t length,
                          char (&native)[NATIVE_PATH_SIZE]);
 
-// new String(bytes, charset) for the JVM's charset of codeset; null with the
-// JVM's exception pending, or, where the JVM knows no such charset, null with
-// none pending.
-jstring java_by_jvm(JNIEnv *env, const char *bytes, std::size_t length, const char *codeset);
+// new String(bytes, charset); null with the JVM's exception pending.
+jstring java_by_jvm(JNIEnv *env, const char *bytes, std::size_t length, const JvmCharset &charset);
 
 }  // namespace ventrix

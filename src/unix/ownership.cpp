@@ -315,7 +315,13 @@ void change_to(JNIEnv *env, const NativePath &path, jstring jname, const ChangeS
     if (name.unavailable()) return;
     Ventrix_log(side.altering_format, path.c_str(), name.c_str());
     // A file that cannot be read is reported before the name is looked at.
-    if (!read_status(env, path, status)) return;
+    // The same lstat as a query's, without its line: the change's trace goes
+    // from the name it alters to the id it assigns.
+    if (!path.ready(env, NULL_FILENAME_MESSAGE, STATUS_FAILURES)) return;
+    if (retry_on_eintr(lstat, path.c_str(), &status) != 0) {
+        raise_failure(env, errno, STATUS_FAILURES);
+        return;
+    }
 
     Ownership ids = {status.st_uid, status.st_gid};
     unsigned id = 0;

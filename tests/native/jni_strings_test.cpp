@@ -3,6 +3,7 @@
 // in the four kinds of locale that behave differently.  With the trace off
 // the crossing takes its shortest way; every case is also run with both
 // trace switches on, where every step runs, and must come out the same.
+#include "core/codesets.hpp"
 #include "core/frame.hpp"
 #include "core/test_hooks.hpp"
 #include "core/text.hpp"
@@ -80,8 +81,28 @@ struct Case {
     std::string out;
 };
 
-void check_cases(const char *locale, const std::vector<Case> &cases) {
-    const Locale scoped(locale);
+// The charset a JDK started in each locale names in sun.jnu.encoding, as
+// JDK 17 and 25 were seen to: EUC-JP's is the JDK's own EUC-JP-LINUX, and
+// where the codeset has no JDK charset Temurin 25 takes UTF-8 (JDK 17 does
+// not start there).
+const char *jdk_name(const char *locale) {
+    const struct {
+        const char *locale;
+        const char *jnu;
+    } names[] = {
+        {"C", "ANSI_X3.4-1968"},        {"C.UTF-8", "UTF-8"},        {"en_US.ISO-8859-1", "ISO-8859-1"},
+        {"zh_CN.GB18030", "GB18030"},   {"zh_TW.BIG5", "BIG5"},      {"ja_JP.EUC-JP", "EUC-JP-LINUX"},
+        {"yi_US.CP1255", "UTF-8"},      {"hy_AM.ARMSCII-8", "UTF-8"},
+    };
+    for (const auto &name : names) {
+        if (std::string(name.locale) == locale) return name.jnu;
+    }
+    ADD_FAILURE() << "no JDK charset known for " << locale;
+    return "UTF-8";
+}
+
+void check_cases(const char *locale, const std::vector<Case> &cases, const char *jnu = nullptr) {
+    const ventrix_test::ScopedFileCharset scoped(locale, jnu != nullptr ? jnu : jdk_name(locale));
     for (const Case &c : cases) {
         const Native n = native_of(c.in);
         EXPECT_EQ(c.status, n.status) << locale << ", a text of " << c.in.size() << " units";
@@ -210,6 +231,44 @@ TEST(NativeText, Big5LocaleWritesWhatTheJdkWrites) {
     check_cases("zh_TW.BIG5", cases);
 }
 
+TEST(NativeText, EucJpLocaleWritesTheJdksEucJpLinux) {
+    std::vector<Case> cases = common_cases();
+    const std::vector<Case> own = {
+        {u"\u65e5\u672c", "complete", "\xC6\xFC\xCB\xDC"},
+        {u"\u301c", "complete", "\xA1\xC1"},
+        {u"\\~", "complete", "\\~"},
+        // JIS X 0212, which glibc's EUC-JP writes (8F B8 A2) and the JDK's
+        // EUC-JP-LINUX has not: NIO refuses it.
+        {u"\u580d", "unwritable", ""},
+        {u"x\u00e9", "unwritable", ""},
+        // The JDK writes the yen sign as 5C, which reads back as a backslash.
+        {u"\u00a5", "unwritable", ""},
+        {u"\U0001F600", "unwritable", ""},
+    };
+    cases.insert(cases.end(), own.begin(), own.end());
+    check_cases("ja_JP.EUC-JP", cases);
+}
+
+// A codeset the JDK has no charset of: Temurin 25 names files in UTF-8 there,
+// and says so in sun.jnu.encoding; a JVM that kept the codeset's name gets
+// the same fallback.  Never the locale's own bytes (windows-1255 would write
+// alef as E0, another file), and never every text refused.
+TEST(NativeText, LocalesWithoutAJdkCharsetNameFilesInUtf8) {
+    std::vector<Case> cases = common_cases();
+    const std::vector<Case> own = {
+        {u"/tmp", "complete", "/tmp"},
+        {u"nio-\u05d0", "complete", "nio-\xD7\x90"},
+        {u"\u0561\u00e9", "complete", "\xD5\xA1\xC3\xA9"},
+        {u"\\", "complete", "\\"},
+        {u"\U0001F600", "complete", "\xF0\x9F\x98\x80"},
+    };
+    cases.insert(cases.end(), own.begin(), own.end());
+    check_cases("yi_US.CP1255", cases);
+    check_cases("hy_AM.ARMSCII-8", cases);
+    check_cases("hy_AM.ARMSCII-8", cases, "ARMSCII-8");
+    check_cases("yi_US.CP1255", cases, "no such charset");
+}
+
 // The exported function keeps its own rule: the UTF-8 bytes stand in for a
 // text that cannot be converted, and a long text is cut.
 TEST(NativeText, ExportedConverterFallsBackAndCuts) {
@@ -314,9 +373,19 @@ TEST(JavaText, AnyBytesBecomeAValidJavaStringWhole) {
         {"zh_TW.BIG5", "\xE2\x82\xAC", u"\uFFFD\uFFFD"},
         {"C.UTF-8", "\xE2\x82" "A", u"\uFFFD" "A"},  // one U+FFFD for a cut sequence, as the JDK reads it
         {"C", "caf\xC3\xA9\xFF", u"caf\uFFFD\uFFFD\uFFFD"},  // not UTF-8: as the JDK reads ASCII
+        // The JDK's EUC-JP-LINUX has no JIS X 0212: 8F B8 A2 (U+580D in
+        // glibc's EUC-JP and the JDK's EUC-JP) reads as NIO reads it.
+        {"ja_JP.EUC-JP", "\x8F\xB8\xA2", u"\uFFFD"},
+        {"ja_JP.EUC-JP", "\xC6\xFC\xCB\xDC", u"\u65e5\u672c"},
+        {"ja_JP.EUC-JP", "\\", u"\\"},
+        // Where the JDK took UTF-8 for the locale's codeset, names read as UTF-8.
+        {"yi_US.CP1255", "nio-\xD7\x90", u"nio-\u05d0"},
+        {"yi_US.CP1255", "nio-\xE0", u"nio-\uFFFD"},
+        {"hy_AM.ARMSCII-8", "/tmp", u"/tmp"},
+        {"hy_AM.ARMSCII-8", "\xD5\xA1\xB2", u"\u0561\uFFFD"},
     };
     for (const BackCase &c : cases) {
-        const Locale scoped(c.locale);
+        const ventrix_test::ScopedFileCharset scoped(c.locale, jdk_name(c.locale));
         EXPECT_EQ(c.java, java_of(c.native)) << c.locale << ", " << c.native.size() << " bytes";
     }
 }
@@ -345,6 +414,82 @@ TEST(JavaText, ATextWithoutRoomRaisesOutOfMemory) {
     ventrix_test::JavaException raised;
     ASSERT_TRUE(ventrix_test::take_exception(env, raised));
     EXPECT_EQ("java.lang.OutOfMemoryError", raised.class_name);
+}
+
+// The charset is the JDK's, learnt on the first text and kept: neither the
+// locale's codeset nor a later change of the property moves it.
+TEST(NativeText, TheCharsetIsLearntOnceFromTheJdk) {
+    const ventrix_test::ScopedFileCharset scoped("en_US.ISO-8859-1", "GB18030");
+    EXPECT_EQ("\xD6\xD0", native_of(u"\u4e2d").text);
+    ventrix_test::set_system_property(jni_env(), "sun.jnu.encoding", "ISO-8859-1");
+    setlocale(LC_ALL, "C.UTF-8");
+    EXPECT_EQ("\xD6\xD0", native_of(u"\u4e2d").text);
+    EXPECT_EQ(u"\u4e2d", java_of("\xD6\xD0"));
+}
+
+// The JDK charsets the crossing writes from the forms of their characters:
+// for a sample of characters, each before each of a few followers (combining
+// marks among them), the JVM writes the pair as each alone, one after the
+// other, and reads that back as the pair.
+TEST(NativeText, ListedJdkCharsetsWriteEachCharacterOnItsOwn) {
+    JNIEnv *env = jni_env();
+    jclass charset_class = env->FindClass("java/nio/charset/Charset");
+    jclass string_class = env->FindClass("java/lang/String");
+    jmethodID for_name =
+        env->GetStaticMethodID(charset_class, "forName", "(Ljava/lang/String;)Ljava/nio/charset/Charset;");
+    jmethodID get_bytes = env->GetMethodID(string_class, "getBytes", "(Ljava/nio/charset/Charset;)[B");
+    jmethodID from_bytes = env->GetMethodID(string_class, "<init>", "([BLjava/nio/charset/Charset;)V");
+    jmethodID equals = env->GetMethodID(string_class, "equals", "(Ljava/lang/Object;)Z");
+    // Its bytes when they read back as text; "" otherwise.
+    auto form = [&](jobject charset, const std::u16string &text) {
+        env->PushLocalFrame(8);
+        jstring string = java_string(env, text);
+        auto bytes = static_cast<jbyteArray>(env->CallObjectMethod(string, get_bytes, charset));
+        EXPECT_FALSE(env->ExceptionCheck());
+        jobject back = env->NewObject(string_class, from_bytes, bytes, charset);
+        EXPECT_FALSE(env->ExceptionCheck());
+        const jboolean same = env->CallBooleanMethod(string, equals, back);
+        EXPECT_FALSE(env->ExceptionCheck());
+        std::string out;
+        if (same == JNI_TRUE) {
+            out.resize(static_cast<std::size_t>(env->GetArrayLength(bytes)));
+            env->GetByteArrayRegion(bytes, 0, static_cast<jsize>(out.size()), reinterpret_cast<jbyte *>(&out[0]));
+        }
+        env->PopLocalFrame(nullptr);
+        return out;
+    };
+    const std::u16string followers[] = {u"a", u"\u00e9", u"\u0300", u"\u0301", u"\u0304", u"\u030c",
+                                        u"\u05bc", u"\u4e2d", u"\u3099", u"\uff9e", u"\U00020087"};
+    int checked = 0;
+    for (const char *name : {"GB18030", "GBK", "GB2312", "EUC-KR", "x-EUC-TW", "x-euc-jp-linux", "EUC-JP", "Big5",
+                             "TIS-620", "KOI8-R", "KOI8-U", "windows-1251", "ISO-8859-2", "ISO-8859-5", "ISO-8859-7",
+                             "ISO-8859-15", "ISO-8859-16"}) {
+        EXPECT_TRUE(ventrix::jdk_writes_each_character(name)) << name;
+        jstring jname = env->NewStringUTF(name);
+        jobject charset = env->CallStaticObjectMethod(charset_class, for_name, jname);
+        env->DeleteLocalRef(jname);
+        if (env->ExceptionCheck()) {
+            env->ExceptionClear();
+            continue;  // not a charset of this JDK
+        }
+        std::vector<std::u16string> sample = {u"\U00020087", u"\U0001F600", u"\u00ca", u"\u00a5"};
+        for (char16_t c = 0x80; c < 0xFFF0; c = static_cast<char16_t>(c + 997)) {
+            if (c < 0xD800 || c >= 0xE000) sample.push_back(std::u16string(1, c));
+        }
+        for (const std::u16string &first : sample) {
+            const std::string alone = form(charset, first);
+            if (alone.empty()) continue;
+            for (const std::u16string &next : followers) {
+                const std::string after = form(charset, next);
+                if (after.empty()) continue;
+                ASSERT_EQ(alone + after, form(charset, first + next)) << name << ": U+" << std::hex
+                                                                      << static_cast<unsigned>(first[0]);
+                ++checked;
+            }
+        }
+        env->DeleteLocalRef(charset);
+    }
+    EXPECT_GT(checked, 500);
 }
 
 }  // namespace

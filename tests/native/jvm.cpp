@@ -1,5 +1,7 @@
 #include "jvm.hpp"
 
+#include "core/test_hooks.hpp"
+
 #include <gtest/gtest.h>
 
 #include <clocale>
@@ -74,6 +76,59 @@ std::u16string utf16_of(JNIEnv *e, jstring text) {
     std::u16string out(static_cast<size_t>(length), u'\0');
     e->GetStringRegion(text, 0, length, reinterpret_cast<jchar *>(&out[0]));
     return out;
+}
+
+bool system_property(JNIEnv *env, const char *key, std::string &value, bool &present) {
+    jclass system = env->FindClass("java/lang/System");
+    jmethodID get = env->GetStaticMethodID(system, "getProperty", "(Ljava/lang/String;)Ljava/lang/String;");
+    jstring name = env->NewStringUTF(key);
+    auto text = static_cast<jstring>(env->CallStaticObjectMethod(system, get, name));
+    env->DeleteLocalRef(name);
+    env->DeleteLocalRef(system);
+    if (env->ExceptionCheck()) return false;
+    present = text != nullptr;
+    value.clear();
+    if (text != nullptr) {
+        const char *chars = env->GetStringUTFChars(text, nullptr);
+        value = chars;
+        env->ReleaseStringUTFChars(text, chars);
+        env->DeleteLocalRef(text);
+    }
+    return true;
+}
+
+void set_system_property(JNIEnv *env, const char *key, const char *value) {
+    jclass system = env->FindClass("java/lang/System");
+    jstring name = env->NewStringUTF(key);
+    if (value != nullptr) {
+        jmethodID set =
+            env->GetStaticMethodID(system, "setProperty", "(Ljava/lang/String;Ljava/lang/String;)Ljava/lang/String;");
+        jstring text = env->NewStringUTF(value);
+        jobject old = env->CallStaticObjectMethod(system, set, name, text);
+        if (old != nullptr) env->DeleteLocalRef(old);
+        env->DeleteLocalRef(text);
+    } else {
+        jmethodID clear = env->GetStaticMethodID(system, "clearProperty", "(Ljava/lang/String;)Ljava/lang/String;");
+        jobject old = env->CallStaticObjectMethod(system, clear, name);
+        if (old != nullptr) env->DeleteLocalRef(old);
+    }
+    env->DeleteLocalRef(name);
+    env->DeleteLocalRef(system);
+    EXPECT_FALSE(env->ExceptionCheck());
+}
+
+ScopedFileCharset::ScopedFileCharset(const char *locale, const char *jnu)
+    : saved_locale_(setlocale(LC_ALL, nullptr)) {
+    if (setlocale(LC_ALL, locale) == nullptr) ADD_FAILURE() << "locale " << locale << " is missing";
+    EXPECT_TRUE(system_property(jni_env(), "sun.jnu.encoding", saved_jnu_, had_jnu_));
+    set_system_property(jni_env(), "sun.jnu.encoding", jnu);
+    ventrix::test_hooks::forget_file_charset();
+}
+
+ScopedFileCharset::~ScopedFileCharset() {
+    set_system_property(jni_env(), "sun.jnu.encoding", had_jnu_ ? saved_jnu_.c_str() : nullptr);
+    setlocale(LC_ALL, saved_locale_.c_str());
+    ventrix::test_hooks::forget_file_charset();
 }
 
 namespace {

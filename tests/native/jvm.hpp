@@ -45,4 +45,29 @@ jstring java_string(JNIEnv *env, const std::u16string &text);
 // The UTF-16 content of a Java string.
 std::u16string utf16_of(JNIEnv *env, jstring text);
 
+// A system property of the test JVM: its value, or null for none, in
+// *value (false with nothing read when the JVM failed).
+bool system_property(JNIEnv *env, const char *key, std::string &value, bool &present);
+// Sets it (value not null) or clears it.
+void set_system_property(JNIEnv *env, const char *key, const char *value);
+
+// The JDK fixes its file-name charset at start from the locale (and names
+// it in sun.jnu.encoding); the test JVM started once, in its own locale.
+// While one of these lives, the process runs in locale, the property names
+// jnu as a JVM started there would (null: no such property), and the
+// library has forgotten the charset it learnt, so that its next text learns
+// this one.  Afterwards all three are put back.
+class ScopedFileCharset {
+public:
+    ScopedFileCharset(const char *locale, const char *jnu);
+    ~ScopedFileCharset();
+    ScopedFileCharset(const ScopedFileCharset &) = delete;
+    ScopedFileCharset &operator=(const ScopedFileCharset &) = delete;
+
+private:
+    std::string saved_locale_;
+    std::string saved_jnu_;
+    bool had_jnu_ = false;
+};
+
 }  // namespace ventrix_test

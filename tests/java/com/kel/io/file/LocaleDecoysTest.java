@@ -15,7 +15,9 @@ import java.nio.file.Files;
 import java.nio.file.Path;
 import java.util.ArrayList;
 import java.util.List;
+import java.util.Optional;
 import java.util.stream.Stream;
+import org.junit.jupiter.api.Assumptions;
 import org.junit.jupiter.api.function.Executable;
 import org.junit.jupiter.api.io.TempDir;
 import org.junit.jupiter.params.ParameterizedTest;
@@ -164,12 +166,52 @@ class LocaleDecoysTest {
                 Case.refused("division slash", "\u2215", EILSEQ, bytes(0xA2, 0x41), utf8("\u2215")),
                 Case.refused("supplementary", "smile\uD83D\uDE00", EILSEQ, utf8("smile\uD83D\uDE00"),
                         jdk("smile\uD83D\uDE00", "Big5")));
-        return Stream.of(
-                Arguments.of("C.UTF-8", concatCases(common, utf8)),
-                Arguments.of("C", concatCases(common, c)),
-                Arguments.of("en_US.ISO-8859-1", concatCases(common, latin1)),
-                Arguments.of("zh_CN.GB18030", concatCases(common, gb18030)),
-                Arguments.of("zh_TW.BIG5", concatCases(common, big5)));
+        // The JDK's EUC-JP-LINUX has no JIS X 0212, which glibc's EUC-JP (and the JDK's EUC-JP)
+        // writes: NIO refuses those characters.
+        List<Case> eucJp = List.of(
+                Case.reaches("japanese", "\u65e5\u672c", bytes(0xC6, 0xFC, 0xCB, 0xDC), utf8("\u65e5\u672c")),
+                Case.refused("JIS X 0212", "nio-\u580d", EILSEQ, bytes('n', 'i', 'o', '-', 0x8F, 0xB8, 0xA2),
+                        utf8("nio-\u580d")),
+                Case.refused("e acute", "caf\u00e9", EILSEQ, bytes('c', 'a', 'f', 0x8F, 0xAB, 0xB1), utf8("caf\u00e9")),
+                // The JDK writes the yen sign as a backslash, which reads back as itself.
+                Case.refused("yen sign", "yen\u00a5", EILSEQ, utf8("yen\\"), utf8("yen\u00a5")));
+        // No JDK charset for the codeset: Temurin 25 names files in UTF-8 (JDK 17 does not start).
+        List<Case> cp1255 = List.of(
+                Case.reaches("alef", "nio-\u05d0", utf8("nio-\u05d0"), bytes('n', 'i', 'o', '-', 0xE0)),
+                Case.reaches("plain", "plain", utf8("plain")));
+        List<Case> armscii8 = List.of(
+                Case.reaches("plain", "plain", utf8("plain")),
+                Case.reaches("ayb", "nio-\u0561", utf8("nio-\u0561"), bytes('n', 'i', 'o', '-', 0xB3)),
+                Case.reaches("e acute", "caf\u00e9", utf8("caf\u00e9"), bytes('c', 'a', 'f', 0xE9)));
+        Optional<Path> newest = ChildJvm.newestJdk(22);
+        List<Arguments> runs = new ArrayList<>();
+        for (Optional<Path> jdk : List.of(Optional.<Path>empty(), newest.isPresent() ? newest : MISSING)) {
+            runs.add(Arguments.of(jdk, "C.UTF-8", concatCases(common, utf8)));
+            runs.add(Arguments.of(jdk, "C", concatCases(common, c)));
+            runs.add(Arguments.of(jdk, "en_US.ISO-8859-1", concatCases(common, latin1)));
+            runs.add(Arguments.of(jdk, "zh_CN.GB18030", concatCases(common, gb18030)));
+            runs.add(Arguments.of(jdk, "zh_TW.BIG5", concatCases(common, big5)));
+            runs.add(Arguments.of(jdk, "ja_JP.EUC-JP", concatCases(common, eucJp)));
+        }
+        Optional<Path> onlyNewest = newest.isPresent() ? newest : MISSING;
+        runs.add(Arguments.of(onlyNewest, "yi_US.CP1255", concatCases(common, cp1255)));
+        runs.add(Arguments.of(onlyNewest, "hy_AM.ARMSCII-8", concatCases(common, armscii8)));
+        return runs.stream();
+    }
+
+    /** Stands for a newer JDK that this machine lacks: its runs are skipped. */
+    private static final Optional<Path> MISSING = Optional.of(Path.of("/nonexistent-newer-jdk"));
+
+    /** The child JVM of a run: the suite's own JDK, or the newer one. */
+    private static ChildJvm childOn(Optional<Path> jdk) {
+        jdk.ifPresent(home -> Assumptions.assumeTrue(Files.isDirectory(home), "no JDK 22 or newer: skipped"));
+        ChildJvm child = ChildJvm.create();
+        jdk.ifPresent(child::jdk);
+        return child;
+    }
+
+    private static String jdkName(Optional<Path> jdk) {
+        return jdk.map(home -> home.getFileName().toString()).orElse("the suite's JDK");
     }
 
     private static List<Case> concatCases(List<Case> a, List<Case> b) {
@@ -227,9 +269,10 @@ class LocaleDecoysTest {
 
     private static final int STEPS = 5;
 
-    @ParameterizedTest(name = "{0}")
+    @ParameterizedTest(name = "{1} on {0}")
     @MethodSource("locales")
-    void everyTextReachesItsOwnFileOrNoneAndNoDecoyIsTouched(String locale, List<Case> cases) throws Exception {
+    void everyTextReachesItsOwnFileOrNoneAndNoDecoyIsTouched(Optional<Path> jdk, String locale, List<Case> cases)
+            throws Exception {
         List<String> steps = new ArrayList<>();
         List<Path> bases = new ArrayList<>();
         for (int i = 0; i < cases.size(); i++) {
@@ -255,7 +298,7 @@ class LocaleDecoysTest {
                     "getWorldPermissions", path, ";", "createSymLink", link, path, ";",
                     "symlinkDelete", path));
         }
-        List<Outcome> outcomes = ChildJvm.create().locale(locale).probe(steps.toArray(new String[0])).outcomes();
+        List<Outcome> outcomes = childOn(jdk).locale(locale).probe(steps.toArray(new String[0])).outcomes();
         assertEquals(STEPS * cases.size(), outcomes.size(), outcomes::toString);
 
         List<Executable> checks = new ArrayList<>();
@@ -263,7 +306,7 @@ class LocaleDecoysTest {
             Case c = cases.get(i);
             Path base = bases.get(i);
             List<Outcome> own = outcomes.subList(STEPS * i, STEPS * (i + 1));
-            String where = locale + ", " + c.label() + ": ";
+            String where = locale + " on " + jdkName(jdk) + ", " + c.label() + ": ";
             if (c.target() == null) {
                 String kind = c.refusal() == ENAMETOOLONG ? FileNotFoundException.class.getName()
                         : ExtendedIOException.class.getName();
@@ -286,5 +329,30 @@ class LocaleDecoysTest {
             }
         }
         assertAll(checks);
+    }
+
+    static Stream<Arguments> linkTexts() {
+        byte[] jisX0212 = bytes('x', 0x8F, 0xB8, 0xA2, '-', 0xC6, 0xFC);
+        byte[] alef = bytes('n', 'i', 'o', '-', 0xD7, 0x90, '-', 0xE0);
+        Optional<Path> newest = ChildJvm.newestJdk(22);
+        Optional<Path> onlyNewest = newest.isPresent() ? newest : MISSING;
+        return Stream.of(
+                Arguments.of(Optional.<Path>empty(), "ja_JP.EUC-JP", jisX0212),
+                Arguments.of(onlyNewest, "ja_JP.EUC-JP", jisX0212),
+                Arguments.of(onlyNewest, "yi_US.CP1255", alef),
+                Arguments.of(onlyNewest, "hy_AM.ARMSCII-8", bytes('a', 0xD5, 0xA1, 0xB3)));
+    }
+
+    /** A link's text reads back as NIO reads the same link, in the same child. */
+    @ParameterizedTest(name = "{1} on {0}")
+    @MethodSource("linkTexts")
+    void linkTextsReadAsNioReadsThem(Optional<Path> jdk, String locale, byte[] text) throws Exception {
+        Path link = dir.resolve("link");
+        Fixtures.run("sh", "-c", "ln -s \"$(printf \"$2\")\" \"$1\"", "sh", link.toString(), octal(text));
+        List<Outcome> outcomes = childOn(jdk).locale(locale)
+                .probe("getSymLinkValue", link.toString(), ";", "nio.readSymbolicLink", link.toString()).outcomes();
+        assertEquals(2, outcomes.size(), outcomes::toString);
+        assertEquals(outcomes.get(1).value, outcomes.get(0).value, () -> locale + " on " + jdkName(jdk));
+        assertEquals(hex(text), linkText(link));
     }
 }

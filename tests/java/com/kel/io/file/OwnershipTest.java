@@ -447,12 +447,10 @@ class OwnershipTest {
         String[] lines = {
             "> entering: [Java_com_kel_io_file_UnixVentrix_setFileOwner]\n",
             "Altering file ownership for file: [" + f + "] to user: [daemon]\n",
-            "STATing file: [" + f + "]\n",
             "Assigning file: [" + f + "] owner to be UID: [1]\n",
             "< exiting: [Java_com_kel_io_file_UnixVentrix_setFileOwner]\n",
             "> entering: [Java_com_kel_io_file_UnixVentrix_setFileGroup]\n",
             "Altering file ownership for file: [" + f + "] to group: [8]\n",
-            "STATing file: [" + f + "]\n",
             "Assigning file: [" + f + "] group to be GID: [8]\n",
             "< exiting: [Java_com_kel_io_file_UnixVentrix_setFileGroup]\n",
         };
@@ -462,6 +460,8 @@ class OwnershipTest {
             assertTrue(found >= 0, () -> "no line " + line + " after position in:\n" + out);
             at = found + line.length();
         }
+        // The change reads the file's status without a line of its own.
+        assertFalse(out.contains("STATing file: "), out);
         assertEquals("1:8", ids(file));
     }
 

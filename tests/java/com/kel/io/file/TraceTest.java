@@ -5,6 +5,7 @@ import static org.junit.jupiter.api.Assertions.assertTrue;
 
 import com.kel.io.file.testing.ChildJvm;
 import com.kel.io.file.testing.Fixtures;
+import java.nio.file.Files;
 import java.nio.file.Path;
 import java.util.Arrays;
 import java.util.List;
@@ -60,6 +61,26 @@ class TraceTest {
         for (int i = 0; i < expected.length; i++) {
             assertTrue(lines.get(i).matches(PREFIX + expected[i]), lines.get(i));
         }
+    }
+
+    /** An ownership change traces the name it alters and the id it assigns, nothing between. */
+    @Test
+    void ownershipChangesTraceTheirTwoSteps() throws Exception {
+        Path file = Fixtures.file(dir, "f", 0640);
+        String uid = String.valueOf(Files.getAttribute(file, "unix:uid"));
+        String gid = String.valueOf(Files.getAttribute(file, "unix:gid"));
+        ChildJvm.Result result = quiet().env("__JNI_VENTRIX_DEBUG", "1")
+                .probe("setFileOwner", file.toString(), uid, ";", "setFileGroup", file.toString(), gid);
+        assertEquals(2, result.outcomes().size(), result::toString);
+        result.outcomes().forEach(outcome -> assertTrue(!outcome.threw(), outcome::toString));
+        List<String> lines = traceLines(result).stream().map(l -> l.replaceFirst(PREFIX, ""))
+                .filter(l -> !l.startsWith("Converting to charset: ")).collect(Collectors.toList());
+        assertEquals(List.of(
+                "Altering file ownership for file: [" + file + "] to user: [" + uid + "]",
+                "Assigning file: [" + file + "] owner to be UID: [" + uid + "]",
+                "Altering file ownership for file: [" + file + "] to group: [" + gid + "]",
+                "Assigning file: [" + file + "] group to be GID: [" + gid + "]"),
+                lines.subList(1, lines.size()));
     }
 
     @Test

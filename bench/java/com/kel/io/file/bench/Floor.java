@@ -67,6 +67,12 @@ final class Floor {
      */
     static native int getGroupPermissionsOfText(String path);
 
+    /**
+     * getGroupPermissions for a path of ISO-8859-1 characters: its UTF-16 taken into the stack
+     * and narrowed, a byte for each unit (-1 for a unit above U+00FF).
+     */
+    static native int getGroupPermissionsOfNarrowedText(String path);
+
     static native int isSetUIDBit(String path);
 
     static native int isSetGIDBit(String path);

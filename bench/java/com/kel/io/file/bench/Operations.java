@@ -20,6 +20,7 @@ import java.io.File;
 import java.io.IOException;
 import java.nio.file.FileStore;
 import java.nio.file.FileSystems;
+import java.nio.charset.Charset;
 import java.nio.file.Files;
 import java.nio.file.Path;
 import java.nio.file.attribute.GroupPrincipal;
@@ -354,6 +355,21 @@ final class Operations {
                                 () -> hash(Files.readSymbolicLink(link).toString()))
                         .check(width == 1 ? Check.SAME : Check.NONE));
             }
+        }
+        // Where the JDK names files in ISO-8859-1: a path of 999 of its bytes, e acute throughout
+        // below the case's directory, beside a floor that narrows the string's UTF-16 itself.
+        if (Charset.forName(System.getProperty("sun.jnu.encoding", "UTF-8")).name().equals("ISO-8859-1")) {
+            Path path = Files.createDirectories(dir.resolve("text-latin1"));
+            int left = 999 - path.toString().length() - 1;
+            while (left > 200 + 1) {
+                path = Files.createDirectory(path.resolve("\u00e9".repeat(200)));
+                left -= 201;
+            }
+            Path file = fixture(path, "\u00e9".repeat(left), 0750);
+            String name = file.toString();
+            rows.add(permissionQuery("text: getGroupPermissions, 999 ISO-8859-1 bytes of 2-byte chars, narrowing floor",
+                    file, 1, () -> Floor.getGroupPermissionsOfNarrowedText(name),
+                    () -> UnixVentrix.getGroupPermissions(name), b -> () -> b.getGroupPermissions(name)));
         }
         return rows;
     }

@@ -4,6 +4,7 @@ import static org.junit.jupiter.api.Assertions.assertEquals;
 import static org.junit.jupiter.api.Assertions.assertFalse;
 
 import java.io.IOException;
+import java.io.UncheckedIOException;
 import java.nio.charset.StandardCharsets;
 import java.nio.file.Files;
 import java.nio.file.Path;
@@ -12,13 +13,15 @@ import java.util.Arrays;
 import java.util.LinkedHashMap;
 import java.util.List;
 import java.util.Map;
+import java.util.Optional;
 import java.util.concurrent.TimeUnit;
+import java.util.regex.Matcher;
 import java.util.regex.Pattern;
 import org.junit.jupiter.api.Assumptions;
 
 /**
  * A second JVM, started with {@code -Xcheck:jni} against the library under test: for calls that
- * need another user, another locale, other environment variables, a private mount namespace or
+ * need another user, another locale, another JDK, other environment variables, a private mount namespace or
  * another class path than the test JVM has. A JNI warning in its output fails the test.
  */
 public final class ChildJvm {
@@ -35,6 +38,7 @@ public final class ChildJvm {
     private final List<String> options = new ArrayList<>();
     private String classPath = System.getenv().getOrDefault("VENTRIX_TEST_CLASSPATH",
             System.getProperty("java.class.path"));
+    private String java = System.getenv().getOrDefault("VENTRIX_TEST_JAVA", "java");
 
     private ChildJvm() {}
 
@@ -65,6 +69,45 @@ public final class ChildJvm {
 
     public ChildJvm locale(String locale) {
         return env("LC_ALL", locale);
+    }
+
+    /** Runs the child on the JDK whose home this is, rather than the suite's own. */
+    public ChildJvm jdk(Path home) {
+        java = home.resolve("bin/java").toString();
+        return this;
+    }
+
+    /**
+     * The home of the newest JDK under {@code /usr/lib/jvm} of at least this feature version,
+     * by the {@code JAVA_VERSION} of its {@code release} file; empty where there is none.
+     */
+    public static Optional<Path> newestJdk(int minimum) {
+        Path root = Path.of("/usr/lib/jvm");
+        if (!Files.isDirectory(root)) {
+            return Optional.empty();
+        }
+        Path best = null;
+        int bestVersion = 0;
+        try (var homes = Files.list(root)) {
+            for (Path home : (Iterable<Path>) homes::iterator) {
+                Path release = home.resolve("release");
+                if (Files.isSymbolicLink(home) || !Files.isRegularFile(release)
+                        || !Files.isExecutable(home.resolve("bin/java"))) {
+                    continue;
+                }
+                Matcher version = Pattern.compile("(?m)^JAVA_VERSION=\"(\\d+)").matcher(Files.readString(release));
+                if (version.find()) {
+                    int feature = Integer.parseInt(version.group(1));
+                    if (feature >= minimum && feature > bestVersion) {
+                        best = home;
+                        bestVersion = feature;
+                    }
+                }
+            }
+        } catch (IOException e) {
+            throw new UncheckedIOException(e);
+        }
+        return Optional.ofNullable(best);
     }
 
     public ChildJvm classPath(String path) {
@@ -131,7 +174,7 @@ public final class ChildJvm {
 
     public Result runMain(String mainClass, String... args) {
         List<String> command = new ArrayList<>(prefix);
-        command.add(System.getenv().getOrDefault("VENTRIX_TEST_JAVA", "java"));
+        command.add(java);
         command.add("-Xcheck:jni");
         command.addAll(options);
         command.add("-Dcom.kel.io.file.library=" + library());

@@ -17,7 +17,7 @@ import java.util.List;
  * {@code --null} stands for null, and {@code \\uXXXX} escapes for any character, so that no
  * text depends on how the child's locale decodes its command line. A few steps use the JDK's
  * own file API, to make fixtures the way the JDK names them: {@code nio.createFile PATH},
- * {@code nio.createDirectory PATH}, {@code nio.exists PATH}.
+ * {@code nio.createDirectory PATH}, {@code nio.exists PATH}, {@code nio.readSymbolicLink PATH}.
  *
  * <p>Outcomes: {@code RESULT <text>}, {@code ELEMENT <text>} per array element after
  * {@code RESULT <length>}, or {@code THROWS <class> <errno> <message>}, texts escaped.
@@ -75,6 +75,9 @@ public final class Probe {
                 break;
             case "nio.exists":
                 System.out.println("RESULT " + Files.exists(Paths.get(values[0])));
+                return;
+            case "nio.readSymbolicLink":
+                System.out.println("RESULT " + escape(Files.readSymbolicLink(Paths.get(values[0])).toString()));
                 return;
             default:
                 throw new IllegalArgumentException("unknown step " + name);
