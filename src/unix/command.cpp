@@ -13,6 +13,11 @@
 //   changeOwner       fchownat, AT_SYMLINK_NOFOLLOW unless asked to follow
 //   space             statfs: the file system's space and inodes, its sizes, id and type number
 //   user, loginGroup, group, userName, groupName    the user and group databases
+//   fileStatus        the library's whole status of a path (statx or fstatat)
+//   makeFifo          the library's FIFO: made with no bits, its mode set through a descriptor
+//   makeSymbolicLink  symlink
+//   readLink          readlink, the link's text as bytes
+//   unlink            unlink
 //
 // Names cross as byte arrays, never decoded: a name read from a directory
 // goes back to the system as the bytes it was read as.  A directory is a
@@ -31,6 +36,7 @@
 #include "platform/entry_mode.hpp"
 #include "platform/filesystem_facts.hpp"
 #include "platform/process_arguments.hpp"
+#include "platform/status.hpp"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -412,6 +418,85 @@ JNIEXPORT jbyteArray JNICALL Java_com_kel_io_file_tool_CommandNatives_groupName(
     LookupBuffer buffer;
     const char *name = nullptr;
     return group_name(static_cast<unsigned>(gid), buffer, name) == Lookup::found ? byte_array(env, name, std::strlen(name)) : nullptr;
+}
+
+}  // extern "C"
+
+// The natives below take whole paths as the bytes typed or read, the one
+// route by which an operand reaches the system: the path goes to the call as
+// it is, a trailing slash included, which the system then takes as saying
+// "a directory" (stat of "file/" is ENOTDIR, of "link/" the directory).
+
+extern "C" {
+
+// int fileStatus(byte[] path, boolean follow, long[] slots)    the library's status (statx or fstatat)
+JNIEXPORT jint JNICALL Java_com_kel_io_file_tool_CommandNatives_fileStatus(JNIEnv *env, jclass, jbyteArray jpath,
+                                                                            jboolean follow, jlongArray slots) {
+    const TraceScope trace("Java_com_kel_io_file_tool_CommandNatives_fileStatus");
+    const NameBytes path(env, jpath);
+    if (path.error() != 0) return path.error();
+    if (general_trace_on()) Ventrix_log("STATing file: [%s]\n", path.c_str());
+    std::int64_t status[STATUS_SLOTS];
+    if (retry_on_eintr(read_file_status, path.c_str(), follow == JNI_TRUE, status) != 0) return errno;
+    env->SetLongArrayRegion(slots, 0, STATUS_SLOTS, reinterpret_cast<const jlong *>(status));
+    return 0;
+}
+
+// int makeFifo(byte[] path, int mode)    mkfifo(path, 0); the mode set through a descriptor
+JNIEXPORT jint JNICALL Java_com_kel_io_file_tool_CommandNatives_makeFifo(JNIEnv *env, jclass, jbyteArray jpath,
+                                                                          jint mode) {
+    const TraceScope trace("Java_com_kel_io_file_tool_CommandNatives_makeFifo");
+    const NameBytes path(env, jpath);
+    if (path.error() != 0) return path.error();
+    const mode_t bits = static_cast<mode_t>(mode) & 07777;
+    if (general_trace_on()) Ventrix_log("Creating FIFO: [%s] with mode: [0x%x]\n", path.c_str(), static_cast<unsigned>(bits));
+    return make_fifo(path.c_str(), bits) == 0 ? 0 : errno;
+}
+
+// int makeSymbolicLink(byte[] target, byte[] link)    symlink
+JNIEXPORT jint JNICALL Java_com_kel_io_file_tool_CommandNatives_makeSymbolicLink(JNIEnv *env, jclass,
+                                                                                  jbyteArray jtarget,
+                                                                                  jbyteArray jlink) {
+    const TraceScope trace("Java_com_kel_io_file_tool_CommandNatives_makeSymbolicLink");
+    const NameBytes target(env, jtarget);
+    if (target.error() != 0) return target.error();
+    const NameBytes link(env, jlink);
+    if (link.error() != 0) return link.error();
+    if (general_trace_on()) Ventrix_log("Creating link: [%s] to: [%s]\n", link.c_str(), target.c_str());
+    return retry_on_eintr(symlink, target.c_str(), link.c_str()) == 0 ? 0 : errno;
+}
+
+// byte[] readLink(byte[] path, int[] error)    readlink, its text as bytes
+JNIEXPORT jbyteArray JNICALL Java_com_kel_io_file_tool_CommandNatives_readLink(JNIEnv *env, jclass, jbyteArray jpath,
+                                                                                jintArray error) {
+    const TraceScope trace("Java_com_kel_io_file_tool_CommandNatives_readLink");
+    const NameBytes path(env, jpath);
+    jint error_number = path.error();
+    if (error_number == 0) {
+        if (general_trace_on()) Ventrix_log("Reading link: [%s]\n", path.c_str());
+        // A link's text is at most PATH_MAX bytes on every system the
+        // library runs on; one byte more tells a longer one apart.
+        char text[PATH_MAX + 1];
+        const ssize_t length = retry_on_eintr(readlink, path.c_str(), text, sizeof text);
+        if (length < 0) {
+            error_number = errno;
+        } else if (static_cast<std::size_t>(length) >= sizeof text) {
+            error_number = ENAMETOOLONG;
+        } else {
+            return byte_array(env, text, static_cast<std::size_t>(length));
+        }
+    }
+    env->SetIntArrayRegion(error, 0, 1, &error_number);
+    return nullptr;
+}
+
+// int unlink(byte[] path)    unlink
+JNIEXPORT jint JNICALL Java_com_kel_io_file_tool_CommandNatives_unlink(JNIEnv *env, jclass, jbyteArray jpath) {
+    const TraceScope trace("Java_com_kel_io_file_tool_CommandNatives_unlink");
+    const NameBytes path(env, jpath);
+    if (path.error() != 0) return path.error();
+    if (general_trace_on()) Ventrix_log("Removing: [%s]\n", path.c_str());
+    return retry_on_eintr(::unlink, path.c_str()) == 0 ? 0 : errno;
 }
 
 }  // extern "C"

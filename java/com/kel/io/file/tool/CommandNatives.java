@@ -113,4 +113,26 @@ final class CommandNatives {
 
     /** The group database's name for gid; null when it has none. */
     static native byte[] groupName(long gid);
+
+    /** The length of the slots array of {@link #fileStatus}: the library's status layout, as {@code UnixStatus} reads it. */
+    static final int STATUS_SLOTS = 25;
+
+    /**
+     * The library's whole status of path (of a link itself unless follow) into slots, in the
+     * layout of the Path API's status; 0 or errno. The path goes to the system as it is: a
+     * trailing slash asks for a directory.
+     */
+    static native int fileStatus(byte[] path, boolean follow, long[] slots);
+
+    /** Makes a FIFO at path with mode, the umask not applied, as the Path API makes one; 0 or errno. */
+    static native int makeFifo(byte[] path, int mode);
+
+    /** Makes a symbolic link at link holding target; 0 or errno. */
+    static native int makeSymbolicLink(byte[] target, byte[] link);
+
+    /** The text of the symbolic link path, as bytes; null with errno in error[0]. */
+    static native byte[] readLink(byte[] path, int[] error);
+
+    /** Removes the name path (never a directory); 0 or errno. */
+    static native int unlink(byte[] path);
 }
