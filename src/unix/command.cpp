@@ -18,6 +18,7 @@
 //   makeSymbolicLink  symlink
 //   readLink          readlink, the link's text as bytes
 //   unlink            unlink
+//   workingDirectory  getcwd
 //
 // Names cross as byte arrays, never decoded: a name read from a directory
 // goes back to the system as the bytes it was read as.  A directory is a
@@ -497,6 +498,19 @@ JNIEXPORT jint JNICALL Java_com_kel_io_file_tool_CommandNatives_unlink(JNIEnv *e
     if (path.error() != 0) return path.error();
     if (general_trace_on()) Ventrix_log("Removing: [%s]\n", path.c_str());
     return retry_on_eintr(::unlink, path.c_str()) == 0 ? 0 : errno;
+}
+
+// byte[] workingDirectory(int[] error)    getcwd
+JNIEXPORT jbyteArray JNICALL Java_com_kel_io_file_tool_CommandNatives_workingDirectory(JNIEnv *env, jclass,
+                                                                                        jintArray error) {
+    const TraceScope trace("Java_com_kel_io_file_tool_CommandNatives_workingDirectory");
+    char directory[PATH_MAX];
+    if (getcwd(directory, sizeof directory) == nullptr) {
+        const jint error_number = errno;
+        env->SetIntArrayRegion(error, 0, 1, &error_number);
+        return nullptr;
+    }
+    return byte_array(env, directory, std::strlen(directory));
 }
 
 }  // extern "C"

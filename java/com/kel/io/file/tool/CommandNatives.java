@@ -135,4 +135,7 @@ final class CommandNatives {
 
     /** Removes the name path (never a directory); 0 or errno. */
     static native int unlink(byte[] path);
+
+    /** The working directory's absolute path, as the system has it; null with errno in error[0]. */
+    static native byte[] workingDirectory(int[] error);
 }

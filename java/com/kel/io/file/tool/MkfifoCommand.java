@@ -4,7 +4,6 @@ import com.kel.io.file.UnixFiles;
 import com.kel.io.file.UnixMode;
 import java.io.IOException;
 import java.io.PrintStream;
-import java.nio.file.Path;
 import java.util.ArrayList;
 import java.util.List;
 
@@ -80,6 +79,11 @@ final class MkfifoCommand extends Command {
         if ((fifoMode.bits() & ~PERMISSION_BITS) != 0) {
             throw new Options.UsageException("mode must specify only file permission bits");
         }
-        return forEachPath(names, err, name -> UnixFiles.createFifo(Path.of(name), fifoMode));
+        return forEachPath(names, err, name -> {
+            int error = CommandNatives.makeFifo(Names.bytes(name), fifoMode.bits());
+            if (error != 0) {
+                throw new Failure.Error(error);
+            }
+        });
     }
 }
