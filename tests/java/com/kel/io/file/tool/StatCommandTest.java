@@ -47,7 +47,7 @@ class StatCommandTest {
             socket.bind(UnixDomainSocketAddress.of(dir.resolve("socket")));
         }
         paths.addAll(List.of(owned.toString(), nameless.toString(), link.toString(), dangling.toString(),
-                dir.resolve("fifo").toString(), dir.resolve("socket").toString(), "/dev/null", "/"));
+                dir.resolve("fifo").toString(), dir.resolve("socket").toString()));
         Path quoted = Fixtures.file(dir, "it's here", 0644);
         Path spaced = Files.createSymbolicLink(dir.resolve("a link"), quoted.getFileName());
         paths.addAll(List.of(quoted.toString(), spaced.toString(), dir.resolve("empty dir").toString()));
@@ -57,11 +57,29 @@ class StatCommandTest {
             Fixtures.run("mknod", dir.resolve("char").toString(), "c", "1", "7");
             paths.add(dir.resolve("block").toString());
             paths.add(dir.resolve("char").toString());
+        } else {
+            paths.add("/dev/null");
         }
-        // Not /tmp: other work changes its times and link count while the two commands run.
-        // Reading a link's text may set its access time the first time (relatime): read each
-        // once now, so that both commands see the same times.
-        Gnu.run("stat", "-c", "%N", link.toString(), dangling.toString(), spaced.toString());
+        // Nothing outside dir but /dev/null, whose times nothing here moves (other work changes
+        // those of / and /tmp while the two commands run). Inside it, every time is set, so that
+        // neither command's reads (a link's text) move what the other shows.
+        setTimes(dir);
+        for (String path : paths) {
+            if (path.startsWith(dir.toString())) {
+                setTimes(Path.of(path));
+            }
+        }
+    }
+
+    /**
+     * Sets path's own times (a link's, not its target's): modified at 2001-09-09 01:46:40.25 UTC,
+     * accessed at 2100-01-01 00:00:00.5 UTC. Under relatime, the mount option of every file system
+     * here, an access moves the access time only while it is not later than the modification and
+     * the status change, or a day old: a future one stays, whatever each command reads.
+     */
+    private static void setTimes(Path path) throws IOException {
+        Fixtures.run("touch", "-h", "-m", "-d", "@1000000000.25", path.toString());
+        Fixtures.run("touch", "-h", "-a", "-d", "@4102444800.5", path.toString());
     }
 
     /** Every directive GNU stat and ventrix stat share, with flags, widths and precisions. */
