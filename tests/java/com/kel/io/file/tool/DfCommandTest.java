@@ -208,10 +208,10 @@ class DfCommandTest {
             {(1L << 30) * 252, "252G"}, {(1L << 30) * 1023 + 1, "1.0T"}, {Long.MAX_VALUE, "8.0E"},
         };
         for (Object[] c : cases) {
-            assertEquals(c[1], DfCommand.humanReadable((Long) c[0]), String.valueOf(c[0]));
+            assertEquals(c[1], DfCommand.humanReadable((Long) c[0], 1024), String.valueOf(c[0]));
         }
-        assertEquals("1", DfCommand.amount(1, false));
-        assertEquals("2", DfCommand.amount(1025, false));
+        assertEquals("1", DfCommand.amount(1, DfCommand.Units.KIBIBYTES));
+        assertEquals("2", DfCommand.amount(1025, DfCommand.Units.KIBIBYTES));
     }
 
     @Test
