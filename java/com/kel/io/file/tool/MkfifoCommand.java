@@ -36,17 +36,24 @@ final class MkfifoCommand extends Command {
 
     @Override
     List<Options.Option> options() {
-        return List.of(Options.valued("mode"));
+        return List.of(Options.required('\0', "mode"));
     }
 
     /** {@code -m} and {@code -mMODE}: the option parser takes no short option with a value. */
     @Override
     boolean operandLike(String arg) {
-        return arg.startsWith("-m");
+        // The argument after a bare -m is the mode, whatever it looks like (-m -w).
+        boolean mode = modeNext || arg.startsWith("-m");
+        modeNext = !modeNext && arg.equals("-m");
+        return mode;
     }
+
+    /** Whether the argument the parser asks about next follows a bare -m. */
+    private boolean modeNext;
 
     @Override
     int run(Options options, PrintStream out, PrintStream err) throws Options.UsageException {
+        modeNext = false;
         String mode = options.has("mode") ? options.value("mode") : null;
         List<String> names = new ArrayList<>();
         List<String> operands = options.operands;

@@ -60,6 +60,13 @@ class BytesOperandsTest {
         "rm $'f\\303\\251'",
         "rm ld/",
         "chmod 700 $'d\\303\\251/'",
+        "mkfifo -m -w q",
+        "mkfifo --mode -w q",
+        "chmod -c --reference=ld file",
+        "chown -c 65534 file",
+        "chown -c --reference=/ file",
+        "chgrp -c --reference=/ file",
+        "chmod --reference=nowhere file",
     };
 
     @TempDir Path dir;

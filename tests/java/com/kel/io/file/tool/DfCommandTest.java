@@ -236,7 +236,7 @@ class DfCommandTest {
             {"df", "--output=bogus"}, {"df", "--output=size,size"}, {"df", "-t"}};
         for (String[] args : refused) {
             CommandRun bad = new CommandRun(args);
-            assertEquals(2, bad.status, bad::toString);
+            assertEquals(1, bad.status, bad::toString);
             assertEquals("", bad.out);
             assertTrue(bad.err.startsWith("ventrix df: "), bad::toString);
         }

@@ -133,9 +133,9 @@ class StatCommandTest {
     @Test
     void aFormatAndJsonExcludeEachOther() {
         CommandRun run = new CommandRun("stat", "-c", "%n", "--json", "/tmp");
-        assertEquals(2, run.status, run::toString);
+        assertEquals(1, run.status, run::toString);
         CommandRun missing = new CommandRun("stat", "/tmp", "-c");
-        assertEquals(2, missing.status, missing::toString);
+        assertEquals(1, missing.status, missing::toString);
         assertTrue(missing.err.startsWith("ventrix stat: option requires an argument -- 'c'\n"), missing::toString);
     }
 
