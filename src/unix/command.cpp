@@ -4,7 +4,7 @@
 //
 //   nativeBytes       the bytes the string crossing makes of a text, or why it refuses it
 //   processArguments  the process's arguments as bytes (src/platform/process_arguments)
-//   errorNumber       the platform's value of an errno name
+//   errorNumber       the platform's value of an errno name (the library's one table)
 //   status            fstatat, a link itself unless asked to follow
 //   openDirectory     openat(O_DIRECTORY | O_NOFOLLOW), then fstat of what was opened
 //   readNames         the names of an open directory, as bytes (fdopendir on a copy)
@@ -31,6 +31,7 @@
 #include "core/byte_block.hpp"
 #include "core/descriptor.hpp"
 #include "core/frame.hpp"
+#include "errno_names.hpp"
 #include "filesystems.hpp"
 #include "mode_change.hpp"
 #include "ownership.hpp"
@@ -143,46 +144,6 @@ void put_facts(JNIEnv *env, jlongArray facts, const struct stat &status) {
     env->SetLongArrayRegion(facts, 0, static_cast<jsize>(sizeof values / sizeof values[0]), values);
 }
 
-// The errno names the command decides on or prints, with this platform's values.
-struct ErrorName {
-    const char *name;
-    int value;
-};
-
-constexpr ErrorName ERROR_NAMES[] = {
-    {"EPERM", EPERM},         {"ENOENT", ENOENT},     {"ESRCH", ESRCH},       {"EINTR", EINTR},
-    {"EIO", EIO},             {"ENXIO", ENXIO},       {"E2BIG", E2BIG},       {"ENOEXEC", ENOEXEC},
-    {"EBADF", EBADF},         {"ECHILD", ECHILD},     {"EAGAIN", EAGAIN},     {"ENOMEM", ENOMEM},
-    {"EACCES", EACCES},       {"EFAULT", EFAULT},     {"ENOTBLK", ENOTBLK},   {"EBUSY", EBUSY},
-    {"EEXIST", EEXIST},       {"EXDEV", EXDEV},       {"ENODEV", ENODEV},     {"ENOTDIR", ENOTDIR},
-    {"EISDIR", EISDIR},       {"EINVAL", EINVAL},     {"ENFILE", ENFILE},     {"EMFILE", EMFILE},
-    {"ENOTTY", ENOTTY},       {"ETXTBSY", ETXTBSY},   {"EFBIG", EFBIG},       {"ENOSPC", ENOSPC},
-    {"ESPIPE", ESPIPE},       {"EROFS", EROFS},       {"EMLINK", EMLINK},     {"EPIPE", EPIPE},
-    {"EDOM", EDOM},           {"ERANGE", ERANGE},     {"EDEADLK", EDEADLK},   {"ENAMETOOLONG", ENAMETOOLONG},
-    {"ENOLCK", ENOLCK},       {"ENOSYS", ENOSYS},     {"ENOTEMPTY", ENOTEMPTY}, {"ELOOP", ELOOP},
-    {"ENODATA", ENODATA},     {"EOVERFLOW", EOVERFLOW}, {"EILSEQ", EILSEQ},   {"EOPNOTSUPP", EOPNOTSUPP},
-    {"ESTALE", ESTALE},       {"EDQUOT", EDQUOT},
-};
-
-// The login group of uid in the user database; false when it has no record
-// for uid or the record does not fit the largest room.
-bool login_group_of(unsigned uid, unsigned &gid) {
-    LookupBuffer buffer;
-    struct passwd record = {};
-    for (;;) {
-        struct passwd *found = nullptr;
-        int result;
-        do {
-            result = getpwuid_r(static_cast<uid_t>(uid), &record, buffer.data(), buffer.size(), &found);
-        } while (result == EINTR);
-        if (found != nullptr) {
-            gid = found->pw_gid;
-            return true;
-        }
-        if (result != ERANGE || !buffer.grow()) return false;
-    }
-}
-
 }  // namespace
 }  // namespace ventrix
 
@@ -224,7 +185,7 @@ JNIEXPORT jint JNICALL Java_com_kel_io_file_tool_CommandNatives_errorNumber(JNIE
     const TraceScope trace("Java_com_kel_io_file_tool_CommandNatives_errorNumber");
     const NameBytes name(env, jname);
     if (name.error() != 0) return 0;
-    for (const ErrorName &known : ERROR_NAMES) {
+    for (const ErrnoName &known : ERRNO_NAMES) {
         if (std::strcmp(known.name, name.c_str()) == 0) return known.value;
     }
     return 0;
@@ -380,7 +341,10 @@ JNIEXPORT jlongArray JNICALL Java_com_kel_io_file_tool_CommandNatives_user(JNIEn
     LookupBuffer buffer;
     unsigned uid = 0;
     unsigned gid = 0;
-    if (name.error() != 0 || user_id(name.c_str(), buffer, uid) != Lookup::found || !login_group_of(uid, gid)) return nullptr;
+    if (name.error() != 0 || user_id(name.c_str(), buffer, uid) != Lookup::found ||
+        login_group(uid, buffer, gid) != Lookup::found) {
+        return nullptr;
+    }
     jlongArray ids = env->NewLongArray(2);
     if (ids != nullptr) {
         const jlong values[] = {static_cast<jlong>(uid), static_cast<jlong>(gid)};
@@ -392,8 +356,9 @@ JNIEXPORT jlongArray JNICALL Java_com_kel_io_file_tool_CommandNatives_user(JNIEn
 // long loginGroup(long uid)    getpwuid_r
 JNIEXPORT jlong JNICALL Java_com_kel_io_file_tool_CommandNatives_loginGroup(JNIEnv *, jclass, jlong uid) {
     const TraceScope trace("Java_com_kel_io_file_tool_CommandNatives_loginGroup");
+    LookupBuffer buffer;
     unsigned gid = 0;
-    return login_group_of(static_cast<unsigned>(uid), gid) ? static_cast<jlong>(gid) : -1;
+    return login_group(static_cast<unsigned>(uid), buffer, gid) == Lookup::found ? static_cast<jlong>(gid) : -1;
 }
 
 // long group(byte[] name)    getgrnam_r
