@@ -38,7 +38,7 @@ final class StatCommand extends Command {
 
     @Override
     String usage() {
-        return "stat [-L] [-f] [-c FORMAT | --printf=FORMAT | --json] PATH...";
+        return "stat [-L] [-f] [-t | -c FORMAT | --printf=FORMAT | --json] PATH...";
     }
 
     @Override
@@ -46,11 +46,16 @@ final class StatCommand extends Command {
         return "Shows the status of each PATH (a symbolic link itself), as GNU stat does.\n"
                 + "  -L, --dereference  follow links\n"
                 + "  -f, --file-system  the status of the file system holding each PATH instead\n"
+                + "  -t, --terse  GNU stat's terse layout (-c's \"%n %s %b %f %u %g %D %i %h %t %T %X %Y %Z %W %o\",\n"
+                + "              with -f \"%n %i %l %t %s %S %b %f %a %c %d\")\n"
                 + "  -c, --format=FORMAT  FORMAT instead of the default, and a newline after each\n"
                 + "      --printf=FORMAT  the same, with backslash escapes and no newline added\n"
                 + "  --json  one JSON object per PATH and line:\n"
                 + "          {\"path\", \"type\", \"permissions\", \"mode\" (octal text), \"modeValue\" (number),\n"
-                + "           \"owner\", \"group\", \"link\" (the link's text, or null)}\n"
+                + "           \"owner\", \"group\" (names, or the ids where the databases have none), \"uid\", \"gid\",\n"
+                + "           \"size\", \"inode\", \"links\", \"accessTime\", \"modifyTime\", \"changeTime\",\n"
+                + "           \"birthTime\" (ISO-8601 UTC texts to the nanosecond; null where unknown),\n"
+                + "           \"link\" (the link's text, or null)}\n"
                 + "FORMAT directives: %a %A %b %B %d %D %f %F %g %G %h %i %n %N %o %r %R %s %t %T\n"
                 + "  %u %U %w %W %x %X %y %Y %z %Z, %Hd %Ld %Hr %Lr, %%; as GNU stat's.\n"
                 + "With -f: %a %b %c %d %f (available, total and free blocks; total and free inodes),\n"
@@ -62,7 +67,8 @@ final class StatCommand extends Command {
 
     @Override
     List<Options.Option> options() {
-        return List.of(Options.flag('L', "dereference"), Options.flag('f', "file-system"), Options.required('c', "format"),
+        return List.of(Options.flag('L', "dereference"), Options.flag('f', "file-system"), Options.flag('t', "terse"),
+                Options.required('c', "format"),
                 Options.required('\0', "printf"), Options.flag('\0', "json"));
     }
 
@@ -76,6 +82,9 @@ final class StatCommand extends Command {
         boolean json = options.has("json");
         if ((format != null ? 1 : 0) + (printf != null ? 1 : 0) + (json ? 1 : 0) > 1) {
             throw new Options.UsageException("--format, --printf and --json exclude each other");
+        }
+        if (options.has("terse") && format == null && printf == null && !json) {
+            format = options.has("file-system") ? "%n %i %l %t %s %S %b %f %a %c %d" : TERSE;
         }
         StatFormat layout;
         try {
@@ -112,6 +121,9 @@ final class StatCommand extends Command {
             out.write(text, 0, text.length);
         });
     }
+
+    /** GNU stat's terse layout of a file's status. */
+    private static final String TERSE = "%n %s %b %f %u %g %D %i %h %t %T %X %Y %Z %W %o";
 
     /** The bytes a format was typed as (a format is no name: a text of any bytes serves). */
     private static byte[] formatBytes(String format) {
@@ -166,7 +178,13 @@ final class StatCommand extends Command {
                 .put("permissions", status.type().letter() + status.mode().toString())
                 .put("mode", Modes.octal(status.mode().bits())).put("modeValue", status.mode().bits())
                 .put("owner", status.ownerName().map(Names::text).orElse(Long.toString(status.uid())))
-                .put("group", status.groupName().map(Names::text).orElse(Long.toString(status.gid()))).put("link", link).toString();
+                .put("group", status.groupName().map(Names::text).orElse(Long.toString(status.gid())))
+                .put("uid", status.uid()).put("gid", status.gid()).put("size", status.size())
+                .putNumber("inode", Long.toUnsignedString(status.inode())).put("links", status.linkCount())
+                .put("accessTime", status.lastAccessTime().toString())
+                .put("modifyTime", status.lastModifiedTime().toString())
+                .put("changeTime", status.statusChangeTime().toString())
+                .put("birthTime", status.birthTime().map(Instant::toString).orElse(null)).put("link", link).toString();
     }
 
     private static String typeName(UnixFileType type) {

@@ -116,6 +116,12 @@ class StatCommandTest {
     }
 
     @Test
+    void theTerseLayoutIsGnuStats() {
+        sideBySide("-t");
+        sideBySide("--terse", "-c", "%n %F");
+    }
+
+    @Test
     void dereferenceShowsWhatLinksName() {
         paths.removeIf(path -> path.endsWith("dangling"));
         sideBySide("-L");
@@ -202,7 +208,7 @@ class StatCommandTest {
      * /sys and /dev/pts, whose figures do not move; every character agrees.
      */
     @ParameterizedTest(name = "stat -f {0}")
-    @ValueSource(strings = {"", "-c", "--printf", "-L"})
+    @ValueSource(strings = {"", "-c", "--printf", "-L", "-t"})
     void fileSystemStatusAgreesWithGnuStat(String option) throws IOException {
         Path mountPoint = Files.createDirectory(dir.resolve("mnt"));
         Fixtures.openToAll(dir);
