@@ -156,7 +156,7 @@ class StatCommandTest {
         for (int i = 0; i < lines.length; i++) {
             Map<String, Object> object = MiniJson.object(lines[i]);
             String path = paths.get(i);
-            Gnu.Run gnu = Gnu.run("stat", "-c", "%A|%a|%u|%g|%U|%G|%F", path);
+            Gnu.Run gnu = Gnu.run("stat", "-c", "%A|%a|%u|%g|%U|%G|%F|%s|%i|%h|%.9Y", path);
             String[] f = gnu.out.trim().split("\\|");
             assertEquals(path, object.get("path"));
             assertEquals(f[0], object.get("permissions"), path);
@@ -164,6 +164,14 @@ class StatCommandTest {
             assertEquals(String.format("%04o", Long.parseLong(f[1], 8)), object.get("mode"), path);
             assertEquals(f[4].equals("UNKNOWN") ? f[2] : f[4], object.get("owner"), path);
             assertEquals(f[5].equals("UNKNOWN") ? f[3] : f[5], object.get("group"), path);
+            assertEquals(Long.parseLong(f[2]), object.get("uid"), path);
+            assertEquals(Long.parseLong(f[3]), object.get("gid"), path);
+            assertEquals(Long.parseLong(f[7]), object.get("size"), path);
+            assertEquals(Long.parseLong(f[8]), object.get("inode"), path);
+            assertEquals(Long.parseLong(f[9]), object.get("links"), path);
+            String[] modified = f[10].split("\\.");
+            assertEquals(java.time.Instant.ofEpochSecond(Long.parseLong(modified[0]), Long.parseLong(modified[1])).toString(),
+                    object.get("modifyTime"), path);
             String type = f[6];
             Object expectedType = type.startsWith("regular") ? "file" : type.equals("directory") ? "directory"
                     : type.equals("symbolic link") ? "link" : type.equals("fifo") ? "fifo" : type.equals("socket")
