@@ -19,6 +19,7 @@
 //   readLink          readlink, the link's text as bytes
 //   unlink            unlink
 //   workingDirectory  getcwd
+//   realPath          realpath
 //
 // Names cross as byte arrays, never decoded: a name read from a directory
 // goes back to the system as the bytes it was read as.  A directory is a
@@ -476,6 +477,23 @@ JNIEXPORT jbyteArray JNICALL Java_com_kel_io_file_tool_CommandNatives_workingDir
         return nullptr;
     }
     return byte_array(env, directory, std::strlen(directory));
+}
+
+// byte[] realPath(byte[] path, int[] error)    realpath
+JNIEXPORT jbyteArray JNICALL Java_com_kel_io_file_tool_CommandNatives_realPath(JNIEnv *env, jclass, jbyteArray jpath,
+                                                                                jintArray error) {
+    const TraceScope trace("Java_com_kel_io_file_tool_CommandNatives_realPath");
+    const NameBytes path(env, jpath);
+    jint error_number = path.error();
+    if (error_number == 0) {
+        char resolved[PATH_MAX];
+        if (realpath(path.c_str(), resolved) != nullptr) {
+            return byte_array(env, resolved, std::strlen(resolved));
+        }
+        error_number = errno;
+    }
+    env->SetIntArrayRegion(error, 0, 1, &error_number);
+    return nullptr;
 }
 
 }  // extern "C"

@@ -138,4 +138,7 @@ final class CommandNatives {
 
     /** The working directory's absolute path, as the system has it; null with errno in error[0]. */
     static native byte[] workingDirectory(int[] error);
+
+    /** The absolute path of path with every link, "." and ".." resolved (realpath); null with errno in error[0]. */
+    static native byte[] realPath(byte[] path, int[] error);
 }

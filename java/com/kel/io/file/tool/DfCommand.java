@@ -9,8 +9,6 @@ import java.math.BigInteger;
 import java.nio.ByteBuffer;
 import java.nio.charset.CharacterCodingException;
 import java.nio.charset.StandardCharsets;
-import java.nio.file.InvalidPathException;
-import java.nio.file.Path;
 import java.util.ArrayList;
 import java.util.Arrays;
 import java.util.HashMap;
@@ -269,7 +267,7 @@ final class DfCommand extends Command {
                 try {
                     byte[] file = Names.bytes(path);
                     Row row = new Row(null, file);
-                    row.mount = mountOf(path, file, mounts);
+                    row.mount = mountOf(file, mounts);
                     // A device node that is mounted stands for the file system mounted from it.
                     int error = measure(row, row.mount.mountPoint() != UNKNOWN ? row.mount.mountPoint() : file);
                     if (error != 0) {
@@ -497,19 +495,16 @@ final class DfCommand extends Command {
      * a pseudo one), when that mount is of the path's device; else the last mount of that
      * device; else a mount of which only the place is unknown.
      */
-    static MountInfo.Mount mountOf(String path, byte[] file, List<MountInfo.Mount> mounts) throws IOException {
+    static MountInfo.Mount mountOf(byte[] file, List<MountInfo.Mount> mounts) throws IOException {
         long[] facts = new long[CommandNatives.FACTS];
         int error = CommandNatives.status(CommandNatives.WORKING_DIRECTORY, file, true, facts);
         if (error != 0) {
             throw new Failure.Error(error);
         }
-        byte[] resolved;
-        try {
-            resolved = Path.of(path).toRealPath().toString().getBytes(Names.CODESET);
-        } catch (InvalidPathException e) {
-            // A name the JDK cannot write in this codeset: its bytes, from the working directory.
-            resolved = file.length > 0 && file[0] == '/' ? file
-                    : Names.below(System.getProperty("user.dir").getBytes(Names.CODESET), file);
+        int[] failure = new int[1];
+        byte[] resolved = CommandNatives.realPath(file, failure);
+        if (resolved == null) {
+            throw new Failure.Error(failure[0]);
         }
         if ((facts[CommandNatives.MODE] & 0170000) == 0060000) {
             for (int i = mounts.size() - 1; i >= 0; i--) {
