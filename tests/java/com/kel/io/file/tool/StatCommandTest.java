@@ -39,6 +39,8 @@ class StatCommandTest {
         Fixtures.run("chown", "daemon:mail", owned.toString());
         Path nameless = Fixtures.file(dir, "nameless", 0644);
         Fixtures.run("chown", "4242:4243", nameless.toString());
+        Path far = Fixtures.file(dir, "far", 0644);
+        Fixtures.run("chown", "4294967294:4294967294", far.toString());
         Path link = Files.createSymbolicLink(dir.resolve("link"), Path.of("owned"));
         Fixtures.run("chown", "-h", "nobody:nogroup", link.toString());
         Path dangling = Files.createSymbolicLink(dir.resolve("dangling"), Path.of("nowhere/at all"));
@@ -46,7 +48,7 @@ class StatCommandTest {
         try (ServerSocketChannel socket = ServerSocketChannel.open(StandardProtocolFamily.UNIX)) {
             socket.bind(UnixDomainSocketAddress.of(dir.resolve("socket")));
         }
-        paths.addAll(List.of(owned.toString(), nameless.toString(), link.toString(), dangling.toString(),
+        paths.addAll(List.of(owned.toString(), nameless.toString(), far.toString(), link.toString(), dangling.toString(),
                 dir.resolve("fifo").toString(), dir.resolve("socket").toString()));
         Path quoted = Fixtures.file(dir, "it's here", 0644);
         Path spaced = Files.createSymbolicLink(dir.resolve("a link"), quoted.getFileName());
