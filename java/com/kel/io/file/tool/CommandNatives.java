@@ -5,8 +5,9 @@ import com.kel.io.file.NativeLibraryLoader;
 /**
  * The library's natives that the {@code ventrix} command needs beyond {@code UnixVentrix}: the
  * bytes a text crosses into, the bytes the process was started with, the platform's error
- * numbers, and the steps of walks that nobody can redirect, each relative to an open directory
- * and never following a symbolic link.
+ * numbers, the steps of walks that nobody can redirect, each relative to an open directory
+ * and never following a symbolic link, and the one call each other subcommand makes on a whole
+ * path (its status, a FIFO, a link made, read or removed, the working directory, a real path).
  *
  * <p>Names are byte arrays: the bytes of the system, never decoded on their way in or out. A
  * directory is a descriptor; a negative one stands for the working directory. Failures are
