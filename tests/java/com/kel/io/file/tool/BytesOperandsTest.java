@@ -18,10 +18,12 @@ import org.junit.jupiter.params.provider.ValueSource;
 
 /**
  * Every subcommand hands the system the bytes typed, side by side with GNU coreutils 9.1 on twin
- * fixtures, under C.UTF-8 and C: a trailing slash keeps its meaning (a directory, or nothing),
- * UTF-8 names work under C, a link's text is resolved and printed as its bytes, a taken name is
- * reported, and a format's bytes go out as they are. Each fixture holds a decoy beside each name
- * the JVM could read lossily: {@code x\357\277\275} (U+FFFD's bytes) beside {@code x\377}.
+ * fixtures, under C.UTF-8, C and zh_CN.GB18030: a trailing slash keeps its meaning (a directory,
+ * or nothing), UTF-8 names work under C, a link's text is resolved and printed as its bytes, a
+ * taken name is reported, and a format's bytes go out as they are (under zh_CN, where coreutils
+ * translates its words, the exit status and the files are compared). Each fixture holds a decoy
+ * beside each name the JVM could read lossily: {@code x\357\277\275} (U+FFFD's bytes) beside
+ * {@code x\377}.
  */
 class BytesOperandsTest {
 
@@ -73,7 +75,7 @@ class BytesOperandsTest {
 
     static Stream<Arguments> commandsInLocales() {
         List<Arguments> cases = new ArrayList<>();
-        for (String locale : new String[] {"C.UTF-8", "C"}) {
+        for (String locale : new String[] {"C.UTF-8", "C", "zh_CN.GB18030"}) {
             for (String command : COMMANDS) {
                 cases.add(Arguments.of(locale, command));
             }
@@ -106,8 +108,11 @@ class BytesOperandsTest {
         Gnu.Run gnuRun = TypedNamesTest.bash(locale, gnu, command);
         String both = "ours " + ourRun + "\nGNU " + gnuRun;
         assertEquals(gnuRun.status, ourRun.status, both);
-        // Absolute paths name each run's own fixture.
-        assertEquals(gnuRun.out, ourRun.out.replace(ours.toString(), gnu.toString()), both);
+        // Absolute paths name each run's own fixture. Under zh_CN coreutils translates its words
+        // (stat's %F, chown -c's lines): there the outcome and the files are compared.
+        if (!locale.startsWith("zh")) {
+            assertEquals(gnuRun.out, ourRun.out.replace(ours.toString(), gnu.toString()), both);
+        }
         assertEquals(listing(gnu), listing(ours), both);
         assertTrue(!ourRun.err.contains("Exception"), both);
     }
