@@ -4,7 +4,7 @@
 //
 //   nativeBytes       the bytes the string crossing makes of a text, or why it refuses it
 //   processArguments  the process's arguments as bytes (src/platform/process_arguments)
-//   errorNumber       the platform's value of an errno name
+//   errorNumber       the platform's value of an errno name (the library's one table)
 //   status            fstatat, a link itself unless asked to follow
 //   openDirectory     openat(O_DIRECTORY | O_NOFOLLOW), then fstat of what was opened
 //   readNames         the names of an open directory, as bytes (fdopendir on a copy)
@@ -13,6 +13,13 @@
 //   changeOwner       fchownat, AT_SYMLINK_NOFOLLOW unless asked to follow
 //   space             statfs: the file system's space and inodes, its sizes, id and type number
 //   user, loginGroup, group, userName, groupName    the user and group databases
+//   fileStatus        the library's whole status of a path (statx or fstatat)
+//   makeFifo          the library's FIFO: made with no bits, its mode set through a descriptor
+//   makeSymbolicLink  symlink
+//   readLink          readlink, the link's text as bytes
+//   unlink            unlink
+//   workingDirectory  getcwd
+//   realPath          realpath
 //
 // Names cross as byte arrays, never decoded: a name read from a directory
 // goes back to the system as the bytes it was read as.  A directory is a
@@ -25,12 +32,14 @@
 #include "core/byte_block.hpp"
 #include "core/descriptor.hpp"
 #include "core/frame.hpp"
+#include "errno_names.hpp"
 #include "filesystems.hpp"
 #include "mode_change.hpp"
 #include "ownership.hpp"
 #include "platform/entry_mode.hpp"
 #include "platform/filesystem_facts.hpp"
 #include "platform/process_arguments.hpp"
+#include "platform/status.hpp"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -140,46 +149,6 @@ void put_facts(JNIEnv *env, jlongArray facts, const struct stat &status) {
     env->SetLongArrayRegion(facts, 0, com_kel_io_file_tool_CommandNatives_FACTS, values);
 }
 
-// The errno names the command decides on or prints, with this platform's values.
-struct ErrorName {
-    const char *name;
-    int value;
-};
-
-constexpr ErrorName ERROR_NAMES[] = {
-    {"EPERM", EPERM},         {"ENOENT", ENOENT},     {"ESRCH", ESRCH},       {"EINTR", EINTR},
-    {"EIO", EIO},             {"ENXIO", ENXIO},       {"E2BIG", E2BIG},       {"ENOEXEC", ENOEXEC},
-    {"EBADF", EBADF},         {"ECHILD", ECHILD},     {"EAGAIN", EAGAIN},     {"ENOMEM", ENOMEM},
-    {"EACCES", EACCES},       {"EFAULT", EFAULT},     {"ENOTBLK", ENOTBLK},   {"EBUSY", EBUSY},
-    {"EEXIST", EEXIST},       {"EXDEV", EXDEV},       {"ENODEV", ENODEV},     {"ENOTDIR", ENOTDIR},
-    {"EISDIR", EISDIR},       {"EINVAL", EINVAL},     {"ENFILE", ENFILE},     {"EMFILE", EMFILE},
-    {"ENOTTY", ENOTTY},       {"ETXTBSY", ETXTBSY},   {"EFBIG", EFBIG},       {"ENOSPC", ENOSPC},
-    {"ESPIPE", ESPIPE},       {"EROFS", EROFS},       {"EMLINK", EMLINK},     {"EPIPE", EPIPE},
-    {"EDOM", EDOM},           {"ERANGE", ERANGE},     {"EDEADLK", EDEADLK},   {"ENAMETOOLONG", ENAMETOOLONG},
-    {"ENOLCK", ENOLCK},       {"ENOSYS", ENOSYS},     {"ENOTEMPTY", ENOTEMPTY}, {"ELOOP", ELOOP},
-    {"ENODATA", ENODATA},     {"EOVERFLOW", EOVERFLOW}, {"EILSEQ", EILSEQ},   {"EOPNOTSUPP", EOPNOTSUPP},
-    {"ESTALE", ESTALE},       {"EDQUOT", EDQUOT},
-};
-
-// The login group of uid in the user database; false when it has no record
-// for uid or the record does not fit the largest room.
-bool login_group_of(unsigned uid, unsigned &gid) {
-    LookupBuffer buffer;
-    struct passwd record = {};
-    for (;;) {
-        struct passwd *found = nullptr;
-        int result;
-        do {
-            result = getpwuid_r(static_cast<uid_t>(uid), &record, buffer.data(), buffer.size(), &found);
-        } while (result == EINTR);
-        if (found != nullptr) {
-            gid = found->pw_gid;
-            return true;
-        }
-        if (result != ERANGE || !buffer.grow()) return false;
-    }
-}
-
 }  // namespace
 }  // namespace ventrix
 
@@ -221,7 +190,7 @@ JNIEXPORT jint JNICALL Java_com_kel_io_file_tool_CommandNatives_errorNumber(JNIE
     const TraceScope trace("Java_com_kel_io_file_tool_CommandNatives_errorNumber");
     const NameBytes name(env, jname);
     if (name.error() != 0) return 0;
-    for (const ErrorName &known : ERROR_NAMES) {
+    for (const ErrnoName &known : ERRNO_NAMES) {
         if (std::strcmp(known.name, name.c_str()) == 0) return known.value;
     }
     return 0;
@@ -384,7 +353,10 @@ JNIEXPORT jlongArray JNICALL Java_com_kel_io_file_tool_CommandNatives_user(JNIEn
     LookupBuffer buffer;
     unsigned uid = 0;
     unsigned gid = 0;
-    if (name.error() != 0 || user_id(name.c_str(), buffer, uid) != Lookup::found || !login_group_of(uid, gid)) return nullptr;
+    if (name.error() != 0 || user_id(name.c_str(), buffer, uid) != Lookup::found ||
+        login_group(uid, buffer, gid) != Lookup::found) {
+        return nullptr;
+    }
     jlongArray ids = env->NewLongArray(2);
     if (ids != nullptr) {
         const jlong values[] = {static_cast<jlong>(uid), static_cast<jlong>(gid)};
@@ -396,8 +368,9 @@ JNIEXPORT jlongArray JNICALL Java_com_kel_io_file_tool_CommandNatives_user(JNIEn
 // long loginGroup(long uid)    getpwuid_r
 JNIEXPORT jlong JNICALL Java_com_kel_io_file_tool_CommandNatives_loginGroup(JNIEnv *, jclass, jlong uid) {
     const TraceScope trace("Java_com_kel_io_file_tool_CommandNatives_loginGroup");
+    LookupBuffer buffer;
     unsigned gid = 0;
-    return login_group_of(static_cast<unsigned>(uid), gid) ? static_cast<jlong>(gid) : -1;
+    return login_group(static_cast<unsigned>(uid), buffer, gid) == Lookup::found ? static_cast<jlong>(gid) : -1;
 }
 
 // long group(byte[] name)    getgrnam_r
@@ -423,6 +396,115 @@ JNIEXPORT jbyteArray JNICALL Java_com_kel_io_file_tool_CommandNatives_groupName(
     LookupBuffer buffer;
     const char *name = nullptr;
     return group_name(static_cast<unsigned>(gid), buffer, name) == Lookup::found ? byte_array(env, name, std::strlen(name)) : nullptr;
+}
+
+}  // extern "C"
+
+// The natives below take whole paths as the bytes typed or read, the one
+// route by which an operand reaches the system: the path goes to the call as
+// it is, a trailing slash included, which the system then takes as saying
+// "a directory" (stat of "file/" is ENOTDIR, of "link/" the directory).
+
+extern "C" {
+
+// int fileStatus(byte[] path, boolean follow, long[] slots)    the library's status (statx or fstatat)
+JNIEXPORT jint JNICALL Java_com_kel_io_file_tool_CommandNatives_fileStatus(JNIEnv *env, jclass, jbyteArray jpath,
+                                                                            jboolean follow, jlongArray slots) {
+    const TraceScope trace("Java_com_kel_io_file_tool_CommandNatives_fileStatus");
+    const NameBytes path(env, jpath);
+    if (path.error() != 0) return path.error();
+    if (general_trace_on()) Ventrix_log("STATing file: [%s]\n", path.c_str());
+    std::int64_t status[STATUS_SLOTS];
+    if (retry_on_eintr(read_file_status, path.c_str(), follow == JNI_TRUE, status) != 0) return errno;
+    env->SetLongArrayRegion(slots, 0, STATUS_SLOTS, reinterpret_cast<const jlong *>(status));
+    return 0;
+}
+
+// int makeFifo(byte[] path, int mode)    mkfifo(path, 0); the mode set through a descriptor
+JNIEXPORT jint JNICALL Java_com_kel_io_file_tool_CommandNatives_makeFifo(JNIEnv *env, jclass, jbyteArray jpath,
+                                                                          jint mode) {
+    const TraceScope trace("Java_com_kel_io_file_tool_CommandNatives_makeFifo");
+    const NameBytes path(env, jpath);
+    if (path.error() != 0) return path.error();
+    const mode_t bits = static_cast<mode_t>(mode) & 07777;
+    if (general_trace_on()) Ventrix_log("Creating FIFO: [%s] with mode: [0x%x]\n", path.c_str(), static_cast<unsigned>(bits));
+    return make_fifo(path.c_str(), bits) == 0 ? 0 : errno;
+}
+
+// int makeSymbolicLink(byte[] target, byte[] link)    symlink
+JNIEXPORT jint JNICALL Java_com_kel_io_file_tool_CommandNatives_makeSymbolicLink(JNIEnv *env, jclass,
+                                                                                  jbyteArray jtarget,
+                                                                                  jbyteArray jlink) {
+    const TraceScope trace("Java_com_kel_io_file_tool_CommandNatives_makeSymbolicLink");
+    const NameBytes target(env, jtarget);
+    if (target.error() != 0) return target.error();
+    const NameBytes link(env, jlink);
+    if (link.error() != 0) return link.error();
+    if (general_trace_on()) Ventrix_log("Creating link: [%s] to: [%s]\n", link.c_str(), target.c_str());
+    return retry_on_eintr(symlink, target.c_str(), link.c_str()) == 0 ? 0 : errno;
+}
+
+// byte[] readLink(byte[] path, int[] error)    readlink, its text as bytes
+JNIEXPORT jbyteArray JNICALL Java_com_kel_io_file_tool_CommandNatives_readLink(JNIEnv *env, jclass, jbyteArray jpath,
+                                                                                jintArray error) {
+    const TraceScope trace("Java_com_kel_io_file_tool_CommandNatives_readLink");
+    const NameBytes path(env, jpath);
+    jint error_number = path.error();
+    if (error_number == 0) {
+        if (general_trace_on()) Ventrix_log("Reading link: [%s]\n", path.c_str());
+        // A link's text is at most PATH_MAX bytes on every system the
+        // library runs on; one byte more tells a longer one apart.
+        char text[PATH_MAX + 1];
+        const ssize_t length = retry_on_eintr(readlink, path.c_str(), text, sizeof text);
+        if (length < 0) {
+            error_number = errno;
+        } else if (static_cast<std::size_t>(length) >= sizeof text) {
+            error_number = ENAMETOOLONG;
+        } else {
+            return byte_array(env, text, static_cast<std::size_t>(length));
+        }
+    }
+    env->SetIntArrayRegion(error, 0, 1, &error_number);
+    return nullptr;
+}
+
+// int unlink(byte[] path)    unlink
+JNIEXPORT jint JNICALL Java_com_kel_io_file_tool_CommandNatives_unlink(JNIEnv *env, jclass, jbyteArray jpath) {
+    const TraceScope trace("Java_com_kel_io_file_tool_CommandNatives_unlink");
+    const NameBytes path(env, jpath);
+    if (path.error() != 0) return path.error();
+    if (general_trace_on()) Ventrix_log("Removing: [%s]\n", path.c_str());
+    return retry_on_eintr(::unlink, path.c_str()) == 0 ? 0 : errno;
+}
+
+// byte[] workingDirectory(int[] error)    getcwd
+JNIEXPORT jbyteArray JNICALL Java_com_kel_io_file_tool_CommandNatives_workingDirectory(JNIEnv *env, jclass,
+                                                                                        jintArray error) {
+    const TraceScope trace("Java_com_kel_io_file_tool_CommandNatives_workingDirectory");
+    char directory[PATH_MAX];
+    if (getcwd(directory, sizeof directory) == nullptr) {
+        const jint error_number = errno;
+        env->SetIntArrayRegion(error, 0, 1, &error_number);
+        return nullptr;
+    }
+    return byte_array(env, directory, std::strlen(directory));
+}
+
+// byte[] realPath(byte[] path, int[] error)    realpath
+JNIEXPORT jbyteArray JNICALL Java_com_kel_io_file_tool_CommandNatives_realPath(JNIEnv *env, jclass, jbyteArray jpath,
+                                                                                jintArray error) {
+    const TraceScope trace("Java_com_kel_io_file_tool_CommandNatives_realPath");
+    const NameBytes path(env, jpath);
+    jint error_number = path.error();
+    if (error_number == 0) {
+        char resolved[PATH_MAX];
+        if (realpath(path.c_str(), resolved) != nullptr) {
+            return byte_array(env, resolved, std::strlen(resolved));
+        }
+        error_number = errno;
+    }
+    env->SetIntArrayRegion(error, 0, 1, &error_number);
+    return nullptr;
 }
 
 }  // extern "C"

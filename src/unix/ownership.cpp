@@ -120,6 +120,14 @@ Lookup group_name(unsigned gid, LookupBuffer &buffer, const char *&name) {
     return outcome;
 }
 
+Lookup login_group(unsigned uid, LookupBuffer &buffer, unsigned &gid) {
+    struct passwd record = {};
+    struct passwd *found = nullptr;
+    const Lookup outcome = look_up(getpwuid_r, static_cast<uid_t>(uid), record, buffer, found);
+    if (outcome == Lookup::found) gid = found->pw_gid;
+    return outcome;
+}
+
 Lookup user_id(const char *name, LookupBuffer &buffer, unsigned &uid) {
     struct passwd record = {};
     struct passwd *found = nullptr;

@@ -74,6 +74,8 @@ Lookup user_name(unsigned uid, LookupBuffer &buffer, const char *&name);
 Lookup group_name(unsigned gid, LookupBuffer &buffer, const char *&name);
 
 // The id of a user or group name, in uid or gid.
+// The login group of uid: the group of its record in the user database.
+Lookup login_group(unsigned uid, LookupBuffer &buffer, unsigned &gid);
 Lookup user_id(const char *name, LookupBuffer &buffer, unsigned &uid);
 Lookup group_id(const char *name, LookupBuffer &buffer, unsigned &gid);
 

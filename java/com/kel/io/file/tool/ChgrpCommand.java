@@ -18,7 +18,7 @@ final class ChgrpCommand extends Command {
 
     @Override
     String usage() {
-        return "chgrp [-Rchv] GROUP PATH...";
+        return "chgrp [-Rchv] (GROUP | --reference=RFILE) PATH...";
     }
 
     @Override
@@ -35,6 +35,18 @@ final class ChgrpCommand extends Command {
 
     @Override
     int run(Options options, PrintStream out, PrintStream err) throws Options.UsageException {
+        if (options.value("reference") != null) {
+            requireOperands(options, 1);
+            long[] facts;
+            try {
+                facts = Ownership.reference(options);
+            } catch (IOException e) {
+                err.println("ventrix: " + e.getMessage());
+                return FAILED;
+            }
+            return Ownership.change(options.operands, Ownership.UNCHANGED, facts[CommandNatives.GID], options, true,
+                    out, err);
+        }
         requireOperands(options, 2);
         String group = options.operands.get(0);
         long gid = Ownership.UNCHANGED;
@@ -48,6 +60,6 @@ final class ChgrpCommand extends Command {
             return FAILED;
         }
         return Ownership.change(options.operands.subList(1, options.operands.size()), Ownership.UNCHANGED, gid,
-                options, true, out, err);
+                null, group.isEmpty() ? null : group, options, true, out, err);
     }
 }

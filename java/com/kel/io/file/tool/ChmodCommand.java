@@ -1,9 +1,8 @@
 package com.kel.io.file.tool;
 
+import com.kel.io.file.UnixFiles;
 import java.io.IOException;
 import java.io.PrintStream;
-import java.nio.file.Files;
-import java.nio.file.Path;
 import java.util.ArrayList;
 import java.util.List;
 
@@ -23,7 +22,7 @@ final class ChmodCommand extends Command {
 
     @Override
     String usage() {
-        return "chmod [-Rcv] MODE PATH...";
+        return "chmod [-Rcv] (MODE | --reference=RFILE) PATH...";
     }
 
     @Override
@@ -38,7 +37,8 @@ final class ChmodCommand extends Command {
 
     @Override
     List<Options.Option> options() {
-        return List.of(Options.flag('R', "recursive"), Options.flag('c', "changes"), Options.flag('v', "verbose"));
+        return List.of(Options.flag('R', "recursive"), Options.flag('c', "changes"), Options.flag('v', "verbose"),
+                Options.required('\0', "reference"));
     }
 
     /** {@code -w}, {@code -644}, {@code -u+x}: a mode, as GNU chmod takes it. */
@@ -54,7 +54,19 @@ final class ChmodCommand extends Command {
         // A mode given where an option could stand is read as GNU chmod reads it: all of them
         // joined by commas, and a result that the umask made different from it is reported.
         boolean diagnoseSurprises = !options.dashed.isEmpty();
-        if (diagnoseSurprises) {
+        int[] reference = null;
+        if (options.value("reference") != null) {
+            // RFILE's twelve mode bits, set as they are (a directory's set-ID bits too).
+            try {
+                long[] facts = Ownership.reference(options);
+                reference = new int[] {(int) facts[CommandNatives.MODE] & ModeOperand.ALL};
+            } catch (IOException e) {
+                err.println("ventrix: " + e.getMessage());
+                return FAILED;
+            }
+            mode = null;
+            requireOperands(options, 1);
+        } else if (diagnoseSurprises) {
             mode = String.join(",", options.dashed);
             for (String dashed : options.dashed) {
                 paths.remove(dashed);
@@ -68,11 +80,12 @@ final class ChmodCommand extends Command {
         }
         ModeOperand operand;
         try {
-            operand = ModeOperand.parse(mode);
+            operand = reference != null ? null : ModeOperand.parse(mode);
         } catch (IllegalArgumentException e) {
             throw new Options.UsageException(e.getMessage());
         }
-        int umask = operand.needsUmask() || diagnoseSurprises ? currentUmask() : 0;
+        int umask = operand != null && (operand.needsUmask() || diagnoseSurprises) ? currentUmask() : 0;
+        int[] fixed = reference;
         boolean verbose = options.has("verbose");
         boolean changes = options.has("changes");
         int status = OK;
@@ -89,7 +102,7 @@ final class ChmodCommand extends Command {
                     return;
                 }
                 int from = file.mode() & ModeOperand.ALL;
-                int to = operand.apply(from, file.isDirectory(), umask);
+                int to = fixed != null ? fixed[0] : operand.apply(from, file.isDirectory(), umask);
                 if (to != from) {
                     int result = CommandNatives.changeMode(file.directory, file.name, to);
                     if (result == CommandNatives.SYMBOLIC_LINK) {
@@ -108,7 +121,7 @@ final class ChmodCommand extends Command {
                             ? "mode of " + quoted + " changed from " + shown(from) + " to " + shown(to)
                             : "mode of " + quoted + " retained as " + shown(from));
                 }
-                int naive = operand.apply(from, file.isDirectory(), 0);
+                int naive = fixed != null ? to : operand.apply(from, file.isDirectory(), 0);
                 if (diagnoseSurprises && (to & ~naive) != 0) {
                     throw new Failure.Error("new permissions are " + Modes.symbolic(to) + ", not " + Modes.symbolic(naive));
                 }
@@ -123,19 +136,14 @@ final class ChmodCommand extends Command {
     }
 
     /**
-     * The process's umask, which Java cannot ask for directly: Linux shows it in
-     * /proc/self/status. Where it cannot be read, 0: a clause without classes acts on all bits.
+     * The process's umask, as the Path API reads it (without changing it where the system
+     * tells it). Where it cannot be read, 0: a clause without classes acts on all bits.
      */
     static int currentUmask() {
         try {
-            for (String line : Files.readAllLines(Path.of("/proc/self/status"))) {
-                if (line.startsWith("Umask:")) {
-                    return Integer.parseInt(line.substring(6).trim(), 8) & 0777;
-                }
-            }
-        } catch (IOException | NumberFormatException e) {
-            // fall through: no umask known
+            return UnixFiles.umask().bits();
+        } catch (IOException e) {
+            return 0;
         }
-        return 0;
     }
 }

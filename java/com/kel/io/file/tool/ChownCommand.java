@@ -21,13 +21,14 @@ final class ChownCommand extends Command {
 
     @Override
     String usage() {
-        return "chown [-Rchv] [USER][:[GROUP]] PATH...";
+        return "chown [-Rchv] ([USER][:[GROUP]] | --reference=RFILE) PATH...";
     }
 
     @Override
     String help() {
         return "Gives each PATH to USER and, after ':', to GROUP (names or decimal ids); USER: means the user's\n"
-                + "login group. A symbolic link's target changes (with -h, the link itself).\n" + Ownership.OPTIONS_HELP;
+                + "login group; with --reference=RFILE, RFILE's owner and group. A symbolic link's target changes\n"
+                + "(with -h, the link itself).\n" + Ownership.OPTIONS_HELP;
     }
 
     @Override
@@ -37,6 +38,18 @@ final class ChownCommand extends Command {
 
     @Override
     int run(Options options, PrintStream out, PrintStream err) throws Options.UsageException {
+        if (options.value("reference") != null) {
+            requireOperands(options, 1);
+            long[] facts;
+            try {
+                facts = Ownership.reference(options);
+            } catch (IOException e) {
+                err.println("ventrix: " + e.getMessage());
+                return FAILED;
+            }
+            return Ownership.change(options.operands, facts[CommandNatives.UID], facts[CommandNatives.GID], options,
+                    false, out, err);
+        }
         requireOperands(options, 2);
         String owners = options.operands.get(0);
         int colon = owners.indexOf(':');
@@ -71,7 +84,8 @@ final class ChownCommand extends Command {
             report(err, owners, e);
             return FAILED;
         }
-        return Ownership.change(options.operands.subList(1, options.operands.size()), uid, gid, options, false, out,
-                err);
+        // A user alone is shown by -v and -c as typed (65534, not its name), as GNU shows it.
+        return Ownership.change(options.operands.subList(1, options.operands.size()), uid, gid,
+                colon < 0 ? user : null, null, options, false, out, err);
     }
 }

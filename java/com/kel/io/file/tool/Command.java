@@ -7,13 +7,15 @@ import java.util.List;
 
 /**
  * One subcommand of the {@code ventrix} command: its options, its help, and its work. Exit
- * statuses: 0 when everything succeeded, 1 when an operand failed, 2 on a usage error.
+ * statuses, as GNU's tools give them: 0 when everything succeeded, 1 when an operand failed or
+ * on a usage error. ({@code ventrix} itself exits 2 without a subcommand it knows or without its
+ * library: {@link Ventrix#NO_COMMAND}.)
  */
 abstract class Command {
 
     static final int OK = 0;
     static final int FAILED = 1;
-    static final int USAGE = 2;
+    static final int USAGE = 1;
 
     /** The subcommand's name, {@code chmod}. */
     abstract String name();

@@ -5,8 +5,9 @@ import com.kel.io.file.NativeLibraryLoader;
 /**
  * The library's natives that the {@code ventrix} command needs beyond {@code UnixVentrix}: the
  * bytes a text crosses into, the bytes the process was started with, the platform's error
- * numbers, and the steps of walks that nobody can redirect, each relative to an open directory
- * and never following a symbolic link.
+ * numbers, the steps of walks that nobody can redirect, each relative to an open directory
+ * and never following a symbolic link, and the one call each other subcommand makes on a whole
+ * path (its status, a FIFO, a link made, read or removed, the working directory, a real path).
  *
  * <p>Names are byte arrays: the bytes of the system, never decoded on their way in or out. A
  * directory is a descriptor; a negative one stands for the working directory. Failures are
@@ -113,4 +114,32 @@ final class CommandNatives {
 
     /** The group database's name for gid; null when it has none. */
     static native byte[] groupName(long gid);
+
+    /** The length of the slots array of {@link #fileStatus}: the library's status layout, as {@code UnixStatus} reads it. */
+    static final int STATUS_SLOTS = 25;
+
+    /**
+     * The library's whole status of path (of a link itself unless follow) into slots, in the
+     * layout of the Path API's status; 0 or errno. The path goes to the system as it is: a
+     * trailing slash asks for a directory.
+     */
+    static native int fileStatus(byte[] path, boolean follow, long[] slots);
+
+    /** Makes a FIFO at path with mode, the umask not applied, as the Path API makes one; 0 or errno. */
+    static native int makeFifo(byte[] path, int mode);
+
+    /** Makes a symbolic link at link holding target; 0 or errno. */
+    static native int makeSymbolicLink(byte[] target, byte[] link);
+
+    /** The text of the symbolic link path, as bytes; null with errno in error[0]. */
+    static native byte[] readLink(byte[] path, int[] error);
+
+    /** Removes the name path (never a directory); 0 or errno. */
+    static native int unlink(byte[] path);
+
+    /** The working directory's absolute path, as the system has it; null with errno in error[0]. */
+    static native byte[] workingDirectory(int[] error);
+
+    /** The absolute path of path with every link, "." and ".." resolved (realpath); null with errno in error[0]. */
+    static native byte[] realPath(byte[] path, int[] error);
 }

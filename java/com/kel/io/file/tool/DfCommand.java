@@ -9,8 +9,6 @@ import java.math.BigInteger;
 import java.nio.ByteBuffer;
 import java.nio.charset.CharacterCodingException;
 import java.nio.charset.StandardCharsets;
-import java.nio.file.InvalidPathException;
-import java.nio.file.Path;
 import java.util.ArrayList;
 import java.util.Arrays;
 import java.util.HashMap;
@@ -54,7 +52,7 @@ final class DfCommand extends Command {
 
     @Override
     String usage() {
-        return "df [-ahilPT] [-t TYPE] [-x TYPE] [--output[=FIELDS]] [--total] [--json] [PATH...]";
+        return "df [-ahHikPT] [-B SIZE] [-t TYPE] [-x TYPE] [--output[=FIELDS]] [--total] [--json] [PATH...]";
     }
 
     @Override
@@ -62,7 +60,11 @@ final class DfCommand extends Command {
         return "Shows the size, used and available space of every mounted file system, or of the one holding\n"
                 + "each PATH, as df does (sizes in 1024-byte blocks, rounded up).\n"
                 + "  -a, --all             also pseudo, empty and repeated file systems\n"
+                + "  -B, --block-size=SIZE sizes in units of SIZE (4096, 1M = 1048576, 1MB = 1000000,\n"
+                + "                        K alone: 1024 with the unit written after each figure)\n"
                 + "  -h, --human-readable  sizes in powers of 1024 (1.5K, 252G)\n"
+                + "  -H, --si              sizes in powers of 1000 (1.6k, 271G)\n"
+                + "  -k                    sizes in 1024-byte blocks (the default)\n"
                 + "  -i, --inodes          the inodes instead of the blocks\n"
                 + "  -l, --local           only local file systems\n"
                 + "  -P, --portability     the POSIX layout\n"
@@ -80,7 +82,8 @@ final class DfCommand extends Command {
 
     @Override
     List<Options.Option> options() {
-        return List.of(Options.flag('a', "all"), Options.flag('h', "human-readable"), Options.flag('i', "inodes"),
+        return List.of(Options.flag('a', "all"), Options.flag('h', "human-readable"), Options.flag('H', "si"),
+                Options.flag('k', "kibibytes"), Options.required('B', "block-size"), Options.flag('i', "inodes"),
                 Options.flag('l', "local"), Options.flag('P', "portability"), Options.required('t', "type"),
                 Options.flag('T', "print-type"), Options.required('x', "exclude-type"), Options.valued("output"),
                 Options.flag('\0', "total"), Options.flag('\0', "json"));
@@ -102,6 +105,8 @@ final class DfCommand extends Command {
         long avail;
         long inodes;
         long inodesFree;
+        /** A file system mounted over by another at the same place: its figures are not to be had. */
+        boolean hidden;
 
         Row(MountInfo.Mount mount, byte[] file) {
             this.mount = mount;
@@ -147,9 +152,79 @@ final class DfCommand extends Command {
         }
     }
 
+    /**
+     * How figures are written: with -h (powers of 1024) or -H (of 1000) scaled to fit, else in
+     * blocks of size bytes, rounded up, with the unit after each figure when SIZE was a unit
+     * alone ({@code -BK}). The last of -h, -H, -B and -k given decides, as df takes them.
+     */
+    record Units(boolean human, int base, long size, String suffix) {
+        static final Units KIBIBYTES = new Units(false, 1024, 1024, "");
+
+        static Units of(Options options) throws Options.UsageException {
+            String last = options.last("human-readable", "si", "block-size", "kibibytes");
+            if (last == null || last.equals("kibibytes")) {
+                return KIBIBYTES;
+            }
+            if (!last.equals("block-size")) {
+                return new Units(true, last.equals("si") ? 1000 : 1024, 1, "");
+            }
+            String text = options.value("block-size");
+            int digits = 0;
+            while (digits < text.length() && text.charAt(digits) >= '0' && text.charAt(digits) <= '9') {
+                digits++;
+            }
+            String unit = text.substring(digits);
+            int power = unit.isEmpty() ? 0 : "KMGTPE".indexOf(Character.toUpperCase(unit.charAt(0))) + 1;
+            String rest = unit.isEmpty() ? "" : unit.substring(1);
+            boolean known = unit.isEmpty() || (power > 0 && (unit.charAt(0) != 'k' || power == 1)
+                    && (rest.isEmpty() || rest.equals("B") || rest.equals("iB")));
+            BigInteger size;
+            try {
+                size = (digits == 0 ? BigInteger.ONE : new BigInteger(text.substring(0, digits)))
+                        .multiply(BigInteger.valueOf(rest.equals("B") ? 1000 : 1024).pow(power));
+            } catch (NumberFormatException e) {
+                size = BigInteger.ZERO;
+            }
+            if (!known || (digits == 0 && unit.isEmpty()) || size.signum() <= 0 || size.bitLength() > 62) {
+                throw new Options.UsageException("invalid -B argument '" + text + "'");
+            }
+            String suffix = digits == 0 ? (power == 1 && rest.equals("B") ? "kB" : unit.charAt(0) == 'k' ? "K" + rest : unit) : "";
+            return new Units(false, 1024, size.longValueExact(), suffix);
+        }
+
+        /** The caption of the size column: {@code 1K-blocks}, {@code 4K-blocks}, {@code 1kB-blocks}, with -P {@code 1024-blocks}. */
+        String caption(boolean posix) {
+            if (posix) {
+                return size + "-blocks";
+            }
+            // The base that writes the size exactly with the larger unit, as df's caption prefers it.
+            long q1000 = size;
+            long q1024 = size;
+            boolean by1000;
+            boolean by1024;
+            do {
+                by1000 = q1000 % 1000 == 0;
+                q1000 /= 1000;
+                by1024 = q1024 % 1024 == 0;
+                q1024 /= 1024;
+            } while (by1000 && by1024);
+            int base = by1024 && !by1000 ? 1024 : 1000;
+            long value = size;
+            int power = 0;
+            while (value % base == 0 && power < 6) {
+                value /= base;
+                power++;
+            }
+            String unit = power == 0 ? "B" : base == 1024 ? String.valueOf("KMGTPE".charAt(power - 1))
+                    : "kMGTPE".charAt(power - 1) + "B";
+            return value + unit + "-blocks";
+        }
+    }
+
     @Override
     int run(Options options, PrintStream out, PrintStream err) throws Options.UsageException {
-        Layout layout = layout(options);
+        Units units = Units.of(options);
+        Layout layout = layout(options, units);
         List<String> fields = fields(options, layout);
         boolean all = options.has("all");
         Selection selection = new Selection(options);
@@ -175,6 +250,7 @@ final class DfCommand extends Command {
                 }
                 Row row = new Row(mount, null);
                 int error = measure(row, mount.mountPoint());
+                row.hidden = error == 0 && hidden(mount, mounts);
                 if (error == Failure.EACCES) {
                     continue; // as df: a file system the user may not reach is passed over
                 } else if (error != 0) {
@@ -191,7 +267,7 @@ final class DfCommand extends Command {
                 try {
                     byte[] file = Names.bytes(path);
                     Row row = new Row(null, file);
-                    row.mount = mountOf(path, file, mounts);
+                    row.mount = mountOf(file, mounts);
                     // A device node that is mounted stands for the file system mounted from it.
                     int error = measure(row, row.mount.mountPoint() != UNKNOWN ? row.mount.mountPoint() : file);
                     if (error != 0) {
@@ -220,7 +296,7 @@ final class DfCommand extends Command {
                 out.println(json(row));
             }
         } else {
-            print(rows, fields, options.has("human-readable"), layout, out);
+            print(rows, fields, units, layout, out);
         }
         return status;
     }
@@ -246,7 +322,7 @@ final class DfCommand extends Command {
      * Which header df writes: that of --output or -i (which exclude each other and -P), else
      * with -h human-readable captions, else with -P the POSIX ones, else the default.
      */
-    private static Layout layout(Options options) throws Options.UsageException {
+    private static Layout layout(Options options, Units units) throws Options.UsageException {
         boolean output = options.value("output") != null;
         if (output && options.has("inodes")) {
             throw new Options.UsageException("options -i and --output are mutually exclusive");
@@ -258,7 +334,7 @@ final class DfCommand extends Command {
             throw new Options.UsageException("options -T and --output are mutually exclusive");
         }
         return output ? Layout.OUTPUT : options.has("inodes") ? Layout.INODES
-                : options.has("human-readable") ? Layout.HUMAN
+                : units.human() ? Layout.HUMAN
                 : options.has("portability") ? Layout.POSIX : Layout.DEFAULT;
     }
 
@@ -312,6 +388,9 @@ final class DfCommand extends Command {
         byte[] total = "total".getBytes(StandardCharsets.US_ASCII);
         Row sum = new Row(new MountInfo.Mount("", dash, sourceShown ? dash : total, "", "-", total), dash);
         for (Row row : rows) {
+            if (row.hidden) {
+                continue;
+            }
             sum.size += row.size;
             sum.used += row.used;
             sum.avail += row.avail;
@@ -366,6 +445,25 @@ final class DfCommand extends Command {
     }
 
     /**
+     * Whether another file system, mounted on top of this one at its place, answers for it, as
+     * df tells: the place shows another device, and the mount of that device has another source
+     * (a file system mounted again from the same source is shown with the figures the place
+     * gives). df shows the figures and type of such a mount as "-" and sums nothing of it.
+     */
+    private static boolean hidden(MountInfo.Mount mount, List<MountInfo.Mount> mounts) {
+        String seen = mount.device().isEmpty() ? null : deviceAt(mount.mountPoint());
+        if (seen == null || seen.equals(mount.device())) {
+            return false;
+        }
+        for (int i = mounts.size() - 1; i >= 0; i--) {
+            if (mounts.get(i).device().equals(seen)) {
+                return !Arrays.equals(mounts.get(i).source(), mount.source());
+            }
+        }
+        return true;
+    }
+
+    /**
      * The device of the file system seen at a mount point, as df reads it (a mount hidden under
      * a later one at the same place has the later one's); null when it cannot be read.
      */
@@ -397,19 +495,16 @@ final class DfCommand extends Command {
      * a pseudo one), when that mount is of the path's device; else the last mount of that
      * device; else a mount of which only the place is unknown.
      */
-    static MountInfo.Mount mountOf(String path, byte[] file, List<MountInfo.Mount> mounts) throws IOException {
+    static MountInfo.Mount mountOf(byte[] file, List<MountInfo.Mount> mounts) throws IOException {
         long[] facts = new long[CommandNatives.FACTS];
         int error = CommandNatives.status(CommandNatives.WORKING_DIRECTORY, file, true, facts);
         if (error != 0) {
             throw new Failure.Error(error);
         }
-        byte[] resolved;
-        try {
-            resolved = Path.of(path).toRealPath().toString().getBytes(Names.CODESET);
-        } catch (InvalidPathException e) {
-            // A name the JDK cannot write in this codeset: its bytes, from the working directory.
-            resolved = file.length > 0 && file[0] == '/' ? file
-                    : Names.below(System.getProperty("user.dir").getBytes(Names.CODESET), file);
+        int[] failure = new int[1];
+        byte[] resolved = CommandNatives.realPath(file, failure);
+        if (resolved == null) {
+            throw new Failure.Error(failure[0]);
         }
         if ((facts[CommandNatives.MODE] & 0170000) == 0060000) {
             for (int i = mounts.size() - 1; i >= 0; i--) {
@@ -449,12 +544,13 @@ final class DfCommand extends Command {
     }
 
     private static String json(Row row) {
-        String pcent = usePercent(row.used, row.avail);
-        String inodesPcent = usePercent(row.inodes - row.inodesFree, row.inodesFree);
+        String pcent = row.hidden ? null : usePercent(row.used, row.avail);
+        String inodesPcent = row.hidden ? null : usePercent(row.inodes - row.inodesFree, row.inodesFree);
         return new Json().put("source", Names.text(row.mount.source())).put("type", row.mount.type())
-                .put("size", row.size).put("used", row.used).put("avail", row.avail).putNumber("usePercent", pcent)
-                .put("inodes", row.inodes).put("inodesUsed", row.inodes - row.inodesFree)
-                .put("inodesFree", row.inodesFree).putNumber("inodesUsePercent", inodesPcent)
+                .putNumber("size", known(row, row.size)).putNumber("used", known(row, row.used))
+                .putNumber("avail", known(row, row.avail)).putNumber("usePercent", pcent)
+                .putNumber("inodes", known(row, row.inodes)).putNumber("inodesUsed", known(row, row.inodes - row.inodesFree))
+                .putNumber("inodesFree", known(row, row.inodesFree)).putNumber("inodesUsePercent", inodesPcent)
                 .put("file", row.file != null ? Names.text(row.file) : null)
                 .put("mountPoint", Names.text(row.mount.mountPoint())).toString();
     }
@@ -464,17 +560,22 @@ final class DfCommand extends Command {
      * Names are written as their bytes, a control character as {@code ?} (df 9.1's way: a
      * newline in a mount point never splits a row).
      */
-    private static void print(List<Row> rows, List<String> fields, boolean human, Layout layout, PrintStream out) {
+    /** A figure's digits, null (JSON's null) for a file system mounted over. */
+    private static String known(Row row, long figure) {
+        return row.hidden ? null : Long.toString(figure);
+    }
+
+    private static void print(List<Row> rows, List<String> fields, Units units, Layout layout, PrintStream out) {
         List<byte[][]> table = new ArrayList<>();
         byte[][] header = new byte[fields.size()][];
         for (int i = 0; i < header.length; i++) {
-            header[i] = header(fields.get(i), human, layout).getBytes(StandardCharsets.US_ASCII);
+            header[i] = header(fields.get(i), units, layout).getBytes(StandardCharsets.US_ASCII);
         }
         table.add(header);
         for (Row row : rows) {
             byte[][] cells = new byte[fields.size()][];
             for (int i = 0; i < cells.length; i++) {
-                cells[i] = cell(row, fields.get(i), human);
+                cells[i] = cell(row, fields.get(i), units);
             }
             table.add(cells);
         }
@@ -527,7 +628,7 @@ final class DfCommand extends Command {
         }
     }
 
-    private static String header(String field, boolean human, Layout layout) {
+    private static String header(String field, Units units, Layout layout) {
         switch (field) {
             case "source": return "Filesystem";
             case "fstype": return "Type";
@@ -535,7 +636,7 @@ final class DfCommand extends Command {
             case "iused": return "IUsed";
             case "iavail": return "IFree";
             case "ipcent": return "IUse%";
-            case "size": return layout == Layout.POSIX ? "1024-blocks" : human ? "Size" : "1K-blocks";
+            case "size": return units.human() ? "Size" : units.caption(layout == Layout.POSIX);
             case "used": return "Used";
             case "avail": return layout == Layout.DEFAULT || layout == Layout.POSIX ? "Available" : "Avail";
             case "pcent": return layout == Layout.POSIX ? "Capacity" : "Use%";
@@ -553,24 +654,24 @@ final class DfCommand extends Command {
         }
     }
 
-    private static byte[] cell(Row row, String field, boolean human) {
+    private static byte[] cell(Row row, String field, Units units) {
         switch (field) {
             case "source": return shown(row.mount.source());
-            case "fstype": return shown(row.mount.type().getBytes(StandardCharsets.UTF_8));
+            case "fstype": return row.hidden ? UNKNOWN : shown(row.mount.type().getBytes(StandardCharsets.UTF_8));
             case "file": return row.file != null ? shown(row.file) : UNKNOWN;
             case "target": return shown(row.mount.mountPoint());
-            default: return figure(row, field, human).getBytes(StandardCharsets.US_ASCII);
+            default: return (row.hidden ? "-" : figure(row, field, units)).getBytes(StandardCharsets.US_ASCII);
         }
     }
 
-    private static String figure(Row row, String field, boolean human) {
+    private static String figure(Row row, String field, Units units) {
         switch (field) {
-            case "size": return amount(row.size, human);
-            case "used": return amount(row.used, human);
-            case "avail": return amount(row.avail, human);
-            case "itotal": return count(row.inodes, human);
-            case "iused": return count(row.inodes - row.inodesFree, human);
-            case "iavail": return count(row.inodesFree, human);
+            case "size": return amount(row.size, units);
+            case "used": return amount(row.used, units);
+            case "avail": return amount(row.avail, units);
+            case "itotal": return count(row.inodes, units);
+            case "iused": return count(row.inodes - row.inodesFree, units);
+            case "iavail": return count(row.inodesFree, units);
             case "ipcent": return percent(usePercent(row.inodes - row.inodesFree, row.inodesFree));
             default: return percent(usePercent(row.used, row.avail));
         }
@@ -581,8 +682,8 @@ final class DfCommand extends Command {
     }
 
     /** An inode count as df prints it: all digits, or with -h as sizes are rounded, without a unit of bytes. */
-    static String count(long inodes, boolean human) {
-        return human ? humanReadable(inodes) : Long.toString(inodes);
+    static String count(long inodes, Units units) {
+        return units.human() ? humanReadable(inodes, units.base()) : Long.toString(inodes);
     }
 
     /** A name's bytes with each control character as {@code ?}. */
@@ -596,33 +697,36 @@ final class DfCommand extends Command {
         return shown;
     }
 
-    /** A byte count as df prints it: 1024-byte blocks rounded up, or with -h as df -h rounds it. */
-    static String amount(long bytes, boolean human) {
-        return human ? humanReadable(bytes) : Long.toString(ceilDiv(BigInteger.valueOf(bytes), BigInteger.valueOf(1024)));
+    /** A byte count as df prints it: blocks of the unit's size rounded up, or with -h or -H as df rounds it. */
+    static String amount(long bytes, Units units) {
+        return units.human() ? humanReadable(bytes, units.base())
+                : ceilDiv(BigInteger.valueOf(bytes), BigInteger.valueOf(units.size())) + units.suffix();
     }
 
     /**
      * Bytes in the largest power of 1024 that keeps the figure below 1024, rounded up: with one
      * decimal below 10 ({@code 1.5K}), whole above ({@code 15K}); below 1024 bytes, all digits.
      */
-    static String humanReadable(long bytes) {
-        if (bytes < 1024) {
+    static String humanReadable(long bytes, int base) {
+        if (bytes < base) {
             return Long.toString(bytes);
         }
         BigInteger value = BigInteger.valueOf(bytes);
+        BigInteger step = BigInteger.valueOf(base);
         for (int exponent = 1; ; exponent++) {
             boolean largest = exponent == UNITS.length();
-            BigInteger unit = BigInteger.ONE.shiftLeft(10 * exponent);
-            if (!largest && value.compareTo(unit.shiftLeft(10)) >= 0) {
+            BigInteger unit = step.pow(exponent);
+            if (!largest && value.compareTo(unit.multiply(step)) >= 0) {
                 continue;
             }
-            char suffix = UNITS.charAt(exponent - 1);
+            // With -H a thousand is "k", as df writes it; the other units alike in both.
+            char suffix = base == 1000 && exponent == 1 ? 'k' : UNITS.charAt(exponent - 1);
             long tenths = ceilDiv(value.multiply(BigInteger.TEN), unit);
             if (tenths < 100) {
                 return tenths / 10 + "." + tenths % 10 + suffix;
             }
             long whole = ceilDiv(value, unit);
-            if (whole < 1024 || largest) {
+            if (whole < base || largest) {
                 return Long.toString(whole) + suffix;
             }
             // Rounded up to 1024 of this unit: 1.0 of the next one.

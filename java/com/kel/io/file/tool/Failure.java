@@ -1,5 +1,6 @@
 package com.kel.io.file.tool;
 
+import com.kel.io.file.exception.UnixFailure;
 import com.kel.io.file.exception.UnixIOException;
 import java.io.IOException;
 import java.nio.charset.StandardCharsets;
@@ -98,16 +99,6 @@ final class Failure {
         return row != null ? row[1] : "Unknown error " + errno;
     }
 
-    /** The error number whose text is {@code text}, 0 when none. */
-    static int errnoOfText(String text) {
-        for (int i = 0; i < ERRORS.length; i++) {
-            if (ERRORS[i][1].equals(text)) {
-                return NUMBERS[i];
-            }
-        }
-        return 0;
-    }
-
     private static int[] numbers() {
         int[] numbers = new int[ERRORS.length];
         for (int i = 0; i < numbers.length; i++) {
@@ -151,14 +142,17 @@ final class Failure {
             String library = libraryText(e.getMessage());
             return errno != 0 ? describe(errno) + " [" + library + "]" : library;
         }
+        if (e instanceof UnixFailure && ((UnixFailure) e).getErrno() != 0) {
+            // The Path API's failures carry their error number: its text and name follow from it.
+            return describe(((UnixFailure) e).getErrno());
+        }
         if (e instanceof FileSystemException) {
             String reason = ((FileSystemException) e).getReason();
-            int errno = reason != null ? errnoOfText(reason)
-                    : e instanceof NoSuchFileException ? ENOENT
+            int errno = e instanceof NoSuchFileException ? ENOENT
                     : e instanceof AccessDeniedException ? EACCES
                     : e instanceof NotDirectoryException ? ENOTDIR
                     : e instanceof FileSystemLoopException ? ELOOP : 0;
-            if (errno != 0) {
+            if (reason == null && errno != 0) {
                 return describe(errno);
             }
             return reason != null ? reason : e.getClass().getSimpleName();

@@ -1,12 +1,9 @@
 package com.kel.io.file.tool;
 
-import com.kel.io.file.UnixVentrix;
-import com.kel.io.file.exception.FileNotFoundException;
 import java.io.IOException;
 import java.io.PrintStream;
-import java.nio.file.Files;
-import java.nio.file.InvalidPathException;
-import java.nio.file.Path;
+import java.util.ArrayList;
+import java.util.Arrays;
 import java.util.List;
 
 /**
@@ -49,52 +46,65 @@ final class LinkCommand extends Command {
         }
         requireOperands(options, 1);
         List<String> operands = options.operands;
+        List<byte[]> targets = new ArrayList<>();
+        for (String operand : operands) {
+            try {
+                targets.add(Names.bytes(operand));
+            } catch (IOException e) {
+                report(err, operand, e);
+                return FAILED;
+            }
+        }
         if (operands.size() == 1) {
             // ln -s TARGET: a link of TARGET's last name in the current directory.
-            return make(operands.get(0), "./" + lastName(operands.get(0)), options, out, err);
+            return make(targets.get(0), Names.below(new byte[] {'.'}, lastName(targets.get(0))), options, out, err);
         }
-        String last = operands.get(operands.size() - 1);
-        try {
-            // Whether it is a directory is asked of the name typed, and links are made below it.
-            Names.bytes(last);
-        } catch (IOException e) {
-            report(err, last, e);
-            return FAILED;
-        }
-        if (operands.size() == 2 && !isDirectory(last)) {
-            return make(operands.get(0), last, options, out, err);
+        byte[] last = targets.remove(targets.size() - 1);
+        if (targets.size() == 1 && !isDirectory(last)) {
+            return make(targets.get(0), last, options, out, err);
         }
         if (!isDirectory(last)) {
             err.println("ventrix: target " + Names.quote(last) + " is not a directory");
             return FAILED;
         }
-        String directory = last.endsWith("/") ? last : last + "/";
         int status = OK;
-        for (String target : operands.subList(0, operands.size() - 1)) {
-            status |= make(target, directory + lastName(target), options, out, err);
+        for (byte[] target : targets) {
+            status |= make(target, Names.below(last, lastName(target)), options, out, err);
         }
         return status;
     }
 
-    private static int make(String target, String link, Options options, PrintStream out, PrintStream err) {
+    /**
+     * Makes link hold target. The system decides whether the name is free: a name that is taken
+     * (a file, a dangling link, "file/" for a file) is reported as it reports it (EEXIST), never
+     * taken for success. With -f, what stands there (not a directory) is removed first.
+     */
+    private static int make(byte[] target, byte[] link, Options options, PrintStream out, PrintStream err) {
         try {
-            Names.bytes(target);
-            byte[] linkBytes = Names.bytes(link);
-            if (exists(link)) {
-                if (!options.has("force")) {
-                    throw new Failure.Error(Failure.EEXIST);
+            if (options.has("force")) {
+                long[] facts = new long[CommandNatives.FACTS];
+                int error = CommandNatives.status(CommandNatives.WORKING_DIRECTORY, link, false, facts);
+                if (error == 0) {
+                    if ((facts[CommandNatives.MODE] & 0170000) == 0040000) {
+                        throw new Failure.Error("cannot overwrite directory");
+                    }
+                    if (sameFile(target, link)) {
+                        // Removing the link's place would remove the target itself, as ln(1) refuses.
+                        err.println("ventrix: " + Names.quote(target) + " and " + Names.quote(link) + " are the same file");
+                        return FAILED;
+                    }
+                    error = CommandNatives.unlink(link);
+                    if (error != 0 && error != Failure.ENOENT) {
+                        throw new Failure.Error(error);
+                    }
+                } else if (error != Failure.ENOENT) {
+                    throw new Failure.Error(error);
                 }
-                if (Modes.isDirectory(link)) {
-                    throw new Failure.Error("cannot overwrite directory");
-                }
-                if (sameFile(Names.bytes(target), linkBytes)) {
-                    // Removing the link's place would remove the target itself, as ln(1) refuses.
-                    err.println("ventrix: " + Names.quote(target) + " and " + Names.quote(link) + " are the same file");
-                    return FAILED;
-                }
-                UnixVentrix.symlinkDelete(link);
             }
-            UnixVentrix.createSymLink(link, target);
+            int error = CommandNatives.makeSymbolicLink(target, link);
+            if (error != 0) {
+                throw new Failure.Error(error);
+            }
             if (options.has("verbose")) {
                 out.println(Names.quote(link) + " -> " + Names.quote(target));
             }
@@ -119,32 +129,23 @@ final class LinkCommand extends Command {
                 && targetFacts[CommandNatives.INODE] == linkFacts[CommandNatives.INODE];
     }
 
-    /** Whether anything, a dangling link included, stands at path. */
-    private static boolean exists(String path) throws IOException {
-        try {
-            UnixVentrix.isSymLink(path);
-            return true;
-        } catch (FileNotFoundException e) {
-            return false;
-        }
-    }
-
     /** Whether path is a directory or a link to one, as ln(1) asks. */
-    private static boolean isDirectory(String path) {
-        try {
-            return Files.isDirectory(Path.of(path));
-        } catch (InvalidPathException e) {
-            return false;
-        }
+    private static boolean isDirectory(byte[] path) {
+        long[] facts = new long[CommandNatives.FACTS];
+        return CommandNatives.status(CommandNatives.WORKING_DIRECTORY, path, true, facts) == 0
+                && (facts[CommandNatives.MODE] & 0170000) == 0040000;
     }
 
     /** The last name of a path, trailing slashes left out: {@code b} for {@code /a/b/}. */
-    static String lastName(String path) {
-        String trimmed = path;
-        while (trimmed.length() > 1 && trimmed.endsWith("/")) {
-            trimmed = trimmed.substring(0, trimmed.length() - 1);
+    static byte[] lastName(byte[] path) {
+        int end = path.length;
+        while (end > 1 && path[end - 1] == '/') {
+            end--;
         }
-        int slash = trimmed.lastIndexOf('/');
-        return slash >= 0 && trimmed.length() > 1 ? trimmed.substring(slash + 1) : trimmed;
+        int start = end;
+        while (start > 0 && path[start - 1] != '/') {
+            start--;
+        }
+        return start == end ? Arrays.copyOf(path, end) : Arrays.copyOfRange(path, start, end);
     }
 }

@@ -4,7 +4,6 @@ import com.kel.io.file.UnixFiles;
 import com.kel.io.file.UnixMode;
 import java.io.IOException;
 import java.io.PrintStream;
-import java.nio.file.Path;
 import java.util.ArrayList;
 import java.util.List;
 
@@ -37,17 +36,24 @@ final class MkfifoCommand extends Command {
 
     @Override
     List<Options.Option> options() {
-        return List.of(Options.valued("mode"));
+        return List.of(Options.required('\0', "mode"));
     }
 
     /** {@code -m} and {@code -mMODE}: the option parser takes no short option with a value. */
     @Override
     boolean operandLike(String arg) {
-        return arg.startsWith("-m");
+        // The argument after a bare -m is the mode, whatever it looks like (-m -w).
+        boolean mode = modeNext || arg.startsWith("-m");
+        modeNext = !modeNext && arg.equals("-m");
+        return mode;
     }
+
+    /** Whether the argument the parser asks about next follows a bare -m. */
+    private boolean modeNext;
 
     @Override
     int run(Options options, PrintStream out, PrintStream err) throws Options.UsageException {
+        modeNext = false;
         String mode = options.has("mode") ? options.value("mode") : null;
         List<String> names = new ArrayList<>();
         List<String> operands = options.operands;
@@ -80,6 +86,11 @@ final class MkfifoCommand extends Command {
         if ((fifoMode.bits() & ~PERMISSION_BITS) != 0) {
             throw new Options.UsageException("mode must specify only file permission bits");
         }
-        return forEachPath(names, err, name -> UnixFiles.createFifo(Path.of(name), fifoMode));
+        return forEachPath(names, err, name -> {
+            int error = CommandNatives.makeFifo(Names.bytes(name), fifoMode.bits());
+            if (error != 0) {
+                throw new Failure.Error(error);
+            }
+        });
     }
 }

@@ -25,6 +25,12 @@ final class Names {
     /** The bytes each operand text of this run was typed as, by the text's identity. */
     private static final Map<String, byte[]> TYPED = new IdentityHashMap<>();
 
+    /**
+     * Whether this run's arguments came from a process whose argument bytes could not be
+     * learnt: its texts are the JVM's readings, which may have lost bytes.
+     */
+    private static boolean unlearnt;
+
     private Names() {}
 
     private static Charset codeset() {
@@ -56,7 +62,8 @@ final class Names {
     static String[] typed(String[] args) {
         byte[][] process = CommandNatives.processArguments();
         if (process == null || process.length < args.length) {
-            return args; // the platform does not tell: the texts are taken as typed
+            unlearnt = true; // the platform does not tell: only texts that cannot have lost bytes are acted on
+            return args;
         }
         String[] texts = args.clone();
         int first = process.length - args.length;
@@ -66,12 +73,32 @@ final class Names {
             // another argument and none is paired.
             if (!new String(bytes, CODESET).equals(args[i])) {
                 TYPED.clear();
+                unlearnt = true;
                 return args;
             }
             texts[i] = textFor(bytes, args[i]);
             TYPED.put(texts[i], bytes);
         }
         return texts;
+    }
+
+    /**
+     * The text of arg from index from on (after an option's name, {@code --printf=} or
+     * {@code -c}, which are ASCII), typed as the bytes arg was typed as from there.
+     */
+    static String tail(String arg, int from) {
+        String tail = arg.substring(from);
+        byte[] typed = TYPED.get(arg);
+        if (typed != null && arg.substring(0, from).chars().allMatch(c -> c < 0x80)) {
+            TYPED.put(tail, Arrays.copyOfRange(typed, from, typed.length));
+        }
+        return tail;
+    }
+
+    /** The bytes an operand or option value was typed as: those paired with it, else {@link #bytes}. */
+    static byte[] typedBytes(String text) throws IOException {
+        byte[] typed = TYPED.get(text);
+        return typed != null ? typed : bytes(text);
     }
 
     /** The first text that crosses into bytes: the JVM's, the strict codeset reading, the UTF-8 one. */
@@ -116,10 +143,26 @@ final class Names {
         if (crossed == null && refusal[0] == Failure.ENAMETOOLONG) {
             throw new Failure.Error(Failure.ENAMETOOLONG);
         }
-        if (crossed == null || (typed != null && !Arrays.equals(typed, crossed))) {
+        if (crossed == null || (typed != null && !Arrays.equals(typed, crossed))
+                || (typed == null && !learnt(text, crossed))) {
             throw new CannotName(typed != null ? typed : text.getBytes(CODESET));
         }
         return crossed;
+    }
+
+    /**
+     * Whether a text with no bytes paired to it names what was typed: always, when the
+     * arguments' bytes were learnt or none were asked (a text handed to {@link Ventrix#run}),
+     * for the command's own texts; otherwise only a text with no replacement character that
+     * the locale's codeset writes as the bytes the library makes of it, so that the JVM's
+     * reading of the arguments cannot have lost a byte of it.
+     */
+    private static boolean learnt(String text, byte[] crossed) {
+        if (!unlearnt) {
+            return true;
+        }
+        return text.indexOf('\uFFFD') < 0 && CODESET.newEncoder().canEncode(text)
+                && Arrays.equals(text.getBytes(CODESET), crossed);
     }
 
     /** The bytes text was typed as, else its bytes in the locale's codeset: for messages. */

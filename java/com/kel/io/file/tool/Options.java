@@ -92,7 +92,7 @@ final class Options {
             } else if (arg.equals("--")) {
                 ended = true;
             } else {
-                Option needing = arg.startsWith("--") ? options.readLong(arg.substring(2), byName)
+                Option needing = arg.startsWith("--") ? options.readLong(arg, byName)
                         : options.readShort(arg, known);
                 if (needing != null) {
                     if (++at == args.length) {
@@ -108,7 +108,8 @@ final class Options {
     }
 
     /** Reads a long option; answers it when it still needs its value from the next argument. */
-    private Option readLong(String text, Map<String, Option> byName) throws UsageException {
+    private Option readLong(String arg, Map<String, Option> byName) throws UsageException {
+        String text = arg.substring(2);
         int equals = text.indexOf('=');
         String name = equals < 0 ? text : text.substring(0, equals);
         Option option = byName.get(name);
@@ -130,7 +131,7 @@ final class Options {
         if (equals < 0 && option.required) {
             return option;
         }
-        give(option.name, equals >= 0 ? text.substring(equals + 1) : "");
+        give(option.name, equals >= 0 ? Names.tail(arg, equals + 3) : "");
         return null;
     }
 
@@ -151,7 +152,7 @@ final class Options {
                 if (i + 1 == arg.length()) {
                     return found;
                 }
-                give(found.name, arg.substring(i + 1));
+                give(found.name, Names.tail(arg, i + 1));
                 return null;
             }
             give(found.name, "");

@@ -88,6 +88,16 @@ final class Ownership {
      */
     static int change(List<String> paths, long uid, long gid, Options options, boolean chgrp, PrintStream out,
             PrintStream err) {
+        return change(paths, uid, gid, null, null, options, chgrp, out, err);
+    }
+
+    /**
+     * {@link #change(List, long, long, Options, boolean, PrintStream, PrintStream)}, the new owner
+     * and group shown in -v and -c as typed ({@code 65534}, as GNU echoes them), null for their
+     * names in the databases.
+     */
+    static int change(List<String> paths, long uid, long gid, String userTyped, String groupTyped, Options options,
+            boolean chgrp, PrintStream out, PrintStream err) {
         boolean recursive = options.has("recursive");
         boolean verbose = options.has("verbose");
         boolean changes = options.has("changes");
@@ -117,16 +127,17 @@ final class Ownership {
                 long newGid = gid == UNCHANGED ? oldGid : gid;
                 boolean changed = newUid != oldUid || newGid != oldGid;
                 String q = Names.quote(file.path);
+                String newGroup = groupTyped != null ? groupTyped : groupName(newGid);
                 if (chgrp) {
                     if (verbose || changed) {
                         out.println(changed ? "changed group of " + q + " from " + groupName(oldGid) + " to "
-                                + groupName(newGid) : "group of " + q + " retained as " + groupName(newGid));
+                                + newGroup : "group of " + q + " retained as " + newGroup);
                     }
                     return;
                 }
                 String oldOwners = userName(oldUid) + (gid != UNCHANGED ? ":" + groupName(oldGid) : "");
-                String newOwners = (uid != UNCHANGED ? userName(newUid) : "")
-                        + (gid != UNCHANGED ? ":" + groupName(newGid) : "");
+                String newOwners = (uid == UNCHANGED ? "" : userTyped != null ? userTyped : userName(newUid))
+                        + (gid != UNCHANGED ? ":" + newGroup : "");
                 if (verbose || changed) {
                     out.println(changed ? "changed ownership of " + q + " from " + oldOwners + " to " + newOwners
                             : "ownership of " + q + " retained as " + newOwners);
@@ -138,7 +149,25 @@ final class Ownership {
 
     static List<Options.Option> options() {
         return List.of(Options.flag('R', "recursive"), Options.flag('c', "changes"), Options.flag('v', "verbose"),
-                Options.flag('h', "no-dereference"));
+                Options.flag('h', "no-dereference"), Options.required('\0', "reference"));
+    }
+
+    /**
+     * The facts of --reference's file RFILE (its target, when a link), as chown, chgrp and chmod
+     * take them: null when it is not given; a failure reported as GNU's "failed to get
+     * attributes of".
+     */
+    static long[] reference(Options options) throws IOException {
+        String reference = options.value("reference");
+        if (reference == null) {
+            return null;
+        }
+        long[] facts = new long[CommandNatives.FACTS];
+        int error = CommandNatives.status(CommandNatives.WORKING_DIRECTORY, Names.bytes(reference), true, facts);
+        if (error != 0) {
+            throw new Failure.Error("failed to get attributes of " + Names.quote(reference) + ": " + Failure.describe(error));
+        }
+        return facts;
     }
 
     static final String OPTIONS_HELP = "  -R, --recursive  change directories and everything below them; symbolic links met\n"

@@ -1,10 +1,7 @@
 package com.kel.io.file.tool;
 
-import com.kel.io.file.UnixVentrix;
-import com.kel.io.file.exception.UnixIOException;
 import java.io.IOException;
 import java.io.PrintStream;
-import java.nio.file.Path;
 import java.util.ArrayDeque;
 import java.util.ArrayList;
 import java.util.Arrays;
@@ -68,9 +65,12 @@ final class ReadLinkCommand extends Command {
         int status = OK;
         for (String path : options.operands) {
             try {
-                Names.bytes(path);
-                String result = need == null ? UnixVentrix.getSymLinkValue(path) : canonical(path, need);
-                out.print(newline ? result + "\n" : result);
+                byte[] name = Names.bytes(path);
+                byte[] result = need == null ? StatCommand.linkText(name) : canonical(name, need);
+                out.write(result, 0, result.length);
+                if (newline) {
+                    out.write('\n');
+                }
             } catch (IOException e) {
                 if (options.has("verbose")) {
                     report(err, path, e);
@@ -81,48 +81,52 @@ final class ReadLinkCommand extends Command {
         return status;
     }
 
-    /** The absolute path of name with every link, "." and ".." resolved, through the library. */
-    static String canonical(String name, Need need) throws IOException {
-        if (name.isEmpty()) {
+    /**
+     * The absolute path of name with every link, "." and ".." resolved, as bytes: each part
+     * is the bytes the user typed or a link held, and each step asks the system of the bytes
+     * resolved so far.
+     */
+    static byte[] canonical(byte[] name, Need need) throws IOException {
+        if (name.length == 0) {
             throw new Failure.Error(Failure.ENOENT);
         }
-        String start = name.startsWith("/") ? name : Path.of("").toAbsolutePath() + "/" + name;
-        Deque<String> pending = new ArrayDeque<>(Arrays.asList(start.split("/", -1)));
-        List<String> resolved = new ArrayList<>();
+        byte[] start = name[0] == '/' ? name : Names.below(workingDirectory(), name);
+        Deque<byte[]> pending = new ArrayDeque<>(parts(start));
+        List<byte[]> resolved = new ArrayList<>();
         Set<String> followed = new HashSet<>();
         int links = 0;
         while (!pending.isEmpty()) {
-            String part = pending.pop();
-            if (part.isEmpty() || part.equals(".")) {
+            byte[] part = pending.pop();
+            if (part.length == 0 || Arrays.equals(part, DOT)) {
                 continue;
             }
-            if (part.equals("..")) {
+            if (Arrays.equals(part, DOT_DOT)) {
                 if (!resolved.isEmpty()) {
                     resolved.remove(resolved.size() - 1);
                 }
                 continue;
             }
-            String candidate = joined(resolved) + "/" + part;
-            boolean last = pending.stream().allMatch(String::isEmpty);
-            boolean link;
-            try {
-                link = UnixVentrix.isSymLink(candidate) == 1;
-            } catch (UnixIOException e) {
+            byte[] candidate = Names.below(joined(resolved), part);
+            boolean last = pending.stream().allMatch(p -> p.length == 0);
+            long[] facts = new long[CommandNatives.FACTS];
+            int error = CommandNatives.status(CommandNatives.WORKING_DIRECTORY, candidate, false, facts);
+            if (error != 0) {
                 // With -m nothing need exist: a name below a file or a loop is a name like any other.
-                boolean missing = e.getErrno() == Failure.ENOENT || (need == Need.NOTHING
-                        && (e.getErrno() == Failure.ENOTDIR || e.getErrno() == Failure.ELOOP));
+                boolean missing = error == Failure.ENOENT || (need == Need.NOTHING
+                        && (error == Failure.ENOTDIR || error == Failure.ELOOP));
                 if (missing && (need == Need.NOTHING || (need == Need.ALL_BUT_LAST && last))) {
                     resolved.add(part);
                     continue;
                 }
-                throw e;
+                throw new Failure.Error(error);
             }
+            boolean link = (facts[CommandNatives.MODE] & 0170000) == 0120000;
             // A link met a second time is a loop: an error, or with -m a name like any other.
-            boolean loop = link && (!followed.add(candidate) || ++links > MAX_LINKS);
+            boolean loop = link && (!followed.add(StatCommand.latin(candidate)) || ++links > MAX_LINKS);
             if (loop && need != Need.NOTHING) {
                 throw new Failure.Error(Failure.ELOOP);
             }
-            if (!link && need != Need.NOTHING && !pending.isEmpty() && !Modes.isDirectory(candidate)) {
+            if (!link && need != Need.NOTHING && !pending.isEmpty() && (facts[CommandNatives.MODE] & 0170000) != 0040000) {
                 // Something follows (a name, ".", "..", a trailing slash): it must be a directory.
                 throw new Failure.Error(Failure.ENOTDIR);
             }
@@ -130,19 +134,51 @@ final class ReadLinkCommand extends Command {
                 resolved.add(part);
                 continue;
             }
-            String target = UnixVentrix.getSymLinkValue(candidate);
-            List<String> parts = Arrays.asList(target.split("/", -1));
+            byte[] target = StatCommand.linkText(candidate);
+            List<byte[]> parts = parts(target);
             for (int i = parts.size() - 1; i >= 0; i--) {
                 pending.push(parts.get(i));
             }
-            if (target.startsWith("/")) {
+            if (target.length > 0 && target[0] == '/') {
                 resolved.clear();
             }
         }
-        return resolved.isEmpty() ? "/" : joined(resolved);
+        return resolved.isEmpty() ? new byte[] {'/'} : joined(resolved);
     }
 
-    private static String joined(List<String> parts) {
-        return parts.isEmpty() ? "" : "/" + String.join("/", parts);
+    private static final byte[] DOT = {'.'};
+    private static final byte[] DOT_DOT = {'.', '.'};
+
+    /** The working directory's absolute path, as the system has it. */
+    private static byte[] workingDirectory() throws IOException {
+        int[] error = new int[1];
+        byte[] directory = CommandNatives.workingDirectory(error);
+        if (directory == null) {
+            throw new Failure.Error(error[0]);
+        }
+        return directory;
+    }
+
+    /** The parts of a path between its slashes, an empty one where two slashes meet or at an end. */
+    private static List<byte[]> parts(byte[] path) {
+        List<byte[]> parts = new ArrayList<>();
+        int from = 0;
+        for (int i = 0; i <= path.length; i++) {
+            if (i == path.length || path[i] == '/') {
+                parts.add(Arrays.copyOfRange(path, from, i));
+                from = i + 1;
+            }
+        }
+        return parts;
+    }
+
+    /** "/a/b" of the parts a, b; "" of none. */
+    private static byte[] joined(List<byte[]> parts) {
+        java.io.ByteArrayOutputStream out = new java.io.ByteArrayOutputStream();
+        for (byte[] part : parts) {
+            out.write('/');
+            out.writeBytes(part);
+        }
+        return out.toByteArray();
     }
 }

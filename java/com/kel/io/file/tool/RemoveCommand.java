@@ -1,11 +1,7 @@
 package com.kel.io.file.tool;
 
-import com.kel.io.file.UnixVentrix;
-import com.kel.io.file.exception.UnixIOException;
 import java.io.IOException;
 import java.io.PrintStream;
-import java.nio.file.Files;
-import java.nio.file.Path;
 import java.util.List;
 
 /**
@@ -46,13 +42,12 @@ final class RemoveCommand extends Command {
         int status = OK;
         for (String path : options.operands) {
             try {
-                Names.bytes(path);
-                remove(path);
+                remove(Names.bytes(path));
                 if (options.has("verbose")) {
                     out.println("removed " + Names.quote(path));
                 }
             } catch (IOException e) {
-                if (force && e instanceof UnixIOException && absent(((UnixIOException) e).getErrno())) {
+                if (force && e instanceof Failure.Error && absent(((Failure.Error) e).errno)) {
                     continue;
                 }
                 report(err, path, e);
@@ -66,14 +61,15 @@ final class RemoveCommand extends Command {
      * Removes path. A trailing slash after a link to a directory names the directory, which is
      * not removed: the system answers ENOTDIR for the link, rm(1) "Is a directory".
      */
-    private static void remove(String path) throws IOException {
-        try {
-            UnixVentrix.symlinkDelete(path);
-        } catch (UnixIOException e) {
-            if (e.getErrno() == Failure.ENOTDIR && path.endsWith("/") && Files.isDirectory(Path.of(path))) {
-                throw new Failure.Error(Failure.EISDIR);
-            }
-            throw e;
+    private static void remove(byte[] path) throws IOException {
+        int error = CommandNatives.unlink(path);
+        if (error == Failure.ENOTDIR && path.length > 0 && path[path.length - 1] == '/'
+                && CommandNatives.fileStatus(path, true, new long[CommandNatives.STATUS_SLOTS]) == 0) {
+            // The name with its slash is a directory (through a link): not removed, as rm(1) refuses it.
+            error = Failure.EISDIR;
+        }
+        if (error != 0) {
+            throw new Failure.Error(error);
         }
     }
 

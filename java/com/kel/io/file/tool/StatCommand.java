@@ -1,10 +1,7 @@
 package com.kel.io.file.tool;
 
-import com.kel.io.file.UnixDevice;
 import com.kel.io.file.UnixFileType;
 import com.kel.io.file.UnixFiles;
-import com.kel.io.file.UnixStatus;
-import com.kel.io.file.UnixVentrix;
 import java.io.IOException;
 import java.io.PrintStream;
 import java.nio.charset.StandardCharsets;
@@ -20,11 +17,12 @@ import java.util.List;
 
 /**
  * {@code ventrix stat [-L] [-f] [-c FORMAT | --printf=FORMAT | --json] PATH...}: the status of each
- * path, from one call of {@link UnixFiles#status} per path (a symbolic link itself, unless
- * {@code -L}), shown as GNU stat shows it: its default layout, or a format of GNU stat's
+ * path, from one status call per path on the bytes it was typed as (a symbolic link itself,
+ * unless {@code -L}; a trailing slash asks for a directory, as the system takes it), shown as GNU stat shows it: its default layout, or a format of GNU stat's
  * directives ({@code %a %A %b %B %d %D %f %F %g %G %h %i %n %N %o %r %R %s %t %T %u %U %w %W %x
- * %X %y %Y %z %Z}, {@code %Hd %Ld %Hr %Lr}, with printf's flags, width and precision). With
- * {@code --json}, one JSON object per line instead.
+ * %X %y %Y %z %Z}, {@code %Hd %Ld %Hr %Lr}, with printf's flags, width and precision). A format
+ * is bytes, as its output is: its text and every name go out as the bytes typed or read, and
+ * widths and precisions count bytes. With {@code --json}, one JSON object per line instead.
  *
  * <p>With {@code -f}, the status of the file system holding each path instead, from one
  * {@code statfs} (which follows links, as GNU stat's does), in GNU stat's file-system layout or a
@@ -40,7 +38,7 @@ final class StatCommand extends Command {
 
     @Override
     String usage() {
-        return "stat [-L] [-f] [-c FORMAT | --printf=FORMAT | --json] PATH...";
+        return "stat [-L] [-f] [-t | -c FORMAT | --printf=FORMAT | --json] PATH...";
     }
 
     @Override
@@ -48,11 +46,16 @@ final class StatCommand extends Command {
         return "Shows the status of each PATH (a symbolic link itself), as GNU stat does.\n"
                 + "  -L, --dereference  follow links\n"
                 + "  -f, --file-system  the status of the file system holding each PATH instead\n"
+                + "  -t, --terse  GNU stat's terse layout (-c's \"%n %s %b %f %u %g %D %i %h %t %T %X %Y %Z %W %o\",\n"
+                + "              with -f \"%n %i %l %t %s %S %b %f %a %c %d\")\n"
                 + "  -c, --format=FORMAT  FORMAT instead of the default, and a newline after each\n"
                 + "      --printf=FORMAT  the same, with backslash escapes and no newline added\n"
                 + "  --json  one JSON object per PATH and line:\n"
                 + "          {\"path\", \"type\", \"permissions\", \"mode\" (octal text), \"modeValue\" (number),\n"
-                + "           \"owner\", \"group\", \"link\" (the link's text, or null)}\n"
+                + "           \"owner\", \"group\" (names, or the ids where the databases have none), \"uid\", \"gid\",\n"
+                + "           \"size\", \"inode\", \"links\", \"accessTime\", \"modifyTime\", \"changeTime\",\n"
+                + "           \"birthTime\" (ISO-8601 UTC texts to the nanosecond; null where unknown),\n"
+                + "           \"link\" (the link's text, or null)}\n"
                 + "FORMAT directives: %a %A %b %B %d %D %f %F %g %G %h %i %n %N %o %r %R %s %t %T\n"
                 + "  %u %U %w %W %x %X %y %Y %z %Z, %Hd %Ld %Hr %Lr, %%; as GNU stat's.\n"
                 + "With -f: %a %b %c %d %f (available, total and free blocks; total and free inodes),\n"
@@ -64,7 +67,8 @@ final class StatCommand extends Command {
 
     @Override
     List<Options.Option> options() {
-        return List.of(Options.flag('L', "dereference"), Options.flag('f', "file-system"), Options.required('c', "format"),
+        return List.of(Options.flag('L', "dereference"), Options.flag('f', "file-system"), Options.flag('t', "terse"),
+                Options.required('c', "format"),
                 Options.required('\0', "printf"), Options.flag('\0', "json"));
     }
 
@@ -79,10 +83,14 @@ final class StatCommand extends Command {
         if ((format != null ? 1 : 0) + (printf != null ? 1 : 0) + (json ? 1 : 0) > 1) {
             throw new Options.UsageException("--format, --printf and --json exclude each other");
         }
+        if (options.has("terse") && format == null && printf == null && !json) {
+            format = options.has("file-system") ? "%n %i %l %t %s %S %b %f %a %c %d" : TERSE;
+        }
         StatFormat layout;
         try {
-            layout = format != null ? StatFormat.parse(format + "\n")
-                    : printf != null ? StatFormat.parse(StatFormat.unescape(printf, err)) : null;
+            layout = format != null ? StatFormat.parse(latin(formatBytes(format)) + "\n", true)
+                    : printf != null ? StatFormat.parse(StatFormat.unescape(latin(formatBytes(printf)), err), false)
+                    : null;
         } catch (IllegalArgumentException e) {
             throw new Options.UsageException(e.getMessage());
         }
@@ -100,16 +108,50 @@ final class StatCommand extends Command {
                 out.write(text, 0, text.length);
             });
         }
+        boolean dereference = options.has("dereference");
         return forEachPath(options.operands, err, path -> {
-            UnixStatus status = UnixFiles.status(pathOf(path), follow);
+            byte[] name = Names.bytes(path);
+            FileStatus status = FileStatus.of(name, dereference);
             if (json) {
-                out.println(json(path, status));
-            } else if (layout != null) {
-                out.print(layout.format(path, status));
-            } else {
-                out.print(StatFormat.defaultFor(status).format(path, status));
+                out.println(json(name, status));
+                return;
             }
+            StatFormat shown = layout != null ? layout : StatFormat.defaultFor(status);
+            byte[] text = shown.format(name, status).getBytes(StandardCharsets.ISO_8859_1);
+            out.write(text, 0, text.length);
         });
+    }
+
+    /** GNU stat's terse layout of a file's status. */
+    private static final String TERSE = "%n %s %b %f %u %g %D %i %h %t %T %X %Y %Z %W %o";
+
+    /** The bytes a format was typed as (a format is no name: a text of any bytes serves). */
+    private static byte[] formatBytes(String format) {
+        try {
+            return Names.typedBytes(format);
+        } catch (IOException e) {
+            return format.getBytes(Names.CODESET);
+        }
+    }
+
+    /** Bytes as the text of one char per byte, in which the formats are read and written. */
+    static String latin(byte[] bytes) {
+        return new String(bytes, StandardCharsets.ISO_8859_1);
+    }
+
+    /** A text in the locale's codeset as {@link #latin} bytes. */
+    static String latin(String text) {
+        return latin(text.getBytes(Names.CODESET));
+    }
+
+    /** The text of the symbolic link path, as bytes. */
+    static byte[] linkText(byte[] path) throws IOException {
+        int[] error = new int[1];
+        byte[] text = CommandNatives.readLink(path, error);
+        if (text == null) {
+            throw new Failure.Error(error[0]);
+        }
+        return text;
     }
 
     /** The figures of the file system holding path, from one statfs (links followed). */
@@ -130,12 +172,19 @@ final class StatCommand extends Command {
         }
     }
 
-    static String json(String path, UnixStatus status) throws IOException {
-        String link = status.type() == UnixFileType.SYMBOLIC_LINK ? UnixVentrix.getSymLinkValue(path) : null;
-        return new Json().put("path", path).put("type", typeName(status.type()))
+    static String json(byte[] path, FileStatus status) throws IOException {
+        String link = status.type() == UnixFileType.SYMBOLIC_LINK ? Names.text(linkText(path)) : null;
+        return new Json().put("path", Names.text(path)).put("type", typeName(status.type()))
                 .put("permissions", status.type().letter() + status.mode().toString())
                 .put("mode", Modes.octal(status.mode().bits())).put("modeValue", status.mode().bits())
-                .put("owner", status.ownerName()).put("group", status.groupName()).put("link", link).toString();
+                .put("owner", status.ownerName().map(Names::text).orElse(Long.toString(status.uid())))
+                .put("group", status.groupName().map(Names::text).orElse(Long.toString(status.gid())))
+                .put("uid", status.uid()).put("gid", status.gid()).put("size", status.size())
+                .putNumber("inode", Long.toUnsignedString(status.inode())).put("links", status.linkCount())
+                .put("accessTime", status.lastAccessTime().toString())
+                .put("modifyTime", status.lastModifiedTime().toString())
+                .put("changeTime", status.statusChangeTime().toString())
+                .put("birthTime", status.birthTime().map(Instant::toString).orElse(null)).put("link", link).toString();
     }
 
     private static String typeName(UnixFileType type) {
@@ -159,15 +208,15 @@ final class StatCommand extends Command {
         private static final String DEFAULT_TAIL = "Access: (%04a/%10.10A)  Uid: (%5u/%8U)   Gid: (%5g/%8G)\n"
                 + "Access: %x\nModify: %y\nChange: %z\n Birth: %w\n";
         private static final StatFormat DEFAULT = parse(DEFAULT_HEAD
-                + "Device: %Hd,%Ld\tInode: %-11i Links: %h\n" + DEFAULT_TAIL).literalNames();
+                + "Device: %Hd,%Ld\tInode: %-11i Links: %h\n" + DEFAULT_TAIL, false).literalNames();
         private static final StatFormat DEFAULT_DEVICE = parse(DEFAULT_HEAD
-                + "Device: %Hd,%Ld\tInode: %-11i Links: %-5h Device type: %Hr,%Lr\n" + DEFAULT_TAIL).literalNames();
+                + "Device: %Hd,%Ld\tInode: %-11i Links: %-5h Device type: %Hr,%Lr\n" + DEFAULT_TAIL, false).literalNames();
         /** GNU stat's layout of a file system's status. */
         static final StatFormat FILE_SYSTEM = parse("  File: \"%n\"\n"
                 + "    ID: %-8i Namelen: %-7l Type: %T\n"
                 + "Block size: %-10s Fundamental block size: %S\n"
                 + "Blocks: Total: %-10b Free: %-10f Available: %a\n"
-                + "Inodes: Total: %-10c Free: %d\n");
+                + "Inodes: Total: %-10c Free: %d\n", false);
 
         /** Literal text and directives in turn: a String, or a Directive. */
         private final List<Object> parts;
@@ -184,7 +233,7 @@ final class StatCommand extends Command {
         }
 
         /** GNU stat's default layout for a file of this status (device files add their device type). */
-        static StatFormat defaultFor(UnixStatus status) {
+        static StatFormat defaultFor(FileStatus status) {
             UnixFileType type = status.type();
             return type == UnixFileType.CHARACTER_DEVICE || type == UnixFileType.BLOCK_DEVICE ? DEFAULT_DEVICE : DEFAULT;
         }
@@ -194,21 +243,28 @@ final class StatCommand extends Command {
             final String flags;
             final int width;
             final int precision;  // -1: none
+            final int precisionDigits;  // how many digits the precision was written with
             final char half;      // 'H', 'L' or '\0'
             final char letter;
 
-            Directive(String flags, int width, int precision, char half, char letter) {
+            Directive(String flags, int width, int precision, int precisionDigits, char half, char letter) {
                 this.flags = flags;
                 this.width = width;
                 this.precision = precision;
+                this.precisionDigits = precisionDigits;
                 this.half = half;
                 this.letter = letter;
             }
         }
 
-        static StatFormat parse(String format) {
+        /**
+         * The format of text (one char per byte); with newline, its last char is the newline
+         * that {@code -c} adds, which ends the format before any directive takes it.
+         */
+        static StatFormat parse(String text, boolean newline) {
             List<Object> parts = new java.util.ArrayList<>();
             StringBuilder literal = new StringBuilder();
+            String format = newline ? text.substring(0, text.length() - 1) : text;
             int at = 0;
             while (at < format.length()) {
                 char c = format.charAt(at++);
@@ -228,16 +284,21 @@ final class StatCommand extends Command {
                     width = Math.min(width * 10 + (format.charAt(at++) - '0'), 100000);
                 }
                 int precision = -1;
+                int precisionDigits = 0;
                 if (at < format.length() && format.charAt(at) == '.') {
                     precision = 0;
-                    for (at++; at < format.length() && Character.isDigit(format.charAt(at)); at++) {
+                    for (at++; at < format.length() && Character.isDigit(format.charAt(at)); at++, precisionDigits++) {
                         precision = Math.min(precision * 10 + (format.charAt(at) - '0'), 100000);
                     }
                 }
                 char half = '\0';
-                if (at + 1 < format.length() && (format.charAt(at) == 'H' || format.charAt(at) == 'L')
-                        && "dr".indexOf(format.charAt(at + 1)) >= 0) {
+                if (at < format.length() && (format.charAt(at) == 'H' || format.charAt(at) == 'L')) {
                     half = format.charAt(at++);
+                    if (at == format.length() || "dr".indexOf(format.charAt(at)) < 0) {
+                        // GNU stat: a half that no d or r follows is unknown, and what follows stands.
+                        literal.append('?');
+                        continue;
+                    }
                 }
                 if (at == format.length()) {
                     literal.append(format, start, at);
@@ -255,7 +316,10 @@ final class StatCommand extends Command {
                     parts.add(literal.toString());
                     literal.setLength(0);
                 }
-                parts.add(new Directive(flags, width, precision, half, letter));
+                parts.add(new Directive(flags, width, precision, precisionDigits, half, letter));
+            }
+            if (newline) {
+                literal.append('\n');
             }
             if (literal.length() > 0) {
                 parts.add(literal.toString());
@@ -268,14 +332,19 @@ final class StatCommand extends Command {
             StringBuilder out = new StringBuilder();
             for (int at = 0; at < text.length(); at++) {
                 char c = text.charAt(at);
-                if (c != '\\' || at + 1 == text.length()) {
+                if (c != '\\') {
+                    out.append(c);
+                    continue;
+                }
+                if (at + 1 == text.length()) {
+                    err.println("ventrix stat: warning: backslash at end of format");
                     out.append(c);
                     continue;
                 }
                 char e = text.charAt(++at);
-                int simple = "abfnrtv\\\"'".indexOf(e);
+                int simple = "abefnrtv\\\"".indexOf(e);
                 if (simple >= 0) {
-                    out.append("\u0007\b\f\n\r\t\u000b\\\"'".charAt(simple));
+                    out.append("\u0007\b\u001b\f\n\r\t\u000b\\\"".charAt(simple));
                 } else if (e >= '0' && e <= '7') {
                     int value = 0;
                     int end = Math.min(at + 3, text.length());
@@ -293,15 +362,15 @@ final class StatCommand extends Command {
                     at--;
                     out.append((char) value);
                 } else {
-                    err.println("ventrix stat: warning: unrecognized escape '\\" + e + "'");
+                    err.println("ventrix stat: warning: unrecognized escape '\\" + Names.text(new byte[] {(byte) e}) + "'");
                     out.append(e);
                 }
             }
             return out.toString();
         }
 
-        /** The text of this format for the file path of this status. */
-        String format(String path, UnixStatus status) throws IOException {
+        /** The bytes of this format for the file path of this status, one char per byte. */
+        String format(byte[] path, FileStatus status) throws IOException {
             StringBuilder out = new StringBuilder();
             for (Object part : parts) {
                 if (part instanceof String) {
@@ -323,14 +392,13 @@ final class StatCommand extends Command {
             String byteName = new String(name, StandardCharsets.ISO_8859_1);
             for (Object part : parts) {
                 if (part instanceof String) {
-                    out.writeBytes(((String) part).getBytes(Names.CODESET));
+                    out.writeBytes(((String) part).getBytes(StandardCharsets.ISO_8859_1));
                     continue;
                 }
                 Directive d = (Directive) part;
                 StringBuilder text = new StringBuilder();
-                expandFileSystem(d, byteName, typeName, figures, text);
-                boolean ofName = d.letter == 'n' && d.half == '\0';
-                out.writeBytes(text.toString().getBytes(ofName ? StandardCharsets.ISO_8859_1 : Names.CODESET));
+                expandFileSystem(d, byteName, latin(typeName), figures, text);
+                out.writeBytes(text.toString().getBytes(StandardCharsets.ISO_8859_1));
             }
             return out.toByteArray();
         }
@@ -362,30 +430,30 @@ final class StatCommand extends Command {
             }
         }
 
-        private void expand(Directive d, String path, UnixStatus s, StringBuilder out) throws IOException {
+        private void expand(Directive d, byte[] path, FileStatus s, StringBuilder out) throws IOException {
             switch (d.letter) {
                 case 'a': unsigned(d, s.mode().bits(), 8, out); break;
                 case 'A': text(d, s.type().letter() + s.mode().toString(), out); break;
                 case 'b': unsigned(d, s.blocks(), 10, out); break;
                 case 'B': unsigned(d, 512, 10, out); break;
-                case 'd': device(d, s.device(), 10, out); break;
-                case 'D': unsigned(d, s.device().number(), 16, out); break;
-                case 'f': unsigned(d, modeWord(s), 16, out); break;
+                case 'd': device(d, s.device(), s.deviceMajor(), s.deviceMinor(), out); break;
+                case 'D': unsigned(d, s.device(), 16, out); break;
+                case 'f': unsigned(d, s.modeWord(), 16, out); break;
                 case 'F': text(d, typeWords(s), out); break;
                 case 'g': unsigned(d, s.gid(), 10, out); break;
-                case 'G': text(d, knownName(s.groupName(), s.gid()), out); break;
+                case 'G': text(d, s.groupName().map(StatCommand::latin).orElse("UNKNOWN"), out); break;
                 case 'h': unsigned(d, s.linkCount(), 10, out); break;
                 case 'i': unsigned(d, s.inode(), 10, out); break;
-                case 'n': text(d, path, out); break;
+                case 'n': text(d, latin(path), out); break;
                 case 'N': text(d, quotedName(path, s), out); break;
                 case 'o': unsigned(d, s.blockSize(), 10, out); break;
-                case 'r': device(d, s.specialDevice(), 10, out); break;
-                case 'R': unsigned(d, s.specialDevice().number(), 16, out); break;
+                case 'r': device(d, s.specialDevice(), s.specialDeviceMajor(), s.specialDeviceMinor(), out); break;
+                case 'R': unsigned(d, s.specialDevice(), 16, out); break;
                 case 's': signed(d, s.size(), out); break;
-                case 't': unsigned(d, Integer.toUnsignedLong(s.specialDevice().major()), 16, out); break;
-                case 'T': unsigned(d, Integer.toUnsignedLong(s.specialDevice().minor()), 16, out); break;
+                case 't': unsigned(d, s.specialDeviceMajor(), 16, out); break;
+                case 'T': unsigned(d, s.specialDeviceMinor(), 16, out); break;
                 case 'u': unsigned(d, s.uid(), 10, out); break;
-                case 'U': text(d, knownName(s.ownerName(), s.uid()), out); break;
+                case 'U': text(d, s.ownerName().map(StatCommand::latin).orElse("UNKNOWN"), out); break;
                 case 'w': text(d, s.birthTime().map(StatFormat::humanTime).orElse("-"), out); break;
                 case 'W': seconds(d, s.birthTime().orElse(Instant.EPOCH), out); break;
                 case 'x': text(d, humanTime(s.lastAccessTime()), out); break;
@@ -398,38 +466,18 @@ final class StatCommand extends Command {
             }
         }
 
-        /** st_mode as a whole: the type bits with the twelve mode bits. */
-        private static long modeWord(UnixStatus s) {
-            long type;
-            switch (s.type()) {
-                case REGULAR_FILE: type = 0100000; break;
-                case DIRECTORY: type = 0040000; break;
-                case SYMBOLIC_LINK: type = 0120000; break;
-                case CHARACTER_DEVICE: type = 0020000; break;
-                case BLOCK_DEVICE: type = 0060000; break;
-                case FIFO: type = 0010000; break;
-                case SOCKET: type = 0140000; break;
-                default: type = 0; break;
-            }
-            return type | s.mode().bits();
-        }
-
-        private static String typeWords(UnixStatus s) {
+        private static String typeWords(FileStatus s) {
             return s.type() == UnixFileType.REGULAR_FILE && s.size() == 0 ? "regular empty file" : s.type().description();
         }
 
-        /** GNU stat's UNKNOWN where the database has no name (the status answers the id then). */
-        private static String knownName(String name, long id) {
-            return name.equals(Long.toString(id)) ? "UNKNOWN" : name;
-        }
-
-        private String quotedName(String path, UnixStatus s) throws IOException {
-            String name = literalNames ? path : Quoting.shellAlways(path);
+        /** %N: the name, and a link's text after it, as bytes; quoted as GNU stat quotes them but in the default layout. */
+        private String quotedName(byte[] path, FileStatus s) throws IOException {
+            String name = literalNames ? latin(path) : latin(Names.quote(path));
             if (s.type() != UnixFileType.SYMBOLIC_LINK) {
                 return name;
             }
-            String target = UnixVentrix.getSymLinkValue(path);
-            return name + " -> " + (literalNames ? target : Quoting.shellAlways(target));
+            byte[] target = linkText(path);
+            return name + " -> " + (literalNames ? latin(target) : latin(Names.quote(target)));
         }
 
         /** {@code 2024-05-01 09:12:44.123456789 +0200}, in the JVM's time zone, as GNU stat shows a time. */
@@ -451,23 +499,44 @@ final class StatCommand extends Command {
         }
 
         /** A device directive: the number, or its major (H) or minor (L) part. */
-        private static void device(Directive d, UnixDevice device, int radix, StringBuilder out) {
-            long value = d.half == 'H' ? Integer.toUnsignedLong(device.major())
-                    : d.half == 'L' ? Integer.toUnsignedLong(device.minor()) : device.number();
-            unsigned(d, value, radix, out);
+        private static void device(Directive d, long number, long major, long minor, StringBuilder out) {
+            unsigned(d, d.half == 'H' ? major : d.half == 'L' ? minor : number, 10, out);
         }
 
-        /** Seconds since the epoch; with a precision, that many digits of the fraction after a point. */
+        /**
+         * Seconds since the epoch, as GNU stat writes them: whole seconds (rounded down) without a
+         * precision or with 0; otherwise the time itself with that many digits of its fraction
+         * (cut, not rounded; nine for a bare point), its sign before it (-0.500 half a second
+         * before the epoch), and the flags' sign and zeros for the whole number.
+         */
         private static void seconds(Directive d, Instant time, StringBuilder out) {
-            if (d.precision < 0) {
-                signed(d, time.getEpochSecond(), out);
+            long seconds = time.getEpochSecond();
+            int precision = d.precision == 0 && d.precisionDigits == 0 ? 9 : d.precision;
+            if (precision <= 0) {
+                signed(d, seconds, out);
                 return;
             }
-            String fraction = digits(time.getNano(), 9);
-            fraction = d.precision <= 9 ? fraction.substring(0, d.precision)
-                    : fraction + "0".repeat(d.precision - 9);
-            String number = time.getEpochSecond() + (d.precision > 0 ? "." + fraction : "");
-            pad(d, "", number, true, out);
+            boolean negative = seconds < 0;
+            long whole = seconds;
+            long nanos = time.getNano();
+            if (negative && nanos != 0) {
+                whole = seconds + 1;
+                nanos = 1_000_000_000L - nanos;
+            }
+            String fraction = digits(nanos, 9);
+            fraction = precision <= 9 ? fraction.substring(0, precision) : fraction + "0".repeat(precision - 9);
+            String sign = negative ? "-" : d.flags.indexOf('+') >= 0 ? "+" : d.flags.indexOf(' ') >= 0 ? " " : "";
+            String number = Long.toUnsignedString(Math.abs(whole)) + "." + fraction;
+            int fill = d.width - sign.length() - number.length();
+            if (fill <= 0) {
+                out.append(sign).append(number);
+            } else if (d.flags.indexOf('-') >= 0) {
+                out.append(sign).append(number).append(" ".repeat(fill));
+            } else if (d.flags.indexOf('0') >= 0) {
+                out.append(sign).append("0".repeat(fill)).append(number);
+            } else {
+                out.append(" ".repeat(fill)).append(sign).append(number);
+            }
         }
 
         private static void unsigned(Directive d, long value, int radix, StringBuilder out) {
@@ -542,41 +611,6 @@ final class StatCommand extends Command {
                     .put("availableBlocks", f[CommandNatives.AVAILABLE_BLOCKS]).put("inodes", f[CommandNatives.INODES])
                     .put("freeInodes", f[CommandNatives.FREE_INODES]).put("maxNameLength", f[CommandNatives.NAME_MAX])
                     .put("id", Long.toHexString(f[CommandNatives.FILE_SYSTEM_ID])).toString();
-        }
-    }
-
-    /** File names quoted as GNU tools' shell-escape-always style quotes them. */
-    static final class Quoting {
-
-        private Quoting() {}
-
-        static String shellAlways(String name) {
-            boolean control = false;
-            for (int i = 0; i < name.length(); i++) {
-                control |= Character.isISOControl(name.charAt(i));
-            }
-            if (!control && name.indexOf('\'') < 0) {
-                return "'" + name + "'";
-            }
-            if (!control && name.chars().noneMatch(c -> "\"$`\\".indexOf(c) >= 0)) {
-                return "\"" + name + "\"";
-            }
-            StringBuilder out = new StringBuilder("'");
-            for (int i = 0; i < name.length(); i++) {
-                char c = name.charAt(i);
-                if (c == '\'') {
-                    out.append("'\\''");
-                } else if (Character.isISOControl(c)) {
-                    int simple = "\u0007\b\f\n\r\t\u000b".indexOf(c);
-                    out.append("'$'\\").append(simple >= 0 ? String.valueOf("abfnrtv".charAt(simple))
-                            : String.format("%03o", (int) c)).append("''");
-                } else {
-                    out.append(c);
-                }
-            }
-            String quoted = out.append('\'').toString();
-            // Quotes left empty by the steps above say nothing.
-            return quoted.replace("''$", "$").replace("'''", "'");
         }
     }
 }

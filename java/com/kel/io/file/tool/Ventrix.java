@@ -9,6 +9,9 @@ import java.util.Map;
 /** The {@code ventrix} command: Unix file facts and operations from the shell, through the library. */
 public final class Ventrix {
 
+    /** The exit status without a subcommand that can run: none or an unknown one given, or no library. */
+    static final int NO_COMMAND = 2;
+
     private static final Map<String, Command> COMMANDS = new LinkedHashMap<>();
 
     static {
@@ -45,13 +48,13 @@ public final class Ventrix {
     /** The library could not be loaded (UnixVentrix's initializer failed, or failed before). */
     private static int cannotLoad(LinkageError e, PrintStream err) {
         err.println("ventrix: cannot load the native library: " + loadFailure(e));
-        return Command.USAGE;
+        return NO_COMMAND;
     }
 
     private static int dispatch(String[] args, PrintStream out, PrintStream err) {
         if (args.length == 0) {
             printUsage(err);
-            return Command.USAGE;
+            return NO_COMMAND;
         }
         if (args[0].equals("-h") || args[0].equals("--help")) {
             printUsage(out);
@@ -66,7 +69,7 @@ public final class Ventrix {
         if (command == null) {
             err.println("ventrix: unknown command '" + args[0] + "'");
             printUsage(err);
-            return Command.USAGE;
+            return NO_COMMAND;
         }
         return command.main(Arrays.copyOfRange(args, 1, args.length), out, err);
     }

@@ -55,8 +55,7 @@ class ChmodCommandTest {
                 Path[] pair = pair("f" + n++, (String) kind[0], (Integer) kind[1]);
                 CommandRun ours = new CommandRun("chmod", "--", mode, pair[0].toString());
                 Gnu.Run gnu = Gnu.run("chmod", "--", mode, pair[1].toString());
-                // A mode GNU rejects is a usage error here (status 2).
-                int expected = gnu.status == 1 && gnu.err.contains("invalid mode") ? 2 : gnu.status;
+                int expected = gnu.status;
                 String row = mode + " on " + kind[0] + " " + Integer.toOctalString((Integer) kind[1]);
                 if (ours.status != expected || Gnu.mode(pair[0]) != Gnu.mode(pair[1])) {
                     differences.add(row + ": ventrix " + ours.status + " " + Integer.toOctalString(Gnu.mode(pair[0]))
@@ -163,14 +162,14 @@ class ChmodCommandTest {
     }
 
     @Test
-    void usageErrorsExitWithTwoAndChangeNothing() throws IOException {
+    void usageErrorsExitWithOneAndChangeNothing() throws IOException {
         Path file = Fixtures.file(dir, "file", 0640);
         String[][] usages = {{"chmod"}, {"chmod", "755"}, {"chmod", "u+z", file.toString()},
             {"chmod", "-Z", "755", file.toString()}, {"chmod", "--bogus", "755", file.toString()}};
         for (String[] args : usages) {
             CommandRun run = new CommandRun(args);
-            assertEquals(2, run.status, run::toString);
-            assertTrue(run.err.contains("usage: ventrix chmod [-Rcv] MODE PATH...\n"), run::toString);
+            assertEquals(1, run.status, run::toString);
+            assertTrue(run.err.contains("usage: ventrix chmod [-Rcv] (MODE | --reference=RFILE) PATH...\n"), run::toString);
         }
         assertEquals(0640, Gnu.mode(file));
         CommandRun bad = new CommandRun("chmod", "u+z", file.toString());

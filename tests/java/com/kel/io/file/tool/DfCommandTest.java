@@ -37,7 +37,8 @@ class DfCommandTest {
         "-i", "-iT", "-ih", "-ia", "-i / /proc", "--output", "--output=itotal,iused,iavail,ipcent,target",
         "-P", "-PT", "-Ph", "-Pi", "--total", "-i --total", "-ah --total", "--total --output=target,itotal,size",
         "--total / /dev/shm", "-l", "-lT", "-t tmpfs", "-t tmpfs -t devtmpfs -T", "-x tmpfs -x devtmpfs", "-a -t proc",
-        "--type=tmpfs --exclude-type=ext4 /dev/shm /", "-t ext4 /proc", "-x tmpfs /dev/shm", "-t bogus --total"};
+        "--type=tmpfs --exclude-type=ext4 /dev/shm /", "-t ext4 /proc", "-x tmpfs /dev/shm", "-t bogus --total",
+        "-Pk", "-H", "-B 1M -T"};
 
     @Test
     void asRootEveryMountAgreesWithGnuDf() {
@@ -154,7 +155,8 @@ class DfCommandTest {
     @ParameterizedTest(name = "df {0} on a private tmpfs")
     @ValueSource(strings = {"", "-h", "-T", "--output=source,size,used,avail,pcent,file", "-i", "-iT", "-ih",
         "--output=itotal,iused,iavail,ipcent,file", "--output", "-P", "-PT", "--total", "-i --total", "-l",
-        "-t tmpfs", "-x ext4 -l"})
+        "-t tmpfs", "-x ext4 -l", "-k", "-Pk", "-B 1M", "-BK", "-B 4096", "-B 1000", "-B 1MB", "-BKB", "-B 3",
+        "-B 1M -P", "-H", "--si -i", "-hH", "-Hh", "-h -B 2K", "-B 1M -h", "-kh --total"})
     void onAQuietFileSystemEveryCharacterAgrees(String options) throws IOException {
         Path mountPoint = Files.createDirectory(dir.resolve("mnt"));
         Fixtures.openToAll(dir);
@@ -208,10 +210,10 @@ class DfCommandTest {
             {(1L << 30) * 252, "252G"}, {(1L << 30) * 1023 + 1, "1.0T"}, {Long.MAX_VALUE, "8.0E"},
         };
         for (Object[] c : cases) {
-            assertEquals(c[1], DfCommand.humanReadable((Long) c[0]), String.valueOf(c[0]));
+            assertEquals(c[1], DfCommand.humanReadable((Long) c[0], 1024), String.valueOf(c[0]));
         }
-        assertEquals("1", DfCommand.amount(1, false));
-        assertEquals("2", DfCommand.amount(1025, false));
+        assertEquals("1", DfCommand.amount(1, DfCommand.Units.KIBIBYTES));
+        assertEquals("2", DfCommand.amount(1025, DfCommand.Units.KIBIBYTES));
     }
 
     @Test
@@ -234,7 +236,7 @@ class DfCommandTest {
             {"df", "--output=bogus"}, {"df", "--output=size,size"}, {"df", "-t"}};
         for (String[] args : refused) {
             CommandRun bad = new CommandRun(args);
-            assertEquals(2, bad.status, bad::toString);
+            assertEquals(1, bad.status, bad::toString);
             assertEquals("", bad.out);
             assertTrue(bad.err.startsWith("ventrix df: "), bad::toString);
         }
@@ -307,5 +309,32 @@ class DfCommandTest {
         } catch (IOException e) {
             throw new AssertionError(e);
         }
+    }
+
+    /**
+     * A file system mounted over by another from another source (t1 under t2), and a third
+     * mount from t2's source on top: df -a shows the hidden one's type and figures as "-", the
+     * remounted one with the figures its place gives, and --total adds each row shown with
+     * figures once.
+     */
+    @Test
+    void aFileSystemMountedOverIsShownAsDfShowsIt() throws IOException {
+        com.kel.io.file.testing.Privileges.assumeRoot("mounts in a private mount namespace");
+        String script = "mkdir m && mount -t tmpfs -o size=1m t1 m && mount -t tmpfs -o size=2m t2 m"
+                + " && mount -t tmpfs -o size=3m t2 m || exit 9; for o in -a -aT -ai '-a --output' -ah; do"
+                + " df $o | grep -E '^t[12] ' >> gnu.out; ventrix df $o | grep -E '^t[12] ' >> ours.out; done;"
+                + " ventrix df -a --total -t tmpfs --output=size,target > total.out";
+        Gnu.Run run = TypedNamesTest.bashInMountNamespace("C", dir, script);
+        assertEquals(0, run.status, run::toString);
+        List<String> gnu = Files.readAllLines(dir.resolve("gnu.out"));
+        assertEquals(gnu, Files.readAllLines(dir.resolve("ours.out")));
+        assertTrue(gnu.get(0).matches("t1 +- +- +- +- .*"), gnu::toString);
+        long sum = 0;
+        List<String> total = Files.readAllLines(dir.resolve("total.out"));
+        for (String line : total.subList(1, total.size() - 1)) {
+            String size = line.trim().split(" +")[0];
+            sum += size.equals("-") ? 0 : Long.parseLong(size);
+        }
+        assertEquals(sum + " total", total.get(total.size() - 1).trim().replaceAll(" +", " "), total::toString);
     }
 }

@@ -63,8 +63,7 @@ class LinkCommandsTest {
         String gnuOut = gnu.out.replace(gnus.toString(), "SIDE");
         List<String> ourFiles = listing(ours);
         List<String> gnuFiles = listing(gnus);
-        // GNU exits 1 on usage errors, this command 2.
-        int expected = gnu.status == 1 && gnu.err.contains("Try '") ? 2 : gnu.status;
+        int expected = gnu.status;
         if (run.status != expected || !ourOut.equals(gnuOut) || !ourFiles.equals(gnuFiles)) {
             differences.add(String.join(" ", args) + ":\n  ventrix " + run.status + " " + ourOut + run.err + ourFiles
                     + "\n  GNU " + gnu.status + " " + gnuOut + gnu.err + gnuFiles);
@@ -150,7 +149,7 @@ class LinkCommandsTest {
             {"rm", "-i", world.resolve("file").toString()}};
         for (String[] args : refused) {
             CommandRun run = new CommandRun(args);
-            assertEquals(2, run.status, run::toString);
+            assertEquals(1, run.status, run::toString);
             assertTrue(run.err.contains("usage: ventrix " + args[0]), run::toString);
         }
         assertTrue(Files.exists(world.resolve("file")));

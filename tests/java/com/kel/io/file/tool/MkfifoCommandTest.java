@@ -108,11 +108,11 @@ class MkfifoCommandTest {
                 () -> assertTrue(refused.err.startsWith("ventrix: '" + existing + "': File exists"), refused::toString),
                 () -> assertEquals("kept", Files.readString(existing)),
                 () -> assertTrue(Files.exists(fresh, LinkOption.NOFOLLOW_LINKS), "the next name is still made"),
-                () -> assertEquals(2, special.status, special::toString),
+                () -> assertEquals(1, special.status, special::toString),
                 () -> assertTrue(special.err.contains("mode must specify only file permission bits"), special::toString),
-                () -> assertEquals(2, invalid.status, invalid::toString),
+                () -> assertEquals(1, invalid.status, invalid::toString),
                 () -> assertTrue(invalid.err.contains("invalid mode 'u+q'"), invalid::toString),
-                () -> assertEquals(2, missing.status, missing::toString),
+                () -> assertEquals(1, missing.status, missing::toString),
                 () -> assertEquals(List.of("existing", "fresh"), Arrays.asList(dir.toFile().list()).stream().sorted()
                         .collect(java.util.stream.Collectors.toList())));
     }

@@ -161,7 +161,7 @@ class OwnershipCommandsTest {
         assertEquals("ventrix: '" + dangling + "': No such file or directory (ENOENT)\n", run.err);
         for (String[] usage : new String[][] {{"chown"}, {"chown", "nobody"}, {"chgrp", "mail"}, {"chown", "-x", "0", "f"}}) {
             CommandRun bad = new CommandRun(usage);
-            assertEquals(2, bad.status, bad::toString);
+            assertEquals(1, bad.status, bad::toString);
             assertTrue(bad.err.contains("usage: ventrix " + usage[0]), bad::toString);
         }
     }

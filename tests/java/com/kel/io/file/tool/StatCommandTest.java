@@ -39,6 +39,8 @@ class StatCommandTest {
         Fixtures.run("chown", "daemon:mail", owned.toString());
         Path nameless = Fixtures.file(dir, "nameless", 0644);
         Fixtures.run("chown", "4242:4243", nameless.toString());
+        Path far = Fixtures.file(dir, "far", 0644);
+        Fixtures.run("chown", "4294967294:4294967294", far.toString());
         Path link = Files.createSymbolicLink(dir.resolve("link"), Path.of("owned"));
         Fixtures.run("chown", "-h", "nobody:nogroup", link.toString());
         Path dangling = Files.createSymbolicLink(dir.resolve("dangling"), Path.of("nowhere/at all"));
@@ -46,8 +48,8 @@ class StatCommandTest {
         try (ServerSocketChannel socket = ServerSocketChannel.open(StandardProtocolFamily.UNIX)) {
             socket.bind(UnixDomainSocketAddress.of(dir.resolve("socket")));
         }
-        paths.addAll(List.of(owned.toString(), nameless.toString(), link.toString(), dangling.toString(),
-                dir.resolve("fifo").toString(), dir.resolve("socket").toString(), "/dev/null", "/"));
+        paths.addAll(List.of(owned.toString(), nameless.toString(), far.toString(), link.toString(), dangling.toString(),
+                dir.resolve("fifo").toString(), dir.resolve("socket").toString()));
         Path quoted = Fixtures.file(dir, "it's here", 0644);
         Path spaced = Files.createSymbolicLink(dir.resolve("a link"), quoted.getFileName());
         paths.addAll(List.of(quoted.toString(), spaced.toString(), dir.resolve("empty dir").toString()));
@@ -57,11 +59,29 @@ class StatCommandTest {
             Fixtures.run("mknod", dir.resolve("char").toString(), "c", "1", "7");
             paths.add(dir.resolve("block").toString());
             paths.add(dir.resolve("char").toString());
+        } else {
+            paths.add("/dev/null");
         }
-        // Not /tmp: other work changes its times and link count while the two commands run.
-        // Reading a link's text may set its access time the first time (relatime): read each
-        // once now, so that both commands see the same times.
-        Gnu.run("stat", "-c", "%N", link.toString(), dangling.toString(), spaced.toString());
+        // Nothing outside dir but /dev/null, whose times nothing here moves (other work changes
+        // those of / and /tmp while the two commands run). Inside it, every time is set, so that
+        // neither command's reads (a link's text) move what the other shows.
+        setTimes(dir);
+        for (String path : paths) {
+            if (path.startsWith(dir.toString())) {
+                setTimes(Path.of(path));
+            }
+        }
+    }
+
+    /**
+     * Sets path's own times (a link's, not its target's): modified at 2001-09-09 01:46:40.25 UTC,
+     * accessed at 2100-01-01 00:00:00.5 UTC. Under relatime, the mount option of every file system
+     * here, an access moves the access time only while it is not later than the modification and
+     * the status change, or a day old: a future one stays, whatever each command reads.
+     */
+    private static void setTimes(Path path) throws IOException {
+        Fixtures.run("touch", "-h", "-m", "-d", "@1000000000.25", path.toString());
+        Fixtures.run("touch", "-h", "-a", "-d", "@4102444800.5", path.toString());
     }
 
     /** Every directive GNU stat and ventrix stat share, with flags, widths and precisions. */
@@ -98,6 +118,12 @@ class StatCommandTest {
     }
 
     @Test
+    void theTerseLayoutIsGnuStats() {
+        sideBySide("-t");
+        sideBySide("--terse", "-c", "%n %F");
+    }
+
+    @Test
     void dereferenceShowsWhatLinksName() {
         paths.removeIf(path -> path.endsWith("dangling"));
         sideBySide("-L");
@@ -115,9 +141,9 @@ class StatCommandTest {
     @Test
     void aFormatAndJsonExcludeEachOther() {
         CommandRun run = new CommandRun("stat", "-c", "%n", "--json", "/tmp");
-        assertEquals(2, run.status, run::toString);
+        assertEquals(1, run.status, run::toString);
         CommandRun missing = new CommandRun("stat", "/tmp", "-c");
-        assertEquals(2, missing.status, missing::toString);
+        assertEquals(1, missing.status, missing::toString);
         assertTrue(missing.err.startsWith("ventrix stat: option requires an argument -- 'c'\n"), missing::toString);
     }
 
@@ -132,7 +158,7 @@ class StatCommandTest {
         for (int i = 0; i < lines.length; i++) {
             Map<String, Object> object = MiniJson.object(lines[i]);
             String path = paths.get(i);
-            Gnu.Run gnu = Gnu.run("stat", "-c", "%A|%a|%u|%g|%U|%G|%F", path);
+            Gnu.Run gnu = Gnu.run("stat", "-c", "%A|%a|%u|%g|%U|%G|%F|%s|%i|%h|%.9Y", path);
             String[] f = gnu.out.trim().split("\\|");
             assertEquals(path, object.get("path"));
             assertEquals(f[0], object.get("permissions"), path);
@@ -140,6 +166,14 @@ class StatCommandTest {
             assertEquals(String.format("%04o", Long.parseLong(f[1], 8)), object.get("mode"), path);
             assertEquals(f[4].equals("UNKNOWN") ? f[2] : f[4], object.get("owner"), path);
             assertEquals(f[5].equals("UNKNOWN") ? f[3] : f[5], object.get("group"), path);
+            assertEquals(Long.parseLong(f[2]), object.get("uid"), path);
+            assertEquals(Long.parseLong(f[3]), object.get("gid"), path);
+            assertEquals(Long.parseLong(f[7]), object.get("size"), path);
+            assertEquals(Long.parseLong(f[8]), object.get("inode"), path);
+            assertEquals(Long.parseLong(f[9]), object.get("links"), path);
+            String[] modified = f[10].split("\\.");
+            assertEquals(java.time.Instant.ofEpochSecond(Long.parseLong(modified[0]), Long.parseLong(modified[1])).toString(),
+                    object.get("modifyTime"), path);
             String type = f[6];
             Object expectedType = type.startsWith("regular") ? "file" : type.equals("directory") ? "directory"
                     : type.equals("symbolic link") ? "link" : type.equals("fifo") ? "fifo" : type.equals("socket")
@@ -184,7 +218,7 @@ class StatCommandTest {
      * /sys and /dev/pts, whose figures do not move; every character agrees.
      */
     @ParameterizedTest(name = "stat -f {0}")
-    @ValueSource(strings = {"", "-c", "--printf", "-L"})
+    @ValueSource(strings = {"", "-c", "--printf", "-L", "-t"})
     void fileSystemStatusAgreesWithGnuStat(String option) throws IOException {
         Path mountPoint = Files.createDirectory(dir.resolve("mnt"));
         Fixtures.openToAll(dir);
