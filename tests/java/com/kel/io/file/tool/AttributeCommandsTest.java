@@ -6,7 +6,10 @@ import com.kel.io.file.testing.ChildJvm;
 import com.kel.io.file.testing.Fixtures;
 import com.kel.io.file.testing.Privileges;
 import java.io.IOException;
+import java.io.OutputStream;
+import java.io.PrintStream;
 import java.nio.charset.StandardCharsets;
+import java.nio.file.Files;
 import java.nio.file.Path;
 import java.util.ArrayList;
 import java.util.HexFormat;
@@ -77,6 +80,18 @@ class AttributeCommandsTest {
             assertEquals(theirs, ours, "setfattr " + args);
             assertEquals(dump(dir, "theirs"), dump(dir, "ours"), "after setfattr " + args);
         }
+    }
+
+    /**
+     * {@code -v 0s}, base64 of nothing, sets an empty value; Debian's setfattr answers 0 there and
+     * sets nothing at all.
+     */
+    @Test
+    void anEmptyBase64ValueSetsAnEmptyValue(@TempDir Path dir) throws IOException {
+        Path file = Files.createFile(dir.resolve("f"));
+        PrintStream quiet = new PrintStream(OutputStream.nullOutputStream());
+        assertEquals(0, Ventrix.run(new String[] {"setfattr", "-n", "user.e", "-v", "0s", file.toString()}, quiet, quiet));
+        assertEquals("user.e=0x\n\n", dump(dir, "f"));
     }
 
     /** Every attribute of the file, hex values, without its # file line. */
