@@ -64,7 +64,7 @@ final class MetadataCopy {
         copyExtendedAttributes();
         copyTimes(status);
         copyInodeFlags();
-        return new UnixCopyReport(source.toString(), target.toString(), failures);
+        return new UnixCopyReport(source, target, failures);
     }
 
     private long[] status(byte[] path, Path shown) throws IOException {

@@ -1,6 +1,7 @@
 package com.kel.io.file;
 
 import com.kel.io.file.exception.UnixIncompleteCopyException;
+import java.nio.file.Path;
 import java.util.List;
 
 /**
@@ -17,13 +18,13 @@ import java.util.List;
  * @param target   the file copied to
  * @param failures the parts not copied, an unmodifiable list
  */
-public record UnixCopyReport(String source, String target, List<UnixCopyFailure> failures) {
+public record UnixCopyReport(Path source, Path target, List<UnixCopyFailure> failures) {
 
     /**
      * A report; the list is copied.
      *
      * <pre>{@code
-     * new UnixCopyReport("a", "b", List.of());   // everything copied
+     * new UnixCopyReport(Path.of("a"), Path.of("b"), List.of());   // everything copied
      * }</pre>
      *
      * @param source   see {@link #source()}
@@ -62,7 +63,7 @@ public record UnixCopyReport(String source, String target, List<UnixCopyFailure>
      */
     public void throwIfIncomplete() throws UnixIncompleteCopyException {
         if (!failures.isEmpty()) {
-            throw new UnixIncompleteCopyException(source, target, failures);
+            throw new UnixIncompleteCopyException(source.toString(), target.toString(), failures);
         }
     }
 }
