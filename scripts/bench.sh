@@ -182,6 +182,18 @@ echo
 echo "== Heap allocations per call (Google Benchmark)"
 cat "$work/allocations.md"
 
+# ---- The copy of a file's metadata ------------------------------------------------------
+# UnixFiles.copyAttributes beside the NIO calls that copy what NIO can of it, on each JDK.
+: >"$work/copy.md"
+for java in "${javas[@]}"; do
+  echo
+  echo "== copyAttributes beside NIO, $("$java" -version 2>&1 | sed -n 2p)"
+  VENTRIX_JAVA=$java "$root/bench/copy-attributes.sh" "$build" 2>/dev/null |
+    { [ -s "$work/copy.md" ] && tail -n +3 || cat; } | sed "s/^| copyAttributes/| $(basename "$(dirname "$(dirname "$java")")") | copyAttributes/" |
+    tee -a "$work/copy.md"
+done
+sed -i '1s/^| Job/| JDK | Job/; 2s/^|---|/|---|---|/' "$work/copy.md"
+
 # ---- docs/performance.md ---------------------------------------------------------------
 cpu=$(lscpu 2>/dev/null | sed -n 's/^Model name: *//p' | head -1)
 [ -n "$cpu" ] || cpu=$(sed -n 's/^model name\s*: //p' /proc/cpuinfo | head -1)
@@ -218,6 +230,10 @@ elapsed=$(( $(date +%s) - started ))
   echo "### The mount list at scale (JDK 17, tmpfs mounts in a mount namespace of its own)"
   echo
   cat "$work/mounts.md"
+  echo
+  echo "### The copy of a file's metadata (copyAttributes beside NIO's calls for what NIO can copy)"
+  echo
+  cat "$work/copy.md"
   echo
   echo "### Heap allocations per call (Google Benchmark, on the calling thread)"
   echo

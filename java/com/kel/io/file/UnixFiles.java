@@ -416,4 +416,73 @@ public final class UnixFiles {
     public static Optional<Throwable> unavailabilityCause() {
         return NativeLibraryLoader.unavailabilityCause();
     }
+
+    // ---- Extended attributes and the copy of a file's metadata ---------------------------------
+
+    /**
+     * The extended attributes of a file, in every namespace: {@code user.}, {@code trusted.},
+     * {@code security.} and {@code system.} on Linux (where the kernel lets the caller read and
+     * write them), every attribute on macOS. With {@link LinkOption#NOFOLLOW_LINKS} those of a
+     * link itself ({@code llistxattr}, {@code lgetxattr}, ...; {@code XATTR_NOFOLLOW} on macOS),
+     * else those of the file a link names. Nothing is read until a method of the answer is called;
+     * the path is taken as its bytes now.
+     *
+     * <pre>{@code
+     * UnixExtendedAttributes attributes = UnixFiles.extendedAttributes(Path.of("run.sh"));
+     * Optional<byte[]> capability = attributes.get("security.capability");
+     * attributes.set("user.checked", new byte[] {'1'});
+     * List<String> onLink = UnixFiles.extendedAttributes(Path.of("latest"), LinkOption.NOFOLLOW_LINKS).names();
+     * }</pre>
+     *
+     * @param path    the file
+     * @param options {@link LinkOption#NOFOLLOW_LINKS} for a link's own attributes
+     * @return its attributes
+     * @throws ProviderMismatchException when the path is of another file system
+     */
+    public static UnixExtendedAttributes extendedAttributes(Path path, LinkOption... options) {
+        NativeLibraryLoader.require();
+        return new UnixExtendedAttributes(path, PathBytes.of(path), follows(options));
+    }
+
+    /**
+     * Copies a file's metadata onto another file, as an archiver or {@code cp -a} keeps it, in
+     * the order that keeps each part: the owner and group (where the caller may give them: root
+     * gives any, an owner gives the file to a group they are in), then the twelve mode bits with
+     * the set-ID and sticky bits, then every extended attribute the caller may read and write in
+     * every namespace ({@code security.capability} after the ownership, which clears it), then
+     * the POSIX ACLs ({@code system.posix_acl_access} and {@code _default}; an ACL of the target
+     * that the source lacks is removed), then the access and modification times to the
+     * nanosecond, then the inode flags. The contents are not touched.
+     *
+     * <p>A part that cannot be copied does not stop the others: the report lists each with its
+     * error ({@link UnixCopyReport#failures()}), and {@link UnixCopyReport#throwIfIncomplete()}
+     * raises them for a caller who wants all or nothing. A part the target already has is not set
+     * again (the ownership); an extended attribute the target has and the source lacks is kept.
+     *
+     * <p>By default links are followed, at both paths. With {@link LinkOption#NOFOLLOW_LINKS} a
+     * link's own metadata is copied onto the other link ({@code lchown}, the link's own extended
+     * attributes and times); a link has no mode of its own on Linux, so the mode is not copied
+     * from a link.
+     *
+     * <pre>{@code
+     * Files.copy(source, target, StandardCopyOption.COPY_ATTRIBUTES);     // contents, times, permissions
+     * UnixCopyReport report = UnixFiles.copyAttributes(source, target);  // the rest, set-ID bits included
+     * for (UnixCopyFailure failure : report.failures()) {
+     *     System.err.println(target + ": " + failure);   // "owner: EPERM (Operation not permitted)"
+     * }
+     * UnixFiles.copyAttributes(Path.of("a"), Path.of("b"), LinkOption.NOFOLLOW_LINKS).throwIfIncomplete();
+     * }</pre>
+     *
+     * @param source  the file whose metadata is copied
+     * @param target  the file that gets it
+     * @param options {@link LinkOption#NOFOLLOW_LINKS} to copy a link's own metadata
+     * @return what could not be copied, and why
+     * @throws java.nio.file.NoSuchFileException when either path names nothing
+     * @throws java.nio.file.AccessDeniedException when a directory on the way may not be searched
+     * @throws IOException for any other failure to read either file's status (then nothing changed)
+     */
+    public static UnixCopyReport copyAttributes(Path source, Path target, LinkOption... options) throws IOException {
+        NativeLibraryLoader.require();
+        return MetadataCopy.copy(source, target, follows(options));
+    }
 }

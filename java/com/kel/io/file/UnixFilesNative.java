@@ -83,4 +83,37 @@ final class UnixFilesNative {
 
     /** The process's umask; -1 when it cannot be read. */
     static native int umask();
+
+    // ---- Extended attributes and the copy of a file's metadata, on paths as bytes --------------
+
+    /**
+     * The names of path's extended attributes, each followed by a NUL; null with the failure code
+     * in failure[0] when they cannot be listed.
+     */
+    static native byte[] listAttributes(byte[] path, boolean follow, int[] failure);
+
+    /**
+     * The value of path's extended attribute name; null with failure[0] 0 when it has none of
+     * that name, null with the failure code in failure[0] when it cannot be read.
+     */
+    static native byte[] readAttribute(byte[] path, byte[] name, boolean follow, int[] failure);
+
+    /** Sets path's extended attribute name to value, made or replaced; 0 or a failure code. */
+    static native int writeAttribute(byte[] path, byte[] name, byte[] value, boolean follow);
+
+    /** Removes path's extended attribute name; 0 or a failure code. */
+    static native int removeAttribute(byte[] path, byte[] name, boolean follow);
+
+    /** {@link #status} of a path given as its bytes. */
+    static native int statusOf(byte[] path, boolean follow, long[] slots);
+
+    /** {@link #setOwner} of a path given as its bytes. */
+    static native int setOwnerOf(byte[] path, long uid, long gid, boolean follow);
+
+    /** {@link #setMode} of a path given as its bytes. */
+    static native int setModeOf(byte[] path, int mode, boolean follow);
+
+    /** Sets path's access and modification times to the nanosecond; 0 or a failure code. */
+    static native int setTimes(byte[] path, long accessSeconds, long accessNanos, long modifySeconds,
+            long modifyNanos, boolean follow);
 }
