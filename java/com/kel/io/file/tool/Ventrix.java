@@ -13,7 +13,8 @@ public final class Ventrix {
 
     static {
         for (Command command : new Command[] {new StatCommand(), new ChmodCommand(), new ChownCommand(),
-            new ChgrpCommand(), new LinkCommand(), new ReadLinkCommand(), new RemoveCommand(), new DfCommand(), new MkfifoCommand()}) {
+            new ChgrpCommand(), new LinkCommand(), new ReadLinkCommand(), new RemoveCommand(), new DfCommand(), new MkfifoCommand(),
+            new LsattrCommand(), new ChattrCommand()}) {
             COMMANDS.put(command.name(), command);
         }
     }
