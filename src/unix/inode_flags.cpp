@@ -1,7 +1,8 @@
 // The natives of the Path API's inode flags (UnixFilesNative's inodeFlag*
 // methods): the paths come as their bytes, the work is the platform's
 // (platform/inode_flags.hpp), and a failure is returned as a code
-// (path_failures.hpp) with what the call met in facts[1].
+// (path_failures.hpp) with what the call met in facts[1]
+// (InodeFlagsRefusal's numbers, UnixFilesNative's INODE_FLAGS_*).
 
 #include "com_kel_io_file_UnixFilesNative.h"
 #include "core/byte_path.hpp"
@@ -14,6 +15,10 @@
 
 namespace ventrix {
 namespace {
+
+static_assert(static_cast<int>(InodeFlagsRefusal::symbolic_link) == com_kel_io_file_UnixFilesNative_INODE_FLAGS_SYMBOLIC_LINK &&
+                  static_cast<int>(InodeFlagsRefusal::special_file) == com_kel_io_file_UnixFilesNative_INODE_FLAGS_SPECIAL_FILE,
+              "what a call met, numbered alike on both sides");
 
 // EPERM is what a change of the immutable or append-only flag answers a
 // caller without the privilege, and what a write to such a file answers.

@@ -124,7 +124,7 @@ final class ChattrCommand extends Command {
         for (String operand : operands.subList(first, operands.size())) {
             byte[] name;
             try {
-                name = Names.bytes(operand);
+                name = Names.operandBytes(operand);
             } catch (IOException e) {
                 if (!silent) {
                     report(err, operand, e);

@@ -55,7 +55,7 @@ final class LsattrCommand extends Command {
         for (String operand : options.operands) {
             byte[] name;
             try {
-                name = Names.bytes(operand);
+                name = Names.operandBytes(operand);
             } catch (IOException e) {
                 report(err, operand, e);
                 status = FAILED;
