@@ -98,7 +98,9 @@ class InodeFlagCommandsTest {
                 "-Xcheck:jni", Fixtures.shellQuoted("-Dcom.kel.io.file.library=" + ChildJvm.library()), "-cp",
                 Fixtures.shellQuoted(System.getenv().getOrDefault("VENTRIX_TEST_CLASSPATH", System.getProperty("java.class.path"))),
                 Ventrix.class.getName());
-        StringBuilder script = new StringBuilder("set -u\nunset LD_PRELOAD_SAVED\nD=").append(Fixtures.shellQuoted(mountPoint))
+        StringBuilder script = new StringBuilder("set -u\n"
+                // A sanitizer runtime preloaded for the JVM is for the JVM alone, not for the tools.
+                + "P=${LD_PRELOAD:-}; unset LD_PRELOAD\nD=").append(Fixtures.shellQuoted(mountPoint))
                 .append("\nR=").append(Fixtures.shellQuoted(results)).append('\n');
         if (fileSystem.equals("ext4")) {
             script.append("truncate -s 32M \"$R/../image\" && mkfs.ext4 -q -F \"$R/../image\" && mount -o loop \"$R/../image\" \"$D\" || exit 1\n");
@@ -114,7 +116,7 @@ class InodeFlagCommandsTest {
                 + "n=0\n"
                 + "one() { n=$((n + 1)); as=$1; tool=$2; args=$3\n"
                 + "  (cd \"$D/a\" && eval \"LC_ALL=C $as $tool $args\") > \"$R/$n.gnu.out\" 2> \"$R/$n.gnu.err\"; echo $? > \"$R/$n.gnu.status\"\n"
-                + "  (cd \"$D/b\" && eval \"LC_ALL=C $as " + ventrix.replace("\\", "\\\\").replace("\"", "\\\"")
+                + "  (cd \"$D/b\" && eval \"LC_ALL=C $as env ${P:+LD_PRELOAD=$P} " + ventrix.replace("\\", "\\\\").replace("\"", "\\\"")
                 + " $tool $args\") > \"$R/$n.our.out\" 2> \"$R/$n.our.err\"; echo $? > \"$R/$n.our.status\"\n"
                 + "}\n");
         for (Case c : CASES) {
