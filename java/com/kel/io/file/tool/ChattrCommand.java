@@ -8,9 +8,7 @@ import java.nio.charset.StandardCharsets;
 import java.nio.file.DirectoryIteratorException;
 import java.nio.file.DirectoryStream;
 import java.nio.file.Files;
-import java.nio.file.LinkOption;
 import java.nio.file.Path;
-import java.nio.file.attribute.BasicFileAttributes;
 import java.util.Arrays;
 import java.util.EnumSet;
 import java.util.List;
@@ -140,9 +138,9 @@ final class ChattrCommand extends Command {
     }
 
     private static boolean changeOperand(byte[] name, Change change, boolean recursive, boolean silent, PrintStream err) {
-        BasicFileAttributes attributes;
+        boolean directory;
         try {
-            attributes = LsattrCommand.ownStatus(name);
+            directory = LsattrCommand.isDirectory(name);
         } catch (IOException e) {
             fail(err, silent, e, "while trying to stat", name);
             return false;
@@ -150,7 +148,7 @@ final class ChattrCommand extends Command {
         if (!changeFile(name, change, silent, err)) {
             return false;
         }
-        if (!recursive || !attributes.isDirectory()) {
+        if (!recursive || !directory) {
             return true;
         }
         boolean changed = true;
@@ -158,7 +156,7 @@ final class ChattrCommand extends Command {
             for (Path entry : entries) {
                 byte[] path = Names.below(name, UnixFiles.bytesOf(entry.getFileName()));
                 changed &= changeFile(path, change, silent, err);
-                if (Files.isDirectory(LsattrCommand.actOn(path), LinkOption.NOFOLLOW_LINKS)) {
+                if (isDirectoryEntry(path)) {
                     notEntered(err, silent, path);
                     changed = false;
                 }
@@ -169,6 +167,15 @@ final class ChattrCommand extends Command {
             return false;
         }
         return changed;
+    }
+
+    /** Whether an entry met by -R is a directory (itself, not through a link); false when it is gone. */
+    private static boolean isDirectoryEntry(byte[] path) {
+        try {
+            return LsattrCommand.isDirectory(path);
+        } catch (IOException e) {
+            return false;
+        }
     }
 
     /** One file's flags changed: read first, so that the message tells which step failed. */

@@ -58,7 +58,9 @@ final class InodeFlagLetters {
      */
     static String reason(IOException e) {
         int errno = errno(e);
-        if (errno == ENOTTY || (errno == Failure.ELOOP && !(e instanceof FileSystemLoopException))) {
+        // Only the inode-flag calls refuse a link (ELOOP, not as a loop) or a special file (ENOTTY).
+        if (e instanceof UnixFailure
+                && (errno == ENOTTY || (errno == Failure.ELOOP && !(e instanceof FileSystemLoopException)))) {
             errno = Failure.EOPNOTSUPP;
         }
         if (errno != 0) {

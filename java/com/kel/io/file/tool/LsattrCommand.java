@@ -8,9 +8,7 @@ import java.nio.charset.StandardCharsets;
 import java.nio.file.DirectoryIteratorException;
 import java.nio.file.DirectoryStream;
 import java.nio.file.Files;
-import java.nio.file.LinkOption;
 import java.nio.file.Path;
-import java.nio.file.attribute.BasicFileAttributes;
 import java.util.Arrays;
 import java.util.List;
 
@@ -70,14 +68,14 @@ final class LsattrCommand extends Command {
 
     /** One operand: its flags, or a directory's entries'; false when it failed. */
     private static boolean listOperand(byte[] name, boolean directories, PrintStream out, PrintStream err) {
-        BasicFileAttributes attributes;
+        boolean directory;
         try {
-            attributes = ownStatus(name);
+            directory = isDirectory(name);
         } catch (IOException e) {
             fail(err, e, "while trying to stat", name);
             return false;
         }
-        if (attributes.isDirectory() && !directories) {
+        if (directory && !directories) {
             return listDirectory(name, out, err);
         }
         return listFile(name, out, err);
@@ -120,20 +118,18 @@ final class LsattrCommand extends Command {
     }
 
     /**
-     * The no-follow status of a name as the system takes it: empty is no name; a trailing slash
-     * names a directory, a link to one resolved.
+     * Whether a name is a directory, by its own status as the system takes the bytes (lstat: an
+     * empty name is none, a trailing slash resolves a link to a directory).
+     *
+     * @throws IOException with the system's error number when there is no status
      */
-    static BasicFileAttributes ownStatus(byte[] name) throws IOException {
-        if (name.length == 0) {
-            throw new Failure.Error(Failure.ENOENT);
+    static boolean isDirectory(byte[] name) throws IOException {
+        long[] facts = new long[CommandNatives.FACTS];
+        int error = CommandNatives.status(CommandNatives.WORKING_DIRECTORY, name, false, facts);
+        if (error != 0) {
+            throw new Failure.Error(error);
         }
-        BasicFileAttributes attributes = name[name.length - 1] == '/'
-                ? Files.readAttributes(actOn(name), BasicFileAttributes.class)
-                : Files.readAttributes(actOn(name), BasicFileAttributes.class, LinkOption.NOFOLLOW_LINKS);
-        if (name[name.length - 1] == '/' && !attributes.isDirectory()) {
-            throw new Failure.Error(Failure.ENOTDIR);
-        }
-        return attributes;
+        return (facts[CommandNatives.MODE] & 0170000) == 0040000;
     }
 
     /**

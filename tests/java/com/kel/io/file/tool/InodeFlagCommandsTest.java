@@ -47,6 +47,8 @@ class InodeFlagCommandsTest {
             Case.same(ROOT, "lsattr", "d/"),
             Case.same(ROOT, "lsattr", "f d l p nonexist"),
             Case.same(ROOT, "lsattr", "''"),
+            Case.same(ROOT, "lsattr", "loop/x"),
+            Case.same(ROOT, "chattr", "+d loop/x"),
             Case.same(ROOT, "lsattr", "f/"),
             Case.same(ROOT, "lsattr", "-d ld/"),
             Case.same(ROOT, "lsattr", ""),
@@ -110,7 +112,7 @@ class InodeFlagCommandsTest {
         script.append("chmod 755 \"$D\"\n"
                 + "for t in a b; do mkdir \"$D/$t\" && cd \"$D/$t\" || exit 1\n"
                 + "  mkdir -p d/s e && touch f d/a d/.h d/s/x e/1 e/2 mine secret " + ODD + " " + DECOY + "\n"
-                + "  ln -s f l && ln -s d ld && mkfifo p && chown " + ChildJvm.NOBODY + ":" + ChildJvm.NOBODY + " mine"
+                + "  ln -s f l && ln -s d ld && ln -s loop loop && mkfifo p && chown " + ChildJvm.NOBODY + ":" + ChildJvm.NOBODY + " mine"
                 + " && chmod 600 secret || exit 1\n"
                 + "done\n"
                 + "n=0\n"
