@@ -4,7 +4,9 @@
 // only a regular file or a directory is then opened for reading, through the
 // descriptor's /proc/self/fd name, so the file opened is the one checked.
 // Without /proc the path is opened again with O_NOFOLLOW and the descriptor
-// taken only if it holds the same file.
+// taken only if it holds the same file: there, a name swapped for a FIFO or
+// a device between the two opens is opened (without blocking) and closed
+// again before its flags could be touched.
 
 #include "platform/inode_flags.hpp"
 
