@@ -7,6 +7,8 @@ set -euo pipefail
 packages=(openjdk-17-jdk-headless cmake g++ make libgtest-dev junit5 locales libbenchmark-dev)
 # Oracles of the extended-attribute, ACL and capability tests.
 packages+=(attr acl libcap2-bin)
+# The oracle of the lsattr and chattr tests.
+packages+=(e2fsprogs)
 # The maven-install target and the consumer project of examples/consumer: mvn and the
 # plugins they use, from Debian's Maven repository.
 packages+=(maven libmaven-install-plugin-java libmaven-compiler-plugin-java libmaven-resources-plugin-java)

@@ -2,7 +2,12 @@ package com.kel.io.file;
 
 import com.kel.io.file.exception.UnixFailure;
 import com.kel.io.file.exception.UnixUserPrincipalNotFoundException;
+import com.kel.io.file.exception.UnixFileSystemException;
 import java.io.IOException;
+
+
+import java.nio.file.FileSystemException;
+import java.nio.file.FileSystems;
 import java.nio.file.LinkOption;
 import java.nio.file.Path;
 import java.nio.file.ProviderMismatchException;
@@ -10,6 +15,8 @@ import java.util.ArrayList;
 import java.util.Collections;
 import java.util.List;
 import java.util.Optional;
+
+import java.util.Set;
 
 /**
  * Unix file facts and changes on {@link Path}s, each one call into the native library: a file's
@@ -484,5 +491,144 @@ public final class UnixFiles {
     public static UnixCopyReport copyAttributes(Path source, Path target, LinkOption... options) throws IOException {
         NativeLibraryLoader.require();
         return MetadataCopy.copy(source, target, follows(options));
+    }
+
+    // ---- Inode flags ---------------------------------------------------------------------------
+
+    /**
+     * The inode flags of a file: immutable, append-only, no-dump and the others the platform has
+     * (see {@link UnixInodeFlag}). Linux reads them with {@code FS_IOC_GETFLAGS} through a
+     * descriptor of the file itself, opened only for a regular file or a directory (a FIFO,
+     * device or socket is never opened: a FIFO does not block and no device driver is called);
+     * macOS reads the {@code st_flags} of its status. A link is refused, never followed.
+     *
+     * <pre>{@code
+     * Set<UnixInodeFlag> flags = UnixFiles.inodeFlags(Path.of("/var/log/audit.log"));
+     * boolean appendOnly = flags.contains(UnixInodeFlag.APPEND_ONLY);
+     * }</pre>
+     *
+     * @param path the file
+     * @return the flags set, an unmodifiable set
+     * @throws java.nio.file.NoSuchFileException when the path names nothing
+     * @throws java.nio.file.AccessDeniedException when the file may not be read (Linux opens it
+     *     for reading) or a directory on the way may not be searched
+     * @throws IOException for any other failure (a {@link java.nio.file.FileSystemException}): the
+     *     path names a link, or on Linux a FIFO, device or socket ({@code ENOTTY}), or the file
+     *     system keeps no flags ({@code ENOTTY} or {@code EOPNOTSUPP})
+     */
+    public static Set<UnixInodeFlag> inodeFlags(Path path) throws IOException {
+        return rawInodeFlags(path).flags();
+    }
+
+    /**
+     * The inode flags of a file with their raw bits, those no {@link UnixInodeFlag} names among
+     * them; read as {@link #inodeFlags} reads them.
+     *
+     * <pre>{@code
+     * UnixInodeFlags read = UnixFiles.rawInodeFlags(Path.of("data.db"));
+     * System.out.printf("%08x%n", read.bits());   // 00080000: extents alone, on ext4
+     * }</pre>
+     *
+     * @param path the file
+     * @return the flags and their bits
+     * @throws java.nio.file.NoSuchFileException when the path names nothing
+     * @throws java.nio.file.AccessDeniedException when the file may not be read
+     * @throws IOException for any other failure, as {@link #inodeFlags}
+     */
+    public static UnixInodeFlags rawInodeFlags(Path path) throws IOException {
+        byte[] file = PathBytes.of(path);
+        int[] facts = new int[2];
+        int failure = UnixFilesNative.inodeFlags(file, facts);
+        if (failure != 0) {
+            throw inodeFlagsFailure(failure, facts[1], path);
+        }
+        return new UnixInodeFlags(facts[0]);
+    }
+
+    /**
+     * Sets the inode flags of a file to exactly the given ones of those the platform has
+     * ({@link UnixInodeFlag#supported()}), keeping every bit no {@link UnixInodeFlag} names as it
+     * was: on Linux the flags are read and written back through one descriptor of the file itself,
+     * opened as {@link #inodeFlags} opens it; on macOS with {@code lchflags}. Nothing is written
+     * when nothing would change. A link is refused, never followed. Setting or clearing
+     * {@link UnixInodeFlag#IMMUTABLE} or {@link UnixInodeFlag#APPEND_ONLY} takes the superuser
+     * (on Linux {@code CAP_LINUX_IMMUTABLE}); a file system may refuse a flag it does not keep, or
+     * quietly not keep it, so the flags the file has afterwards are returned.
+     *
+     * <pre>{@code
+     * Path log = Path.of("/var/log/audit.log");
+     * Set<UnixInodeFlag> flags = EnumSet.copyOf(UnixFiles.inodeFlags(log));
+     * flags.add(UnixInodeFlag.APPEND_ONLY);
+     * UnixFiles.setInodeFlags(log, flags);        // now only appends reach it, as root too
+     * }</pre>
+     *
+     * @param path  the file
+     * @param flags the flags it is to have
+     * @return the file's flags afterwards
+     * @throws UnsupportedOperationException when a flag is one the platform does not have
+     * @throws java.nio.file.NoSuchFileException when the path names nothing
+     * @throws java.nio.file.AccessDeniedException when the caller may not make the change
+     *     ({@code EPERM}: not the owner, or the immutable or append-only flag without privilege)
+     * @throws IOException for any other failure (a {@link java.nio.file.FileSystemException}): the
+     *     path names a link, or on Linux a FIFO, device or socket ({@code ENOTTY}), or the file
+     *     system refuses a flag ({@code EOPNOTSUPP}) or keeps none ({@code ENOTTY})
+     */
+    public static UnixInodeFlags setInodeFlags(Path path, Set<UnixInodeFlag> flags) throws IOException {
+        return changeInodeFlags(path, UnixInodeFlag.knownBits(), UnixInodeFlag.bitsOf(flags));
+    }
+
+    /**
+     * Sets some inode flags of a file and clears others, leaving every other bit as it was, in
+     * one read and one write through one descriptor on Linux (as {@code chattr +i -d} does); as
+     * {@link #setInodeFlags} in every other way. A flag in both sets is refused.
+     *
+     * <pre>{@code
+     * UnixFiles.changeInodeFlags(Path.of("backup.tar"), Set.of(UnixInodeFlag.NO_DUMP), Set.of());
+     * UnixFiles.changeInodeFlags(Path.of("config"), Set.of(), Set.of(UnixInodeFlag.IMMUTABLE));   // unlock
+     * }</pre>
+     *
+     * @param path   the file
+     * @param add    the flags to set
+     * @param remove the flags to clear
+     * @return the file's flags afterwards
+     * @throws IllegalArgumentException when a flag is in both sets
+     * @throws UnsupportedOperationException when a flag is one the platform does not have
+     * @throws java.nio.file.NoSuchFileException when the path names nothing
+     * @throws java.nio.file.AccessDeniedException when the caller may not make the change
+     * @throws IOException for any other failure, as {@link #setInodeFlags}
+     */
+    public static UnixInodeFlags changeInodeFlags(Path path, Set<UnixInodeFlag> add, Set<UnixInodeFlag> remove)
+            throws IOException {
+        int set = UnixInodeFlag.bitsOf(add);
+        int clear = UnixInodeFlag.bitsOf(remove);
+        if ((set & clear) != 0) {
+            throw new IllegalArgumentException("a flag both set and cleared: " + UnixInodeFlag.of(set & clear));
+        }
+        return changeInodeFlags(path, clear, set);
+    }
+
+    private static UnixInodeFlags changeInodeFlags(Path path, int clear, int set) throws IOException {
+        byte[] file = PathBytes.of(path);
+        int[] facts = new int[2];
+        int failure = UnixFilesNative.changeInodeFlags(file, clear, set, facts);
+        if (failure != 0) {
+            throw inodeFlagsFailure(failure, facts[1], path);
+        }
+        return new UnixInodeFlags(facts[0]);
+    }
+
+    /** The exception of a failed inode-flag call; a link and a special file are said to be so. */
+    private static FileSystemException inodeFlagsFailure(int code, int met, Path path) {
+        int errno = code & 0xffff;
+        String file = path.toString();
+        if (met == UnixFilesNative.INODE_FLAGS_SYMBOLIC_LINK) {
+            return new UnixFileSystemException(file, "is a symbolic link, whose inode flags are never read or"
+                    + " changed through it (" + UnixFailures.errnoText(errno) + ")", errno, UnixFailures.errnoName(errno));
+        }
+        if (met == UnixFilesNative.INODE_FLAGS_SPECIAL_FILE) {
+            return new UnixFileSystemException(file, "is neither a regular file nor a directory, and is not opened for"
+                    + " its inode flags (" + UnixFailures.errnoText(errno) + ")", errno, UnixFailures.errnoName(errno));
+        }
+        return UnixFailures.of(code, file);
     }
 }

@@ -116,4 +116,24 @@ final class UnixFilesNative {
     /** Sets path's access and modification times to the nanosecond; 0 or a failure code. */
     static native int setTimes(byte[] path, long accessSeconds, long accessNanos, long modifySeconds,
             long modifyNanos, boolean follow);
+
+    // ---- Inode flags ---------------------------------------------------------------------------
+
+    /** What {@link #inodeFlags} and {@link #changeInodeFlags} met: a link refused, in facts[1]. */
+    static final int INODE_FLAGS_SYMBOLIC_LINK = 1;
+
+    /** What they met: a FIFO, device or socket, which is not opened (errno ENOTTY), in facts[1]. */
+    static final int INODE_FLAGS_SPECIAL_FILE = 2;
+
+    /** This platform's bit of the inode flag of each name, 0 where it has no such flag. */
+    static native int[] inodeFlagBits(String[] names);
+
+    /** The inode flags of path's own file into facts[0]; 0 or a failure code (facts[1] tells more). */
+    static native int inodeFlags(byte[] path, int[] facts);
+
+    /**
+     * Sets the inode flags of path's own file to {@code (flags & ~clear) | set}, the result into
+     * facts[0]; 0 or a failure code (facts[1] tells more).
+     */
+    static native int changeInodeFlags(byte[] path, int clear, int set, int[] facts);
 }

@@ -108,7 +108,7 @@ final class Failure {
     }
 
     /** The platform's number for an error name of the table. */
-    private static int number(String name) {
+    static int number(String name) {
         for (int i = 0; i < ERRORS.length; i++) {
             if (ERRORS[i][0].equals(name)) {
                 return NUMBERS[i];

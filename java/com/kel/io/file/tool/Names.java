@@ -165,6 +165,18 @@ final class Names {
                 && Arrays.equals(text.getBytes(CODESET), crossed);
     }
 
+    /**
+     * The bytes to act on for an operand of a command that hands the system bytes (a Path made
+     * of them): those it was typed as, where the platform told them, whatever the locale makes
+     * of them; else {@link #bytes(String)}'s.
+     *
+     * @throws CannotName when the bytes were not told and the library would name other bytes, or none
+     */
+    static byte[] operandBytes(String text) throws IOException {
+        byte[] typed = TYPED.get(text);
+        return typed != null ? typed.clone() : bytes(text);
+    }
+
     /** The bytes text was typed as, else its bytes in the locale's codeset: for messages. */
     static byte[] shown(String text) {
         byte[] typed = TYPED.get(text);

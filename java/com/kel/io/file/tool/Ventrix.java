@@ -17,7 +17,8 @@ public final class Ventrix {
     static {
         for (Command command : new Command[] {new StatCommand(), new ChmodCommand(), new ChownCommand(),
             new ChgrpCommand(), new LinkCommand(), new ReadLinkCommand(), new RemoveCommand(), new DfCommand(), new MkfifoCommand(),
-            new GetfattrCommand(), new SetfattrCommand()}) {
+            new GetfattrCommand(), new SetfattrCommand(),
+            new LsattrCommand(), new ChattrCommand()}) {
             COMMANDS.put(command.name(), command);
         }
     }

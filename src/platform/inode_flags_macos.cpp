@@ -1,0 +1,93 @@
+// Inode flags on macOS: the st_flags of the file's own status, changed with
+// lchflags, which never follows a link, so a name swapped for a link between
+// the status and the change changes that link alone.  A link named is
+// refused all the same, as on Linux.
+
+#include "platform/inode_flags.hpp"
+
+#include "core/frame.hpp"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace ventrix {
+namespace {
+
+int own_status(const char *path, struct stat &status, InodeFlagsRefusal &refusal) {
+    refusal = InodeFlagsRefusal::none;
+    if (retry_on_eintr(lstat, path, &status) != 0) return -1;
+    if (S_ISLNK(status.st_mode)) {
+        refusal = InodeFlagsRefusal::symbolic_link;
+        errno = ELOOP;
+        return -1;
+    }
+    return 0;
+}
+
+struct FlagName {
+    const char *name;
+    std::uint32_t bit;
+};
+
+constexpr FlagName FLAG_NAMES[] = {
+    {"NO_DUMP", UF_NODUMP},
+    {"IMMUTABLE", UF_IMMUTABLE},
+    {"APPEND_ONLY", UF_APPEND},
+    {"OPAQUE", UF_OPAQUE},
+    {"COMPRESSED", UF_COMPRESSED},
+    {"TRACKED", UF_TRACKED},
+#ifdef UF_DATAVAULT
+    {"DATA_VAULT", UF_DATAVAULT},
+#endif
+    {"HIDDEN", UF_HIDDEN},
+    {"ARCHIVED", SF_ARCHIVED},
+    {"SYSTEM_IMMUTABLE", SF_IMMUTABLE},
+    {"SYSTEM_APPEND_ONLY", SF_APPEND},
+#ifdef SF_RESTRICTED
+    {"RESTRICTED", SF_RESTRICTED},
+#endif
+#ifdef SF_NOUNLINK
+    {"SYSTEM_NO_UNLINK", SF_NOUNLINK},
+#endif
+#ifdef SF_FIRMLINK
+    {"FIRMLINK", SF_FIRMLINK},
+#endif
+#ifdef SF_DATALESS
+    {"DATALESS", SF_DATALESS},
+#endif
+};
+
+}  // namespace
+
+int read_inode_flags(const char *path, std::uint32_t &flags, InodeFlagsRefusal &refusal) {
+    struct stat status;
+    if (own_status(path, status, refusal) != 0) return -1;
+    flags = static_cast<std::uint32_t>(status.st_flags);
+    return 0;
+}
+
+int change_inode_flags(const char *path, std::uint32_t clear, std::uint32_t set, std::uint32_t &flags,
+                       InodeFlagsRefusal &refusal) {
+    struct stat status;
+    if (own_status(path, status, refusal) != 0) return -1;
+    const std::uint32_t before = static_cast<std::uint32_t>(status.st_flags);
+    const std::uint32_t wanted = (before & ~clear) | set;
+    if (wanted != before) {
+        if (retry_on_eintr(lchflags, path, static_cast<unsigned int>(wanted)) != 0) return -1;
+        if (own_status(path, status, refusal) != 0) return -1;
+    }
+    flags = static_cast<std::uint32_t>(status.st_flags);
+    return 0;
+}
+
+std::uint32_t inode_flag_bit(const char *name) {
+    for (const FlagName &row : FLAG_NAMES) {
+        if (std::strcmp(row.name, name) == 0) return row.bit;
+    }
+    return 0;
+}
+
+}  // namespace ventrix
