@@ -31,6 +31,11 @@ abstract class Command {
         return List.of();
     }
 
+    /** The exit status of a usage error: GNU's 1, unless the tool this command stands beside exits otherwise. */
+    int usageStatus() {
+        return USAGE;
+    }
+
     /** Whether an argument that starts with '-' is an operand all the same. */
     boolean operandLike(String arg) {
         return false;
@@ -55,7 +60,7 @@ abstract class Command {
             err.println("ventrix " + name() + ": " + e.getMessage());
             err.println("usage: ventrix " + usage());
             err.println("Try 'ventrix " + name() + " --help' for more information.");
-            return USAGE;
+            return usageStatus();
         }
     }
 

@@ -32,6 +32,12 @@ final class GetfattrCommand extends Command {
         return "getfattr";
     }
 
+    /** 2, as the attr package's tools exit on a usage error. */
+    @Override
+    int usageStatus() {
+        return 2;
+    }
+
     @Override
     String usage() {
         return "getfattr [-hd] [-m PATTERN] [-n NAME] PATH...";

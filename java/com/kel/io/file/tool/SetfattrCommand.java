@@ -22,6 +22,12 @@ final class SetfattrCommand extends Command {
         return "setfattr";
     }
 
+    /** 2, as the attr package's tools exit on a usage error. */
+    @Override
+    int usageStatus() {
+        return 2;
+    }
+
     @Override
     String usage() {
         return "setfattr [-h] (-n NAME [-v VALUE] | -x NAME) PATH...";
