@@ -141,7 +141,7 @@ final class Tree {
         try {
             UnixFiles.walk(start, walk, LinkOption.NOFOLLOW_LINKS);
         } catch (IOException e) {
-            Command.report(err, walk.lastPath != null ? walk.lastPath : name, e);
+            Command.report(err, name, errnoFailure(e));
             walk.status = Command.FAILED;
         }
         return walk.status;
@@ -157,7 +157,6 @@ final class Tree {
         private final Visitor visitor;
         /** The path from the operand of each directory on the way down, by depth. */
         private final List<byte[]> directories = new ArrayList<>();
-        byte[] lastPath;
         int status = Command.OK;
 
         Walk(byte[] operand, Path start, boolean recursive, boolean directoryLast, PrintStream err, Visitor visitor) {
@@ -175,7 +174,6 @@ final class Tree {
 
         private void visit(UnixTreeEntry file) {
             byte[] path = pathOf(file.depth(), file.nameBytes());
-            lastPath = path;
             try {
                 visitor.visit(new Entry(file, path, file.nameBytes()));
             } catch (IOException e) {
@@ -227,18 +225,12 @@ final class Tree {
 
     /** The failure as the command words it: the system's text and errno name where it has one. */
     private static IOException errnoFailure(IOException e) {
-        int errno = errnoOf(e);
-        return errno > 0 ? new Failure.Error(errno) : new Failure.Error(e.getMessage() == null ? e.toString() : reasonOf(e));
-    }
-
-    private static String reasonOf(IOException e) {
-        if (e instanceof java.nio.file.FileSystemException) {
-            String reason = ((java.nio.file.FileSystemException) e).getReason();
-            if (reason != null) {
-                return reason;
-            }
+        if (e instanceof UnixFailure) {
+            return new Failure.Error(((UnixFailure) e).errno().number());
         }
-        return e.getMessage();
+        String reason = e instanceof java.nio.file.FileSystemException
+                ? ((java.nio.file.FileSystemException) e).getReason() : null;
+        return new Failure.Error(reason != null ? reason : String.valueOf(e.getMessage()));
     }
 
     private static int errnoOf(Exception e) {
