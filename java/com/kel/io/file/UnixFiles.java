@@ -418,4 +418,12 @@ public final class UnixFiles {
         }
         TreeWalker.walk(start, visitor, follows(options));
     }
+
+    /**
+     * The id a user's (or group's) text stands for, as {@link #setOwner} takes it, for the
+     * changes of {@link UnixTreeEntry}.
+     */
+    static long idOfText(boolean user, String text) throws UnixUserPrincipalNotFoundException {
+        return idOf(user ? "user" : "group", text, user ? UnixFilesNative.userId(text) : UnixFilesNative.groupId(text));
+    }
 }

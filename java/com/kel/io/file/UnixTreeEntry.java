@@ -1,6 +1,5 @@
 package com.kel.io.file;
 
-import com.kel.io.file.exception.UnixUserPrincipalNotFoundException;
 import java.io.IOException;
 import java.nio.file.Path;
 
@@ -189,16 +188,9 @@ public final class UnixTreeEntry {
      * @throws IOException for any other failure, as {@link #setOwner(long, long)}
      */
     public void setOwner(String owner, String group) throws IOException {
-        long uid = owner == null ? KEEP : idOf("user", owner, UnixFilesNative.userId(owner));
-        long gid = group == null ? KEEP : idOf("group", group, UnixFilesNative.groupId(group));
+        long uid = owner == null ? KEEP : UnixFiles.idOfText(true, owner);
+        long gid = group == null ? KEEP : UnixFiles.idOfText(false, group);
         setOwner(uid, gid);
-    }
-
-    private static long idOf(String kind, String name, long id) throws UnixUserPrincipalNotFoundException {
-        if (id < 0 || name.isEmpty()) {
-            throw new UnixUserPrincipalNotFoundException(kind, name);
-        }
-        return id;
     }
 
     /**

@@ -273,8 +273,8 @@ final class Tree {
     private static long[] facts(UnixStatus status) {
         long[] facts = new long[CommandNatives.FACTS];
         facts[CommandNatives.MODE] = status.mode().bits() | typeBits(status);
-        facts[CommandNatives.UID] = Integer.toUnsignedLong(status.uid());
-        facts[CommandNatives.GID] = Integer.toUnsignedLong(status.gid());
+        facts[CommandNatives.UID] = status.uid() & 0xFFFFFFFFL;
+        facts[CommandNatives.GID] = status.gid() & 0xFFFFFFFFL;
         facts[CommandNatives.DEVICE] = status.device().number();
         facts[CommandNatives.INODE] = status.inode();
         return facts;

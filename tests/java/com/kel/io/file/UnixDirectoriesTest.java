@@ -217,7 +217,7 @@ class UnixDirectoriesTest {
         });
         walked.sort(null);
         assertEquals(List.of("66", "78efbfbd", "78ff"), walked);
-        assertEquals(0640, Fixtures.mode(odd.path()), "the walk's change reached x\\377");
+        assertEquals(0640, (Integer) Files.getAttribute(odd.path(), "unix:mode") & 07777, "the walk's change reached x\\377");
         assertEquals(0600, (Integer) Files.getAttribute(names.resolve(UnixFiles.pathOf(
                 new byte[] {'x', (byte) 0xEF, (byte) 0xBF, (byte) 0xBD})), "unix:mode") & 07777, "not its decoy");
     }
@@ -509,6 +509,12 @@ class UnixDirectoriesTest {
         try {
             Fixtures.run(launcher, "chmod", "-R", "0750", deep.toString());
             assertEquals("8001", Fixtures.output("sh", "-c", "find " + Fixtures.shellQuoted(deep) + " -perm 0750 | wc -l").trim());
+            if (Privileges.isRoot()) {
+                Fixtures.run(launcher, "chgrp", "-R", "65534", deep.toString());
+                Fixtures.run(launcher, "chown", "-R", "65534", deep.toString());
+                assertEquals("8001", Fixtures.output("sh", "-c", "find " + Fixtures.shellQuoted(deep)
+                        + " -user 65534 -group 65534 | wc -l").trim());
+            }
         } finally {
             remove(deep);
         }
