@@ -488,6 +488,66 @@ class UnixDirectoriesTest {
     }
 
     @Test
+    void aWalkWithTwoDescriptorsLeftClosesAndReturnsThroughDotDot() throws Exception {
+        // A child JVM takes every descriptor its limit allows but two, then walks a tree deeper than
+        // that: it runs short at each level (EMFILE) and must return through ".." every time.
+        Path tree = chain(Files.createDirectory(dir.resolve("tree")), 60);
+        String java = System.getenv("VENTRIX_TEST_JAVA");
+        org.junit.jupiter.api.Assumptions.assumeTrue(java != null, "no child JVM settings (VENTRIX_TEST_JAVA)");
+        ProcessBuilder builder = new ProcessBuilder("bash", "-c", "ulimit -n 256 && exec \"$@\"", "bash", java,
+                "-Xcheck:jni", "-Dcom.kel.io.file.library=" + System.getenv("VENTRIX_TEST_LIBRARY"),
+                "-cp", System.getenv("VENTRIX_TEST_CLASSPATH"), ShortOfDescriptors.class.getName(), tree.toString());
+        ChildJvm.Finished finished = ChildJvm.finish(builder);
+        String output = new String(finished.stdout()) + new String(finished.stderr());
+        assertEquals(0, finished.exitCode(), output);
+        assertTrue(output.contains("walked 61 directories and 60 files, 2 descriptors left"), output);
+        assertEquals("60", Fixtures.output("sh", "-c", "find " + Fixtures.shellQuoted(tree) + " -type f -perm 0600 | wc -l").trim());
+    }
+
+    /** Walks a tree with all descriptors but two in use: for the child JVM with a small limit. */
+    public static final class ShortOfDescriptors {
+        private ShortOfDescriptors() {}
+
+        public static void main(String[] args) throws IOException {
+            Path tree = Path.of(args[0]);
+            int[] counts = new int[2];
+            UnixTreeVisitor visitor = new UnixTreeVisitor() {
+                @Override
+                public Result preVisitDirectory(UnixTreeEntry directory) {
+                    counts[0]++;
+                    return Result.CONTINUE;
+                }
+
+                @Override
+                public Result visitFile(UnixTreeEntry file) throws IOException {
+                    counts[1]++;
+                    file.setMode(UnixMode.of(0600));
+                    return Result.CONTINUE;
+                }
+            };
+            UnixFiles.walk(tree, visitor);
+            List<java.nio.channels.FileChannel> held = new ArrayList<>();
+            try {
+                for (;;) {
+                    held.add(java.nio.channels.FileChannel.open(Path.of("/dev/null")));
+                }
+            } catch (IOException full) {
+                // every descriptor the limit allows is open now
+            }
+            for (int i = 0; i < 2; i++) {
+                held.remove(held.size() - 1).close();
+            }
+            counts[0] = 0;
+            counts[1] = 0;
+            UnixFiles.walk(tree, visitor);
+            for (java.nio.channels.FileChannel channel : held) {
+                channel.close();
+            }
+            System.out.println("walked " + counts[0] + " directories and " + counts[1] + " files, 2 descriptors left");
+        }
+    }
+
+    @Test
     void theCommandsWalksOfDeepTreesSucceedUnderASmallDescriptorLimitAsGnusDo() throws IOException {
         String launcher = System.getenv("VENTRIX_LAUNCHER");
         org.junit.jupiter.api.Assumptions.assumeTrue(launcher != null, "no ventrix launcher (VENTRIX_LAUNCHER)");
