@@ -95,7 +95,9 @@ JNIEXPORT jlong JNICALL Java_com_kel_io_file_UnixFilesNative_openDirectory(JNIEn
 // int readEntries(long reader, byte[] batch)    getdents64 or readdir; fstatat where the type is not told
 //
 // The next entries' records, as many as batch holds: the bytes written, 0
-// at the end of the directory, minus a failure code.  An entry that is gone
+// at the end of the directory, minus a failure code (when no entry came
+// before the failure; otherwise the entries, and the failure at the next
+// call).  An entry that is gone
 // before its type could be read is left out, as if listed a moment later.
 JNIEXPORT jint JNICALL Java_com_kel_io_file_UnixFilesNative_readEntries(JNIEnv *env, jclass, jlong jreader,
                                                                          jbyteArray batch) {
@@ -120,7 +122,10 @@ JNIEXPORT jint JNICALL Java_com_kel_io_file_UnixFilesNative_readEntries(JNIEnv *
         unsigned type = entry.type;
         if (type == 0 && entry_type(directory_reader_descriptor(reader), entry.name, type) != 0) {
             if (errno == ENOENT) continue;
+            // Reported by this call when it is the first entry, else by the next, which
+            // meets the same entry again: no entry is passed over unreported.
             error_number = errno;
+            put_back_directory_entry(reader);
             break;
         }
         used += put_record(at + used, entry, type);

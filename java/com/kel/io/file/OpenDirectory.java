@@ -139,6 +139,8 @@ final class OpenDirectory implements AutoCloseable {
             long closing = reader;
             reader = 0;
             batch = null;
+            at = 0;
+            end = 0;
             UnixFilesNative.closeDirectory(closing);
         }
     }

@@ -136,8 +136,11 @@ class UnixDirectoriesTest {
         assertEquals(Set.of(hex("inside")), listed(toSub).keySet(), "a link given to list is followed");
         assertEquals(toSub.resolve("inside"), listed(toSub).get(hex("inside")).path());
 
+        Fixtures.file(sub, "second", 0644);
         UnixDirectory listing = UnixFiles.list(sub);
         Iterator<UnixDirectoryEntry> entries = listing.iterator();
+        assertTrue(entries.hasNext());
+        entries.next();
         assertThrows(IllegalStateException.class, listing::iterator, "one iterator per directory");
         listing.close();
         assertFalse(entries.hasNext(), "a closed directory lists nothing more");
