@@ -72,6 +72,10 @@ constexpr std::int64_t ATTRIBUTE_HIDDEN = 1 << 9;
 // EINTR: the caller does that.
 int read_file_status(const char *path, bool follow, std::int64_t (&slots)[STATUS_SLOTS]);
 
+// The same for name relative to the open directory (AT_FDCWD: the working
+// directory), as fstatat resolves it.
+int read_entry_status(int directory, const char *name, bool follow, std::int64_t (&slots)[STATUS_SLOTS]);
+
 namespace test_hooks {
 // Where the system has a richer status call than its traditional stat
 // (Linux's statx), false makes read_file_status use the traditional one,

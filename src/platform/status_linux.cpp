@@ -65,10 +65,10 @@ void fill_times(std::int64_t (&slots)[STATUS_SLOTS], int seconds_slot, std::int6
 }
 
 // -1 with errno ENOSYS where the kernel has no statx.
-int status_with_statx(const char *path, bool follow, std::int64_t (&slots)[STATUS_SLOTS]) {
+int status_with_statx(int directory, const char *path, bool follow, std::int64_t (&slots)[STATUS_SLOTS]) {
     KernelStatx status;
     const int flags = STATX_NO_AUTOMOUNT | (follow ? 0 : STATX_SYMLINK_NOFOLLOW);
-    if (statx_call(path, flags, STATX_BASIC_STATS_AND_BIRTH_TIME, status) != 0) return -1;
+    if (statx_call(directory, path, flags, STATX_BASIC_STATS_AND_BIRTH_TIME, status) != 0) return -1;
     slots[SLOT_FILLED] = status.mask;
     slots[SLOT_MODE] = status.mode;
     slots[SLOT_LINKS] = status.links;
@@ -96,9 +96,9 @@ int status_with_statx(const char *path, bool follow, std::int64_t (&slots)[STATU
 
 // fstatat: every field but the birth time and the attributes.  (The
 // libraries for glibc before 2.33 get fstatat from src/compat/.)
-int status_with_fstatat(const char *path, bool follow, std::int64_t (&slots)[STATUS_SLOTS]) {
+int status_with_fstatat(int directory, const char *path, bool follow, std::int64_t (&slots)[STATUS_SLOTS]) {
     struct stat status;
-    if (fstatat(AT_FDCWD, path, &status, follow ? 0 : AT_SYMLINK_NOFOLLOW) != 0) return -1;
+    if (fstatat(directory, path, &status, follow ? 0 : AT_SYMLINK_NOFOLLOW) != 0) return -1;
     slots[SLOT_FILLED] = FILLED_BASIC;
     fill_from_stat(status, slots);
     fill_times(slots, SLOT_ACCESS_SECONDS, status.st_atim.tv_sec, status.st_atim.tv_nsec);
@@ -112,13 +112,17 @@ int status_with_fstatat(const char *path, bool follow, std::int64_t (&slots)[STA
 
 }  // namespace
 
-int read_file_status(const char *path, bool follow, std::int64_t (&slots)[STATUS_SLOTS]) {
+int read_entry_status(int directory, const char *name, bool follow, std::int64_t (&slots)[STATUS_SLOTS]) {
     if (statx_enabled.load(std::memory_order_relaxed)) {
-        if (status_with_statx(path, follow, slots) == 0) return 0;
+        if (status_with_statx(directory, name, follow, slots) == 0) return 0;
         if (errno != ENOSYS) return -1;
         statx_enabled.store(false, std::memory_order_relaxed);
     }
-    return status_with_fstatat(path, follow, slots);
+    return status_with_fstatat(directory, name, follow, slots);
+}
+
+int read_file_status(const char *path, bool follow, std::int64_t (&slots)[STATUS_SLOTS]) {
+    return read_entry_status(AT_FDCWD, path, follow, slots);
 }
 
 bool test_hooks::set_extended_status_enabled(bool enabled) {

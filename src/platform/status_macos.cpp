@@ -4,6 +4,7 @@
 #include "platform/status.hpp"
 #include "platform/stat_slots.hpp"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 
@@ -34,9 +35,9 @@ void fill_times(std::int64_t (&slots)[STATUS_SLOTS], int seconds_slot, const str
 
 }  // namespace
 
-int read_file_status(const char *path, bool follow, std::int64_t (&slots)[STATUS_SLOTS]) {
+int read_entry_status(int directory, const char *name, bool follow, std::int64_t (&slots)[STATUS_SLOTS]) {
     struct stat status;
-    if ((follow ? stat(path, &status) : lstat(path, &status)) != 0) return -1;
+    if (fstatat(directory, name, &status, follow ? 0 : AT_SYMLINK_NOFOLLOW) != 0) return -1;
     // A file system that keeps no birth time leaves it 0.
     const bool born = status.st_birthtimespec.tv_sec != 0 || status.st_birthtimespec.tv_nsec != 0;
     slots[SLOT_FILLED] = FILLED_BASIC | (born ? FILLED_BIRTH_TIME : 0);
@@ -52,6 +53,10 @@ int read_file_status(const char *path, bool follow, std::int64_t (&slots)[STATUS
     slots[SLOT_ATTRIBUTES] = attributes;
     slots[SLOT_ATTRIBUTES_REPORTED] = REPORTED_ATTRIBUTES;
     return 0;
+}
+
+int read_file_status(const char *path, bool follow, std::int64_t (&slots)[STATUS_SLOTS]) {
+    return read_entry_status(AT_FDCWD, path, follow, slots);
 }
 
 bool test_hooks::set_extended_status_enabled(bool) { return false; }

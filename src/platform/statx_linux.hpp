@@ -66,12 +66,13 @@ constexpr bool statx_known =
     false;
 #endif
 
-// statx(AT_FDCWD, path, flags, request, &record): 0 with record filled, or
+// statx(directory, path, flags, request, &record): 0 with record filled, or
 // -1 with errno.
-inline int statx_call(const char *path, int flags, unsigned request, KernelStatx &record) {
+inline int statx_call(int directory, const char *path, int flags, unsigned request, KernelStatx &record) {
 #if defined(VENTRIX_SYS_STATX)
-    return static_cast<int>(syscall(VENTRIX_SYS_STATX, AT_FDCWD, path, flags, request, &record));
+    return static_cast<int>(syscall(VENTRIX_SYS_STATX, directory, path, flags, request, &record));
 #else
+    (void)directory;
     (void)path;
     (void)flags;
     (void)request;
@@ -79,6 +80,11 @@ inline int statx_call(const char *path, int flags, unsigned request, KernelStatx
     errno = ENOSYS;
     return -1;
 #endif
+}
+
+// statx(AT_FDCWD, path, flags, request, &record).
+inline int statx_call(const char *path, int flags, unsigned request, KernelStatx &record) {
+    return statx_call(AT_FDCWD, path, flags, request, record);
 }
 
 }  // namespace ventrix

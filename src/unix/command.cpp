@@ -1,16 +1,11 @@
 // The natives of the ventrix command (com.kel.io.file.tool.CommandNatives):
-// what the command needs to act only on the names the user typed and on the
-// files a walk meets, never on others.
+// what the command needs to act only on the names the user typed, never on
+// others.  Its walks are the Path API's (directories.cpp).
 //
 //   nativeBytes       the bytes the string crossing makes of a text, or why it refuses it
 //   processArguments  the process's arguments as bytes (src/platform/process_arguments)
 //   errorNumber       the platform's value of an errno name (the library's one table)
 //   status            fstatat, a link itself unless asked to follow
-//   openDirectory     openat(O_DIRECTORY | O_NOFOLLOW), then fstat of what was opened
-//   readNames         the names of an open directory, as bytes (fdopendir on a copy)
-//   closeDirectory    close
-//   changeMode        the library's no-follow mode change, relative to the directory
-//   changeOwner       fchownat, AT_SYMLINK_NOFOLLOW unless asked to follow
 //   space             statfs: the file system's space and inodes, its sizes, id and type number
 //   user, loginGroup, group, userName, groupName    the user and group databases
 //   fileStatus        the library's whole status of a path (statx or fstatat)
@@ -34,14 +29,11 @@
 #include "core/frame.hpp"
 #include "errno_names.hpp"
 #include "filesystems.hpp"
-#include "mode_change.hpp"
 #include "ownership.hpp"
-#include "platform/entry_mode.hpp"
 #include "platform/filesystem_facts.hpp"
 #include "platform/process_arguments.hpp"
 #include "platform/status.hpp"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <grp.h>
 #include <limits.h>
@@ -119,24 +111,6 @@ jobjectArray byte_arrays(JNIEnv *env, const char *block, std::size_t count) {
     return arrays;
 }
 
-// NUL-ended names gathered into one heap block that doubles as it fills.
-class NameBlock {
-public:
-    // False, with ENOMEM, when no room can be had.
-    bool add(const char *name) {
-        if (!bytes_.append(name, std::strlen(name) + 1)) return false;
-        ++count_;
-        return true;
-    }
-
-    const char *bytes() const { return bytes_.data(); }
-    std::size_t count() const { return count_; }
-
-private:
-    ByteBlock bytes_;
-    std::size_t count_ = 0;
-};
-
 // The status facts the command reads, at the places CommandNatives names
 // (javac -h writes them into its header).
 void put_facts(JNIEnv *env, jlongArray facts, const struct stat &status) {
@@ -211,103 +185,6 @@ JNIEXPORT jint JNICALL Java_com_kel_io_file_tool_CommandNatives_status(JNIEnv *e
     }
     put_facts(env, facts, status);
     return 0;
-}
-
-// int openDirectory(int directory, byte[] name, long[] facts)    openat, fstat
-JNIEXPORT jint JNICALL Java_com_kel_io_file_tool_CommandNatives_openDirectory(JNIEnv *env, jclass, jint directory,
-                                                                               jbyteArray jname, jlongArray facts) {
-    const TraceScope trace("Java_com_kel_io_file_tool_CommandNatives_openDirectory");
-    const NameBytes name(env, jname);
-    if (name.error() != 0) return -name.error();
-    if (general_trace_on()) Ventrix_log("Opening directory: [%s]\n", name.c_str());
-    Descriptor opened(retry_on_eintr([&] {
-        return openat(directory_of(directory), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    }));
-    if (!opened.is_open()) return -errno;
-    struct stat status;
-    if (fstat(opened.number(), &status) != 0) return -errno;
-    put_facts(env, facts, status);
-    return opened.release();
-}
-
-// byte[][] readNames(int directory, int[] error)    fdopendir, readdir
-JNIEXPORT jobjectArray JNICALL Java_com_kel_io_file_tool_CommandNatives_readNames(JNIEnv *env, jclass,
-                                                                                   jint directory, jintArray error) {
-    const TraceScope trace("Java_com_kel_io_file_tool_CommandNatives_readNames");
-    // A copy of the descriptor is read and closed, so that the walk's own
-    // stays open for the changes relative to it.
-    const int copy = retry_on_eintr([&] { return fcntl(directory, F_DUPFD_CLOEXEC, 0); });
-    DIR *stream = copy >= 0 ? fdopendir(copy) : nullptr;
-    jint error_number = 0;
-    NameBlock names;
-    if (stream == nullptr) {
-        error_number = errno;
-        if (copy >= 0) close(copy);
-    } else {
-        rewinddir(stream);
-        for (;;) {
-            errno = 0;
-            const struct dirent *entry = readdir(stream);
-            if (entry == nullptr) {
-                error_number = errno;
-                break;
-            }
-            const char *entry_name = entry->d_name;
-            if (std::strcmp(entry_name, ".") == 0 || std::strcmp(entry_name, "..") == 0) continue;
-            if (!names.add(entry_name)) {
-                error_number = errno;
-                break;
-            }
-        }
-        closedir(stream);
-    }
-    if (error_number != 0) {
-        env->SetIntArrayRegion(error, 0, 1, &error_number);
-        return nullptr;
-    }
-    return byte_arrays(env, names.bytes(), names.count());
-}
-
-// void closeDirectory(int directory)    close
-JNIEXPORT void JNICALL Java_com_kel_io_file_tool_CommandNatives_closeDirectory(JNIEnv *, jclass, jint directory) {
-    const TraceScope trace("Java_com_kel_io_file_tool_CommandNatives_closeDirectory");
-    // Not repeated on EINTR: the descriptor is gone either way.
-    close(directory);
-}
-
-// int changeMode(int directory, byte[] name, int mode)    the no-follow mode change
-JNIEXPORT jint JNICALL Java_com_kel_io_file_tool_CommandNatives_changeMode(JNIEnv *env, jclass, jint directory,
-                                                                            jbyteArray jname, jint mode) {
-    const TraceScope trace("Java_com_kel_io_file_tool_CommandNatives_changeMode");
-    const NameBytes name(env, jname);
-    if (name.error() != 0) return name.error();
-    if (general_trace_on()) Ventrix_log("Changing mode of: [%s] to: [%o]\n", name.c_str(), mode & 07777);
-    const mode_t bits = static_cast<mode_t>(mode) & 07777;
-    const ModeChange outcome = directory < 0 ? change_mode_nofollow(name.c_str(), bits)
-                                             : change_entry_mode(directory, name.c_str(), bits);
-    switch (outcome) {
-    case ModeChange::changed:
-        return 0;
-    case ModeChange::symbolic_link:
-        return com_kel_io_file_tool_CommandNatives_SYMBOLIC_LINK;
-    case ModeChange::failed:
-        break;
-    }
-    return errno;
-}
-
-// int changeOwner(int directory, byte[] name, int uid, int gid, boolean follow)    fchownat
-JNIEXPORT jint JNICALL Java_com_kel_io_file_tool_CommandNatives_changeOwner(JNIEnv *env, jclass, jint directory,
-                                                                             jbyteArray jname, jint uid, jint gid,
-                                                                             jboolean follow) {
-    const TraceScope trace("Java_com_kel_io_file_tool_CommandNatives_changeOwner");
-    const NameBytes name(env, jname);
-    if (name.error() != 0) return name.error();
-    if (general_trace_on()) Ventrix_log("Changing owner of: [%s] to: [%d:%d]\n", name.c_str(), uid, gid);
-    const int flags = follow ? 0 : AT_SYMLINK_NOFOLLOW;
-    const int result = retry_on_eintr(fchownat, directory_of(directory), name.c_str(), static_cast<uid_t>(uid),
-                                      static_cast<gid_t>(gid), flags);
-    return result == 0 ? 0 : errno;
 }
 
 // int space(byte[] path, long[] figures)    statfs

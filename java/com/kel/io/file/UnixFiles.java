@@ -631,4 +631,95 @@ public final class UnixFiles {
         }
         return UnixFailures.of(code, file);
     }
+
+    // ---- Directories and walks ------------------------------------------------------------------
+
+    /**
+     * The entries of a directory, read as the directory is read, each with its name as the
+     * system's bytes, its type and its inode number as the directory tells them, without a status
+     * call per entry (only where the file system does not tell the type, a no-follow status
+     * reads it). {@code .} and {@code ..} are left out. A link at dir is followed, as
+     * {@link java.nio.file.Files#newDirectoryStream} follows it; the entries' links are not.
+     * Close the result to release its descriptor.
+     *
+     * <pre>{@code
+     * try (UnixDirectory entries = UnixFiles.list(Path.of("photos"))) {
+     *     for (UnixDirectoryEntry entry : entries) {
+     *         if (entry.type() == UnixFileType.REGULAR_FILE) {
+     *             Files.copy(entry.path(), backup.resolve(entry.name()));
+     *         }
+     *     }
+     * }
+     * }</pre>
+     *
+     * @param dir the directory
+     * @return its entries, open
+     * @throws java.nio.file.NotDirectoryException when dir names another kind of file
+     * @throws java.nio.file.NoSuchFileException when dir names nothing
+     * @throws java.nio.file.AccessDeniedException when it may not be read
+     * @throws IOException for any other failure (a {@link java.nio.file.FileSystemException})
+     */
+    public static UnixDirectory list(Path dir) throws IOException {
+        NativeLibraryLoader.require();
+        byte[] bytes = PathBytes.of(dir);
+        return new UnixDirectory(dir, OpenDirectory.open(UnixFilesNative.WORKING_DIRECTORY, bytes, true, dir.toString()));
+    }
+
+    /**
+     * Walks the tree at start, depth first, handing the visitor each file with its no-follow
+     * status, through open directories that nobody can redirect: each directory is opened by its
+     * name relative to its parent's descriptor without following a link, and entered only when
+     * it is (device and inode) the directory whose status the visitor was shown; every entry's
+     * status and every change the visitor makes through its {@link UnixTreeEntry} act relative to
+     * the open directory. A directory replaced since its status was read (by a link, another
+     * directory, another file) is not entered and goes to {@link UnixTreeVisitor#visitFailed}.
+     *
+     * <p>Links inside the tree are never followed. Without {@link LinkOption#NOFOLLOW_LINKS} a
+     * link given as start is followed (to the directory it names, which is walked); with it, the
+     * start link itself is the one file visited.
+     *
+     * <p>Any depth is walked, iteratively, with at most 16 directories open at once, fewer when
+     * the process runs short of descriptors: a directory closed for that is returned to through
+     * its child's {@code ..}, checked again by device and inode; a directory moved out of the
+     * tree meanwhile ends the walk with a {@code FileSystemException}.
+     *
+     * <pre>{@code
+     * // chmod -R go-w, never through a link
+     * UnixFiles.walk(Path.of("site"), new UnixTreeVisitor() {
+     *     private Result fix(UnixTreeEntry file) throws IOException {
+     *         UnixMode mode = file.status().mode();
+     *         UnixMode fixed = UnixMode.of(mode.bits() & ~022);
+     *         if (!fixed.equals(mode)) {
+     *             file.setMode(fixed);
+     *         }
+     *         return Result.CONTINUE;
+     *     }
+     *     public Result preVisitDirectory(UnixTreeEntry dir) throws IOException { return fix(dir); }
+     *     public Result visitFile(UnixTreeEntry file) throws IOException {
+     *         return file.status().type() == UnixFileType.SYMBOLIC_LINK ? Result.CONTINUE : fix(file);
+     *     }
+     * }, LinkOption.NOFOLLOW_LINKS);
+     * }</pre>
+     *
+     * @param start   where to start
+     * @param visitor what to do with each file
+     * @param options {@link LinkOption#NOFOLLOW_LINKS} not to follow a link given as start
+     * @throws IOException what the visitor raised, or when the walk cannot return safely to a
+     *     directory it had to close
+     */
+    public static void walk(Path start, UnixTreeVisitor visitor, LinkOption... options) throws IOException {
+        NativeLibraryLoader.require();
+        if (visitor == null) {
+            throw new NullPointerException("visitor");
+        }
+        TreeWalker.walk(start, visitor, follows(options));
+    }
+
+    /**
+     * The id a user's (or group's) text stands for, as {@link #setOwner} takes it, for the
+     * changes of {@link UnixTreeEntry}.
+     */
+    static long idOfText(boolean user, String text) throws UnixUserPrincipalNotFoundException {
+        return idOf(user, text);
+    }
 }

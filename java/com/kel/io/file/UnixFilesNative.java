@@ -136,4 +136,47 @@ final class UnixFilesNative {
      * facts[0]; 0 or a failure code (facts[1] tells more).
      */
     static native int changeInodeFlags(byte[] path, int clear, int set, int[] facts);
+
+    // ---- Directories and walks ---------------------------------------------------------------
+
+    /** The directory a call is relative to when it is the working directory. */
+    static final int WORKING_DIRECTORY = -1;
+
+    /** Where {@link #openDirectory} puts what it opened: its device, inode and descriptor. */
+    static final int OPENED_DEVICE = 0;
+    static final int OPENED_INODE = 1;
+    static final int OPENED_DESCRIPTOR = 2;
+    static final int OPENED_FACTS = 3;
+
+    /**
+     * Opens the directory name in directory (a descriptor, or {@link #WORKING_DIRECTORY}), never
+     * through a symbolic link unless follow: its reader, with what was opened in opened; minus a
+     * failure code when nothing was opened.
+     */
+    static native long openDirectory(int directory, byte[] name, boolean follow, long[] opened);
+
+    /**
+     * The next entries of a reader, as many as batch holds, each its type ({@code S_IFMT >> 12}),
+     * inode (8 bytes, least significant first), name length (2 bytes, the same order) and name:
+     * the bytes written, 0 at the end, minus a failure code.
+     */
+    static native int readEntries(long reader, byte[] batch);
+
+    /** Closes a reader and its descriptor. */
+    static native void closeDirectory(long reader);
+
+    /** The status of name in directory (what a link names when follow) into slots; 0 or a failure code. */
+    static native int statusAt(int directory, byte[] name, boolean follow, long[] slots);
+
+    /**
+     * Sets the twelve mode bits of name in directory, never of what a link leads to unless
+     * follow; 0 or a failure code.
+     */
+    static native int setModeAt(int directory, byte[] name, int mode, boolean follow);
+
+    /** Gives name in directory to uid and gid (-1 keeps one), a link itself unless follow; 0 or a failure code. */
+    static native int setOwnerAt(int directory, byte[] name, long uid, long gid, boolean follow);
+
+    /** Removes name from directory: an empty directory when isDirectory, else any other file; 0 or a failure code. */
+    static native int removeAt(int directory, byte[] name, boolean isDirectory);
 }

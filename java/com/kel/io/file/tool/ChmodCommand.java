@@ -104,7 +104,7 @@ final class ChmodCommand extends Command {
                 int from = file.mode() & ModeOperand.ALL;
                 int to = fixed != null ? fixed[0] : operand.apply(from, file.isDirectory(), umask);
                 if (to != from) {
-                    int result = CommandNatives.changeMode(file.directory, file.name, to);
+                    int result = file.changeMode(to);
                     if (result == CommandNatives.SYMBOLIC_LINK) {
                         // It became a link since the walk read it: links are left as they are.
                         if (file.operand) {

@@ -5,9 +5,9 @@ import com.kel.io.file.NativeLibraryLoader;
 /**
  * The library's natives that the {@code ventrix} command needs beyond {@code UnixVentrix}: the
  * bytes a text crosses into, the bytes the process was started with, the platform's error
- * numbers, the steps of walks that nobody can redirect, each relative to an open directory
- * and never following a symbolic link, and the one call each other subcommand makes on a whole
- * path (its status, a FIFO, a link made, read or removed, the working directory, a real path).
+ * numbers, a file's status, and the one call each other subcommand makes on a whole path (a
+ * FIFO, a link made, read or removed, the working directory, a real path). The command's walks
+ * are {@link com.kel.io.file.UnixFiles#walk}'s ({@link Tree}).
  *
  * <p>Names are byte arrays: the bytes of the system, never decoded on their way in or out. A
  * directory is a descriptor; a negative one stands for the working directory. Failures are
@@ -23,10 +23,10 @@ final class CommandNatives {
     /** The working directory, as the {@code directory} of a step. */
     static final int WORKING_DIRECTORY = -1;
 
-    /** What {@link #changeMode} returns when the entry is a symbolic link: nothing changed. */
+    /** What {@link Tree.Entry#changeMode} returns when the entry is a symbolic link: nothing changed. */
     static final int SYMBOLIC_LINK = -1;
 
-    /** Where {@link #status} and {@link #openDirectory} put the file's type and mode bits. */
+    /** Where {@link #status} puts the file's type and mode bits. */
     static final int MODE = 0;
     static final int UID = 1;
     static final int GID = 2;
@@ -53,27 +53,6 @@ final class CommandNatives {
 
     /** The status of name in directory (of a link itself unless follow) into facts; 0 or errno. */
     static native int status(int directory, byte[] name, boolean follow, long[] facts);
-
-    /**
-     * Opens the directory name in directory, never through a symbolic link, and puts the status
-     * of what was opened into facts: a descriptor, or minus errno.
-     */
-    static native int openDirectory(int directory, byte[] name, long[] facts);
-
-    /** The names in an open directory but {@code .} and {@code ..}; null with errno in error[0]. */
-    static native byte[][] readNames(int directory, int[] error);
-
-    /** Closes a descriptor that {@link #openDirectory} gave. */
-    static native void closeDirectory(int directory);
-
-    /** Sets the mode of name in directory, never of what a link leads to: 0, errno, or {@link #SYMBOLIC_LINK}. */
-    static native int changeMode(int directory, byte[] name, int mode);
-
-    /**
-     * Gives name in directory to uid and gid (-1 leaves one as it is): a link itself unless
-     * follow. 0 or errno.
-     */
-    static native int changeOwner(int directory, byte[] name, int uid, int gid, boolean follow);
 
     /**
      * Where {@link #space} puts each figure: the bytes of every block, of the free ones, of those

@@ -109,12 +109,12 @@ final class Ownership {
                 long[] before = file.facts;
                 if (follow && file.isLink()) {
                     before = new long[CommandNatives.FACTS];
-                    int error = CommandNatives.status(file.directory, file.name, true, before);
+                    int error = file.status(true, before);
                     if (error != 0) {
                         throw new Failure.Error(error);
                     }
                 }
-                int error = CommandNatives.changeOwner(file.directory, file.name, (int) uid, (int) gid, follow);
+                int error = file.changeOwner(uid, gid, follow);
                 if (error != 0) {
                     throw new Failure.Error(error);
                 }

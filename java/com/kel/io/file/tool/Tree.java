@@ -1,14 +1,25 @@
 package com.kel.io.file.tool;
 
+import com.kel.io.file.UnixFiles;
+import com.kel.io.file.UnixStatus;
+import com.kel.io.file.UnixTreeEntry;
+import com.kel.io.file.UnixTreeVisitor;
+import com.kel.io.file.exception.UnixFailure;
 import java.io.IOException;
 import java.io.PrintStream;
+import java.nio.file.InvalidPathException;
+import java.nio.file.LinkOption;
+import java.nio.file.Path;
+import java.util.ArrayList;
+import java.util.List;
 
 /**
- * A walk over an operand and, for {@code -R}, everything below it, that nobody can redirect:
- * each directory is opened without following a link ({@code O_NOFOLLOW | O_DIRECTORY}) and
- * checked to be the directory just read (device and inode), its entries are read from that
- * descriptor as bytes, and each entry is examined and changed relative to it, never through a
- * link. A directory swapped for a link while the walk runs is not entered; an entry swapped is
+ * A walk over an operand and, for {@code -R}, everything below it, that nobody can redirect: the
+ * walk of {@link UnixFiles#walk}, which opens each directory without following a link and
+ * enters it only when it is (device and inode) the directory just read, reads its entries from
+ * that descriptor as bytes, and examines and changes each entry relative to it, never through a
+ * link; of any depth, with a bounded number of open descriptors. A directory swapped for a link
+ * or another directory while the walk runs is reported and not entered; an entry swapped is
  * changed as what it is then (a link is never followed), or not at all.
  *
  * <p>Entries come in the order the directory lists them, a directory before its entries
@@ -16,25 +27,23 @@ import java.io.PrintStream;
  */
 final class Tree {
 
-    /** One file the walk meets. */
+    /** One file the walk meets, valid during the visitor's call. */
     static final class Entry {
-        /** The open directory it is in, or {@link CommandNatives#WORKING_DIRECTORY} for an operand. */
-        final int directory;
-        /** Its name there: one component, or the operand as typed. */
-        final byte[] name;
         /** Its path from the operand, for messages. */
         final byte[] path;
         /** Its status as the walk read it: {@link CommandNatives#MODE} and the rest. */
         final long[] facts;
         /** Whether it is an operand, given on the command line. */
         final boolean operand;
+        private final UnixTreeEntry file;
+        private final byte[] name;
 
-        Entry(int directory, byte[] name, byte[] path, long[] facts, boolean operand) {
-            this.directory = directory;
-            this.name = name;
+        private Entry(UnixTreeEntry file, byte[] path, byte[] name) {
+            this.file = file;
             this.path = path;
-            this.facts = facts;
-            this.operand = operand;
+            this.name = name;
+            this.operand = file.depth() == 0;
+            this.facts = facts(file.status());
         }
 
         int mode() {
@@ -48,6 +57,55 @@ final class Tree {
         boolean isLink() {
             return (mode() & 0170000) == 0120000;
         }
+
+        /**
+         * Sets its mode, never of what a link leads to: 0, errno, or
+         * {@link CommandNatives#SYMBOLIC_LINK} when it is a link by now (nothing changed).
+         */
+        int changeMode(int mode) {
+            try {
+                file.setMode(com.kel.io.file.UnixMode.of(mode & 07777));
+                return 0;
+            } catch (IOException e) {
+                int errno = errnoOf(e);
+                return errno == EOPNOTSUPP ? CommandNatives.SYMBOLIC_LINK : errno;
+            }
+        }
+
+        /**
+         * Its status into facts, of what a link leads to when follow (an operand only): 0 or
+         * errno.
+         */
+        int status(boolean follow, long[] into) {
+            if (!follow) {
+                System.arraycopy(facts, 0, into, 0, CommandNatives.FACTS);
+                return 0;
+            }
+            try {
+                long[] followed = facts(UnixFiles.status(startPath(name)));
+                System.arraycopy(followed, 0, into, 0, CommandNatives.FACTS);
+                return 0;
+            } catch (IOException | InvalidPathException e) {
+                return errnoOf(e);
+            }
+        }
+
+        /**
+         * Gives it to uid and gid (-1 leaves one as it is), a link itself unless follow (an
+         * operand only, whose link is then followed): 0 or errno.
+         */
+        int changeOwner(long uid, long gid, boolean follow) {
+            try {
+                if (follow && operand) {
+                    changeFollowed(startPath(name), uid, gid);
+                } else {
+                    file.setOwner(uid < 0 ? UnixTreeEntry.KEEP : uid, gid < 0 ? UnixTreeEntry.KEEP : gid);
+                }
+                return 0;
+            } catch (IOException | InvalidPathException e) {
+                return errnoOf(e);
+            }
+        }
     }
 
     /** The work done on one file. */
@@ -55,6 +113,9 @@ final class Tree {
     interface Visitor {
         void visit(Entry entry) throws IOException;
     }
+
+    private static final int EOPNOTSUPP = CommandNatives.errorNumber(new byte[] {'E', 'O', 'P', 'N', 'O', 'T', 'S', 'U', 'P', 'P'});
+    private static final int EINVAL = CommandNatives.errorNumber(new byte[] {'E', 'I', 'N', 'V', 'A', 'L'});
 
     private Tree() {}
 
@@ -65,76 +126,170 @@ final class Tree {
      */
     static int walk(String operand, boolean recursive, boolean directoryLast, PrintStream err, Visitor visitor) {
         byte[] name;
+        Path start;
         try {
             name = Names.bytes(operand);
+            start = startPath(name);
         } catch (IOException e) {
             Command.report(err, operand, e);
             return Command.FAILED;
-        }
-        long[] facts = new long[CommandNatives.FACTS];
-        int error = CommandNatives.status(CommandNatives.WORKING_DIRECTORY, name, false, facts);
-        if (error != 0) {
-            Command.report(err, name, new Failure.Error(error));
+        } catch (InvalidPathException e) {
+            Command.report(err, operand, new Failure.Error(EINVAL));
             return Command.FAILED;
         }
-        return walk(new Entry(CommandNatives.WORKING_DIRECTORY, name, name, facts, true), recursive, directoryLast,
-                err, visitor);
-    }
-
-    private static int walk(Entry entry, boolean recursive, boolean directoryLast, PrintStream err, Visitor visitor) {
-        if (!recursive || !entry.isDirectory()) {
-            return visit(entry, err, visitor);
-        }
-        int status = directoryLast ? Command.OK : visit(entry, err, visitor);
-        status |= walkEntries(entry, directoryLast, err, visitor);
-        return directoryLast ? status | visit(entry, err, visitor) : status;
-    }
-
-    private static int visit(Entry entry, PrintStream err, Visitor visitor) {
+        Walk walk = new Walk(name, start, recursive, directoryLast, err, visitor);
         try {
-            visitor.visit(entry);
-            return Command.OK;
+            UnixFiles.walk(start, walk, LinkOption.NOFOLLOW_LINKS);
         } catch (IOException e) {
-            Command.report(err, entry.path, e);
-            return Command.FAILED;
+            Command.report(err, name, errnoFailure(e));
+            walk.status = Command.FAILED;
+        }
+        return walk.status;
+    }
+
+    /** The visitor that hands the command's visitor its entries and reports their failures. */
+    private static final class Walk implements UnixTreeVisitor {
+        private final byte[] operand;
+        private final Path start;
+        private final boolean recursive;
+        private final boolean directoryLast;
+        private final PrintStream err;
+        private final Visitor visitor;
+        /** The path from the operand of each directory on the way down, by depth. */
+        private final List<byte[]> directories = new ArrayList<>();
+        int status = Command.OK;
+
+        Walk(byte[] operand, Path start, boolean recursive, boolean directoryLast, PrintStream err, Visitor visitor) {
+            this.operand = operand;
+            this.start = start;
+            this.recursive = recursive;
+            this.directoryLast = directoryLast;
+            this.err = err;
+            this.visitor = visitor;
+        }
+
+        private byte[] pathOf(int depth, byte[] name) {
+            return depth == 0 ? operand : Names.below(directories.get(depth - 1), name);
+        }
+
+        private void visit(UnixTreeEntry file) {
+            byte[] path = pathOf(file.depth(), file.nameBytes());
+            try {
+                visitor.visit(new Entry(file, path, file.nameBytes()));
+            } catch (IOException e) {
+                Command.report(err, path, e);
+                status = Command.FAILED;
+            }
+        }
+
+        @Override
+        public Result preVisitDirectory(UnixTreeEntry directory) {
+            byte[] path = pathOf(directory.depth(), directory.nameBytes());
+            while (directories.size() > directory.depth()) {
+                directories.remove(directories.size() - 1);
+            }
+            directories.add(path);
+            if (!recursive || !directoryLast) {
+                visit(directory);
+            }
+            return recursive ? Result.CONTINUE : Result.SKIP;
+        }
+
+        @Override
+        public Result visitFile(UnixTreeEntry file) {
+            visit(file);
+            return Result.CONTINUE;
+        }
+
+        @Override
+        public Result postVisitDirectory(UnixTreeEntry directory, IOException failure) {
+            if (failure != null) {
+                Command.report(err, directories.get(directory.depth()), errnoFailure(failure));
+                status = Command.FAILED;
+            }
+            if (directoryLast) {
+                visit(directory);
+            }
+            return Result.CONTINUE;
+        }
+
+        @Override
+        public Result visitFailed(Path file, IOException failure) {
+            int depth = file.equals(start) ? 0 : start.relativize(file).getNameCount();
+            byte[] path = depth == 0 ? operand : pathOf(depth, UnixFiles.bytesOf(file.getFileName()));
+            Command.report(err, path, errnoFailure(failure));
+            status = Command.FAILED;
+            return Result.CONTINUE;
         }
     }
 
-    private static int walkEntries(Entry entry, boolean directoryLast, PrintStream err, Visitor visitor) {
-        long[] opened = new long[CommandNatives.FACTS];
-        int directory = CommandNatives.openDirectory(entry.directory, entry.name, opened);
-        if (directory < 0) {
-            Command.report(err, entry.path, new Failure.Error(-directory));
-            return Command.FAILED;
+    /** The failure as the command words it: the system's text and errno name where it has one. */
+    private static IOException errnoFailure(IOException e) {
+        if (e instanceof UnixFailure) {
+            return new Failure.Error(((UnixFailure) e).errno().number());
         }
-        try {
-            if (opened[CommandNatives.DEVICE] != entry.facts[CommandNatives.DEVICE]
-                    || opened[CommandNatives.INODE] != entry.facts[CommandNatives.INODE]) {
-                // Another directory took its place since it was read: not this walk's to enter.
-                Command.report(err, entry.path, new Failure.Error("directory replaced while walked, not entered"));
-                return Command.FAILED;
+        String reason = e instanceof java.nio.file.FileSystemException
+                ? ((java.nio.file.FileSystemException) e).getReason() : null;
+        return new Failure.Error(reason != null ? reason : String.valueOf(e.getMessage()));
+    }
+
+    private static int errnoOf(Exception e) {
+        return e instanceof UnixFailure ? ((UnixFailure) e).errno().number() : EINVAL;
+    }
+
+    /**
+     * The Path of an operand's bytes; a trailing slash, which a Path drops, kept as a trailing
+     * {@code .} so that the system resolves the name as the directory the slash asks for.
+     */
+    private static Path startPath(byte[] name) {
+        if (name.length > 1 && name[name.length - 1] == '/') {
+            byte[] dotted = java.util.Arrays.copyOf(name, name.length + 1);
+            dotted[name.length] = '.';
+            return UnixFiles.pathOf(dotted);
+        }
+        return UnixFiles.pathOf(name);
+    }
+
+    /** Gives the file an operand's link leads to to uid and gid, through a walk of that file alone. */
+    private static void changeFollowed(Path start, long uid, long gid) throws IOException {
+        UnixFiles.walk(start, new UnixTreeVisitor() {
+            private Result change(UnixTreeEntry file) throws IOException {
+                file.setOwner(uid < 0 ? UnixTreeEntry.KEEP : uid, gid < 0 ? UnixTreeEntry.KEEP : gid);
+                return Result.STOP;
             }
-            int[] error = new int[1];
-            byte[][] names = CommandNatives.readNames(directory, error);
-            if (names == null) {
-                Command.report(err, entry.path, new Failure.Error(error[0]));
-                return Command.FAILED;
+
+            @Override
+            public Result preVisitDirectory(UnixTreeEntry directory) throws IOException {
+                return change(directory);
             }
-            int status = Command.OK;
-            for (byte[] name : names) {
-                byte[] path = Names.below(entry.path, name);
-                long[] facts = new long[CommandNatives.FACTS];
-                int failed = CommandNatives.status(directory, name, false, facts);
-                if (failed != 0) {
-                    Command.report(err, path, new Failure.Error(failed));
-                    status = Command.FAILED;
-                    continue;
-                }
-                status |= walk(new Entry(directory, name, path, facts, false), true, directoryLast, err, visitor);
+
+            @Override
+            public Result visitFile(UnixTreeEntry file) throws IOException {
+                return change(file);
             }
-            return status;
-        } finally {
-            CommandNatives.closeDirectory(directory);
+        });
+    }
+
+    private static long[] facts(UnixStatus status) {
+        long[] facts = new long[CommandNatives.FACTS];
+        facts[CommandNatives.MODE] = status.mode().bits() | typeBits(status);
+        facts[CommandNatives.UID] = status.uid() & 0xFFFFFFFFL;
+        facts[CommandNatives.GID] = status.gid() & 0xFFFFFFFFL;
+        facts[CommandNatives.DEVICE] = status.device().number();
+        facts[CommandNatives.INODE] = status.inode();
+        return facts;
+    }
+
+    private static int typeBits(UnixStatus status) {
+        switch (status.type()) {
+            case REGULAR_FILE: return 0100000;
+            case DIRECTORY: return 0040000;
+            case SYMBOLIC_LINK: return 0120000;
+            case CHARACTER_DEVICE: return 0020000;
+            case BLOCK_DEVICE: return 0060000;
+            case FIFO: return 0010000;
+            case SOCKET: return 0140000;
+            default: return 0;
         }
     }
 }
