@@ -1,7 +1,8 @@
 /**
  * Unix file facts and operations that the Java platform does not offer: a file's whole status,
  * permission bits, the set-ID and sticky bits, owner and group, FIFOs, symbolic links, mounted
- * file systems and their space, through a native library that the jar carries and loads itself.
+ * file systems and their space, typed listings and safe walks, extended attributes, inode flags
+ * and metadata copies, through a native library that the jar carries and loads itself.
  * {@link com.kel.io.file.UnixFiles} offers them on {@link java.nio.file.Path}s with NIO's
  * exceptions; {@link com.kel.io.file.UnixVentrix} is the first, {@code String}-based interface.
  *

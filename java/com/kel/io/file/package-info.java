@@ -3,7 +3,9 @@
  * {@link com.kel.io.file.UnixFiles}: a file's whole status ({@link com.kel.io.file.UnixStatus}),
  * its mode bits ({@link com.kel.io.file.UnixMode}) and owner, the file system and mount a path is
  * on ({@link com.kel.io.file.UnixFileSystem}, {@link com.kel.io.file.UnixMount}), FIFOs, the umask,
- * and a Path's exact bytes; failures are NIO's exceptions. {@link com.kel.io.file.UnixVentrix} is
+ * typed listings ({@link com.kel.io.file.UnixDirectory}) and walks nobody can redirect
+ * ({@link com.kel.io.file.UnixTreeVisitor}), extended attributes, inode flags, copies of a file's
+ * metadata, and a Path's exact bytes; failures are NIO's exceptions. {@link com.kel.io.file.UnixVentrix} is
  * the first interface, on paths given as {@code String}s, with the exceptions of
  * {@code com.kel.io.file.exception}. The native library both call is found and loaded by
  * {@link com.kel.io.file.NativeLibraryLoader}.
