@@ -122,11 +122,9 @@ final class BundledCopy {
                 if (entry == null) {
                     throw new IOException("the jar carries no " + path);
                 }
-                String checksum = checksum(path, read(file, file.getJarEntry(path + ".sha256")));
-                if (entry.getSize() >= 0 && entry.getCrc() >= 0) {
-                    return new BundledCopy(path, checksum, jar, entry.getSize(), entry.getCrc(), null);
-                }
-                return inMemory(path, checksum, read(file, entry));
+                // The jar's central directory, which JarFile reads, records every entry's both.
+                return new BundledCopy(path, checksum(path, read(file, file.getJarEntry(path + ".sha256"))), jar,
+                        entry.getSize(), entry.getCrc(), null);
             }
         }
         byte[] content = readResource(anchor, path);
@@ -200,14 +198,14 @@ final class BundledCopy {
             throw new IOException("the user's id is unknown here, so no directory of the user's can be told apart");
         }
         Path real = base.toRealPath();
-        String unsafe = unsafePath(real, me.principal);
+        String unsafe = unsafePath(real, me.principal());
         if (unsafe != null) {
             throw new IOException(unsafe);
         }
         // The path down to BASE passed the rule, and BASE's entry is checked to be ours, so from
         // here on nobody else can change what the path names: each name is checked once, in
         // order, its last name never followed.
-        Path user = ownDirectory(real.resolve(USER_DIRECTORY_PREFIX + me.uid), me);
+        Path user = ownDirectory(real.resolve(USER_DIRECTORY_PREFIX + me.uid()), me);
         Path versioned = ownDirectory(user.resolve(checksum), me);
         Path file = versioned.resolve(fileName(slot));
         String differs = differsFrom(file, me, false);
@@ -277,7 +275,7 @@ final class BundledCopy {
         if (!attributes.isDirectory()) {
             throw new IOException(directory + " is not a directory");
         }
-        if (!attributes.owner().equals(me.principal)) {
+        if (!attributes.owner().equals(me.principal())) {
             throw new IOException(directory + " belongs to " + attributes.owner().getName() + ", not to us");
         }
         if (!attributes.permissions().equals(OWNER_ONLY_DIRECTORY.value())) {
@@ -311,7 +309,7 @@ final class BundledCopy {
                 LinkOption.NOFOLLOW_LINKS))) {
             PosixFileAttributes attributes = Files.readAttributes(file, PosixFileAttributes.class, LinkOption.NOFOLLOW_LINKS);
             Set<PosixFilePermission> permissions = attributes.permissions();
-            if (!attributes.isRegularFile() || !attributes.owner().equals(me.principal)
+            if (!attributes.isRegularFile() || !attributes.owner().equals(me.principal())
                     || permissions.contains(PosixFilePermission.GROUP_WRITE)
                     || permissions.contains(PosixFilePermission.OTHERS_WRITE)) {
                 return "is not a file of ours that only we may write";
@@ -499,16 +497,8 @@ final class BundledCopy {
      * This process's user: the label of its directory (the numeric id on Linux) and the principal
      * the file system reports as the owner of what it makes.
      */
-    private static final class Identity {
+    private record Identity(String uid, UserPrincipal principal) {
         private static final Path PROCESS = Paths.get("/proc/self");
-
-        final String uid;
-        final UserPrincipal principal;
-
-        private Identity(String uid, UserPrincipal principal) {
-            this.uid = uid;
-            this.principal = principal;
-        }
 
         /**
          * Linux gives {@code /proc/self} to the process's effective user. Elsewhere the JDK's

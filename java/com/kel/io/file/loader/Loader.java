@@ -327,17 +327,17 @@ public final class Loader {
 
     /** A failure in words: the file system's exceptions carry the file and a terse reason. */
     private static String reason(Exception e) {
-        if (e instanceof NoSuchFileException) {
-            return ((NoSuchFileException) e).getFile() + " does not exist";
+        if (e instanceof NoSuchFileException missing) {
+            return missing.getFile() + " does not exist";
         }
-        if (e instanceof AccessDeniedException) {
-            return ((AccessDeniedException) e).getFile() + ": permission denied";
+        if (e instanceof AccessDeniedException denied) {
+            return denied.getFile() + ": permission denied";
         }
-        if (e instanceof FileAlreadyExistsException) {
-            return ((FileAlreadyExistsException) e).getFile() + " already exists";
+        if (e instanceof FileAlreadyExistsException taken) {
+            return taken.getFile() + " already exists";
         }
-        if (e instanceof FileSystemException) {
-            return ((FileSystemException) e).getFile() + ": " + ((FileSystemException) e).getReason();
+        if (e instanceof FileSystemException failed) {
+            return failed.getFile() + ": " + failed.getReason();
         }
         return e.getMessage() != null ? e.getMessage() : e.toString();
     }

@@ -8,6 +8,7 @@ import java.nio.file.Files;
 import java.nio.file.LinkOption;
 import java.nio.file.Path;
 import java.nio.file.StandardOpenOption;
+import java.util.Arrays;
 
 /**
  * Which library a file is, read without loading it: a wrong file is refused before any of its
@@ -96,15 +97,8 @@ final class SharedObject {
         }
     }
 
-    private static boolean startsWith(byte[] bytes, int at, int limit, byte[] prefix) {
-        if (at + prefix.length > limit) {
-            return false;
-        }
-        for (int i = 0; i < prefix.length; i++) {
-            if (bytes[at + i] != prefix[i]) {
-                return false;
-            }
-        }
-        return true;
+    /** Whether {@code prefix} stands at {@code at} in the first {@code limit} bytes of {@code bytes}. */
+    static boolean startsWith(byte[] bytes, int at, int limit, byte[] prefix) {
+        return at + prefix.length <= limit && Arrays.equals(bytes, at, at + prefix.length, prefix, 0, prefix.length);
     }
 }
