@@ -41,6 +41,7 @@ public final class Loader {
     private static final String MOUNTED_NOEXEC = " is on a file system mounted noexec";
     /** Written by the build beside the API's classes. */
     private static final String VERSION_RESOURCE = "/com/kel/io/file/version";
+    private static final String UNKNOWN = "unknown";
 
     private static volatile Path loaded;
     private static UnsatisfiedLinkError failure;
@@ -68,7 +69,7 @@ public final class Loader {
                 // The manifest may still tell.
             }
             String manifest = Loader.class.getPackage().getImplementationVersion();
-            version = manifest != null ? manifest : "unknown";
+            version = manifest != null ? manifest : UNKNOWN;
         }
         return version;
     }
@@ -152,7 +153,8 @@ public final class Loader {
         if (named != null && !named.isEmpty()) {
             Path file = Paths.get(named).toAbsolutePath();
             String setting = "-D" + LIBRARY_PROPERTY + "=" + file;
-            String refusal = SharedObject.whyNotThisLibrary(file, version());
+            // Classes run without the build's resources know no version: then any build will do.
+            String refusal = SharedObject.whyNotThisLibrary(file, version().equals(UNKNOWN) ? "" : version());
             if (refusal != null) {
                 throw new UnsatisfiedLinkError(cannotLoad() + ": " + setting + " names a file that is " + refusal);
             }

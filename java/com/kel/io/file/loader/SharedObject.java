@@ -29,8 +29,9 @@ final class SharedObject {
     private SharedObject() {}
 
     /**
-     * Null when {@code file} is a regular file whose notice states {@code version}, else why it
-     * is not this library: another library states no version, another build another one.
+     * Null when {@code file} is a regular file whose notice states {@code version} (any version
+     * when that is empty: classes that do not know their own), else why it is not this library:
+     * another library states no version, another build another one.
      */
     static String whyNotThisLibrary(Path file, String version) {
         if (!Files.isRegularFile(file)) {
@@ -42,12 +43,12 @@ final class SharedObject {
         } catch (IOException e) {
             return "not readable: " + e.getMessage();
         }
-        if (stated.equals(version)) {
+        if (!stated.isEmpty() && (version.isEmpty() || stated.equals(version))) {
             return null;
         }
         return stated.isEmpty()
-                ? "not libventrix " + version + ": it states no libventrix version (another library, or a build older"
-                        + " than " + version + ")"
+                ? "not libventrix" + (version.isEmpty() ? "" : " " + version) + ": it states no libventrix version"
+                        + " (another library, or a build older than " + (version.isEmpty() ? "its notice" : version) + ")"
                 : "libventrix " + stated + ", not " + version + ", the version of these classes";
     }
 

@@ -121,6 +121,12 @@ class LoaderPartsTest {
                 "\u007fELF junk\0libventrix: notice\0".getBytes(StandardCharsets.US_ASCII)), version));
         assertEquals("libventrix " + version + ", not 9.9.9, the version of these classes",
                 SharedObject.whyNotThisLibrary(library, "9.9.9"));
+        // Classes that know no version of their own take any build, and nothing else.
+        assertNull(SharedObject.whyNotThisLibrary(library, ""));
+        if (planted != null) {
+            assertEquals("not libventrix: it states no libventrix version (another library, or a build older than its"
+                    + " notice)", SharedObject.whyNotThisLibrary(Paths.get(planted), ""));
+        }
         assertEquals("no such file", SharedObject.whyNotThisLibrary(temp.resolve("missing"), version));
         assertEquals("not a regular file", SharedObject.whyNotThisLibrary(temp, version));
     }
