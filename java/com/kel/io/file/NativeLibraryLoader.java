@@ -30,8 +30,9 @@ import java.util.Optional;
  *
  * <p>A file of the first two places is loaded only when it is this library at this version (the
  * notice it exports states the version, and every build of a version holds that version's
- * native methods); any other file is refused before it is loaded. When nothing loads, the {@link UnsatisfiedLinkError} names
- * every place tried and why it failed, and {@link UnixFiles#unavailabilityCause()} keeps it.
+ * native methods); any other file is refused before it is loaded. When nothing loads, the
+ * {@link UnsatisfiedLinkError} names every place tried and why it failed, and
+ * {@link UnixFiles#unavailabilityCause()} keeps it.
  * Each class loader that loads {@link UnixVentrix} gets the library for itself (the JVM lets one
  * class loader at a time hold a library file, so a second one loads a private copy).
  *
