@@ -14,8 +14,7 @@ import java.util.Optional;
  *       file and no other, so a wrong setting fails the load instead of quietly running another
  *       copy;
  *   <li>{@code libventrix.so} ({@code libventrix.dylib} on macOS) in a directory of
- *       {@code java.library.path}, when it is this library at this version (its notice states
- *       the version); another build there is passed over, with the reason;
+ *       {@code java.library.path}; another build there is passed over, with the reason;
  *   <li>the copy the jar carries for this platform, kept at
  *       {@code BASE/ventrix-UID/SHA256/libventrix.so} in a directory that only the current user
  *       can enter, and reused by every later JVM of the user that runs the same build. A file
@@ -29,9 +28,11 @@ import java.util.Optional;
  *       maps between its check and its load; and not on a file system mounted {@code noexec}.
  * </ol>
  *
- * <p>A file that is not this library (one that lacks the native methods of {@link UnixVentrix})
- * is refused before it is loaded. When nothing loads, the {@link UnsatisfiedLinkError} names
- * every place tried and why it failed, and {@link UnixFiles#unavailabilityCause()} keeps it.
+ * <p>A file of the first two places is loaded only when it is this library at this version (the
+ * notice it exports states the version, and every build of a version holds that version's
+ * native methods); any other file is refused before it is loaded. When nothing loads, the
+ * {@link UnsatisfiedLinkError} names every place tried and why it failed, and
+ * {@link UnixFiles#unavailabilityCause()} keeps it.
  * Each class loader that loads {@link UnixVentrix} gets the library for itself (the JVM lets one
  * class loader at a time hold a library file, so a second one loads a private copy).
  *
@@ -100,7 +101,7 @@ public final class NativeLibraryLoader {
 
     /** Loads the library once; called by the initializers of the classes with natives. */
     static void load() {
-        Loader.load(UnixVentrix.class);
+        Loader.load();
     }
 
     /** Why the library is not loaded, trying to load it first; empty once it is loaded. */

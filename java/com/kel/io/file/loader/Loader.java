@@ -14,18 +14,18 @@ import java.nio.file.Paths;
 import java.util.ArrayList;
 import java.util.List;
 import java.util.Optional;
-import java.util.Set;
 
 /**
  * Finds and loads {@code libventrix} once per class loader, and keeps the outcome: the file
  * loaded, or the error that says why nothing loaded. The places, in order: the file that
  * {@value #LIBRARY_PROPERTY} names (that one and no other); {@code libventrix.so} in a directory
- * of {@code java.library.path} when it is this library at this version; the jar's copy, kept in
+ * of {@code java.library.path}; the jar's copy, kept in
  * the first of {@code java.io.tmpdir}, {@value #TMPDIR_PROPERTY}, {@code $XDG_RUNTIME_DIR} and
- * the user's cache directory that nobody else can change ({@link BundledCopy}).
+ * the user's cache directory that nobody else can change ({@link BundledCopy}). A file of the
+ * first two is loaded only when it is this library at this version ({@link SharedObject}).
  *
  * <pre>{@code
- * Loader.load(UnixVentrix.class);                 // throws UnsatisfiedLinkError with every reason
+ * Loader.load();                                  // throws UnsatisfiedLinkError with every reason
  * Optional<Throwable> why = Loader.failure();     // empty once it loaded
  * }</pre>
  */
@@ -41,6 +41,7 @@ public final class Loader {
     private static final String MOUNTED_NOEXEC = " is on a file system mounted noexec";
     /** Written by the build beside the API's classes. */
     private static final String VERSION_RESOURCE = "/com/kel/io/file/version";
+    private static final String UNKNOWN = "unknown";
 
     private static volatile Path loaded;
     private static UnsatisfiedLinkError failure;
@@ -68,7 +69,7 @@ public final class Loader {
                 // The manifest may still tell.
             }
             String manifest = Loader.class.getPackage().getImplementationVersion();
-            version = manifest != null ? manifest : "unknown";
+            version = manifest != null ? manifest : UNKNOWN;
         }
         return version;
     }
@@ -90,7 +91,7 @@ public final class Loader {
      * Whether a load succeeded; one read of a volatile field.
      *
      * <pre>{@code
-     * if (!Loader.isLoaded()) { Loader.load(UnixVentrix.class); }
+     * if (!Loader.isLoaded()) { Loader.load(); }
      * }</pre>
      *
      * @return true once the library is loaded
@@ -113,18 +114,16 @@ public final class Loader {
     }
 
     /**
-     * Loads the library for the natives of {@code described}, once; later calls return at once
-     * or raise the first attempt's error again. A file lacking one of those natives is refused
-     * before it is loaded.
+     * Loads the library, once; later calls return at once or raise the first attempt's error
+     * again. A file that is not this library at this version is refused before it is loaded.
      *
      * <pre>{@code
-     * Loader.load(UnixVentrix.class);
+     * Loader.load();
      * }</pre>
      *
-     * @param described the class whose native methods the library must hold
      * @throws UnsatisfiedLinkError when nothing loads; the message names every place tried and why
      */
-    public static void load(Class<?> described) {
+    public static void load() {
         if (loaded != null) {
             return;
         }
@@ -136,7 +135,7 @@ public final class Loader {
                 throw failure;
             }
             try {
-                loaded = find(SharedObject.jniSymbols(described));
+                loaded = find();
             } catch (UnsatisfiedLinkError e) {
                 failure = e;
                 throw e;
@@ -149,12 +148,13 @@ public final class Loader {
         }
     }
 
-    private static Path find(Set<String> natives) {
+    private static Path find() {
         String named = System.getProperty(LIBRARY_PROPERTY);
         if (named != null && !named.isEmpty()) {
             Path file = Paths.get(named).toAbsolutePath();
             String setting = "-D" + LIBRARY_PROPERTY + "=" + file;
-            String refusal = SharedObject.whyNotThisLibrary(file, natives);
+            // Classes run without the build's resources know no version: then any build will do.
+            String refusal = SharedObject.whyNotThisLibrary(file, version().equals(UNKNOWN) ? "" : version());
             if (refusal != null) {
                 throw new UnsatisfiedLinkError(cannotLoad() + ": " + setting + " names a file that is " + refusal);
             }
@@ -166,7 +166,7 @@ public final class Loader {
             return loadedFile;
         }
         List<String> tried = new ArrayList<>();
-        Path file = loadFromLibraryPath(natives, tried);
+        Path file = loadFromLibraryPath(tried);
         if (file == null) {
             file = loadFromJar(tried);
         }
@@ -183,7 +183,7 @@ public final class Loader {
      * directories too) that is this library at this version: an older build there would
      * otherwise run with its old faults while {@link #version()} reports the jar's.
      */
-    private static Path loadFromLibraryPath(Set<String> natives, List<String> tried) {
+    private static Path loadFromLibraryPath(List<String> tried) {
         String libraryPath = System.getProperty("java.library.path", "");
         String fileName = Platform.libraryFileName();
         boolean found = false;
@@ -193,10 +193,7 @@ public final class Loader {
                 continue;
             }
             found = true;
-            String refusal = SharedObject.whyNotThisLibrary(file, natives);
-            if (refusal == null) {
-                refusal = whyNotThisVersion(file);
-            }
+            String refusal = SharedObject.whyNotThisLibrary(file, version());
             if (refusal != null) {
                 tried.add("java.library.path: " + file + " is " + refusal);
                 continue;
@@ -210,21 +207,6 @@ public final class Loader {
             tried.add("java.library.path (" + libraryPath + "): no " + fileName + " there");
         }
         return null;
-    }
-
-    /** Null when {@code file} states this build's version in its notice, else which it states. */
-    static String whyNotThisVersion(Path file) {
-        String stated;
-        try {
-            stated = SharedObject.statedVersion(file);
-        } catch (IOException e) {
-            return "not readable: " + e.getMessage();
-        }
-        if (stated.equals(version())) {
-            return null;
-        }
-        return "libventrix " + (stated.isEmpty() ? "of a version older than " : stated + ", not ") + version()
-                + ", the version of these classes";
     }
 
     private static Path loadFromJar(List<String> tried) {
@@ -347,17 +329,17 @@ public final class Loader {
 
     /** A failure in words: the file system's exceptions carry the file and a terse reason. */
     private static String reason(Exception e) {
-        if (e instanceof NoSuchFileException) {
-            return ((NoSuchFileException) e).getFile() + " does not exist";
+        if (e instanceof NoSuchFileException missing) {
+            return missing.getFile() + " does not exist";
         }
-        if (e instanceof AccessDeniedException) {
-            return ((AccessDeniedException) e).getFile() + ": permission denied";
+        if (e instanceof AccessDeniedException denied) {
+            return denied.getFile() + ": permission denied";
         }
-        if (e instanceof FileAlreadyExistsException) {
-            return ((FileAlreadyExistsException) e).getFile() + " already exists";
+        if (e instanceof FileAlreadyExistsException taken) {
+            return taken.getFile() + " already exists";
         }
-        if (e instanceof FileSystemException) {
-            return ((FileSystemException) e).getFile() + ": " + ((FileSystemException) e).getReason();
+        if (e instanceof FileSystemException failed) {
+            return failed.getFile() + ": " + failed.getReason();
         }
         return e.getMessage() != null ? e.getMessage() : e.toString();
     }

@@ -78,15 +78,7 @@ final class Platform {
     }
 
     private static boolean startsWith(byte[] bytes, int at, byte[] prefix) {
-        if (at + prefix.length > bytes.length) {
-            return false;
-        }
-        for (int i = 0; i < prefix.length; i++) {
-            if (bytes[at + i] != prefix[i]) {
-                return false;
-            }
-        }
-        return true;
+        return SharedObject.startsWith(bytes, at, bytes.length, prefix);
     }
 
     private static boolean runsOnMusl() {
@@ -103,17 +95,10 @@ final class Platform {
     }
 
     private static String architecture(String osArch) {
-        switch (osArch.toLowerCase(Locale.ROOT)) {
-            case "amd64":
-            case "x86_64":
-            case "x86-64":
-            case "x64":
-                return "x86_64";
-            case "aarch64":
-            case "arm64":
-                return "aarch64";
-            default:
-                return null;
-        }
+        return switch (osArch.toLowerCase(Locale.ROOT)) {
+            case "amd64", "x86_64", "x86-64", "x64" -> "x86_64";
+            case "aarch64", "arm64" -> "aarch64";
+            default -> null;
+        };
     }
 }

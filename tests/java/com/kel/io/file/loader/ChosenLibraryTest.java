@@ -19,8 +19,8 @@ import org.junit.jupiter.params.provider.CsvSource;
 
 /**
  * A library chosen by the property or by java.library.path: the property's file is loaded or the
- * class fails to load with the reason, and a file that is not this library is refused before it
- * is loaded.
+ * class fails to load with the reason, and a file that is not this library at this version is
+ * refused before it is loaded.
  */
 class ChosenLibraryTest {
 
@@ -65,7 +65,8 @@ class ChosenLibraryTest {
         Path mark = temp.resolve("planted-was-loaded");
         LoaderJvm.Result result = probe(LoaderJvm.create().property(NativeLibraryLoader.LIBRARY_PROPERTY, planted)
                 .env("VENTRIX_PLANTED_MARK", mark.toString()));
-        assertFailsToLoad(result, planted, "not libventrix", "lacks 24 of the 24 native methods");
+        assertFailsToLoad(result, planted, "names a file that is not libventrix " + VERSION
+                + ": it states no libventrix version");
         assertFalse(Files.exists(mark), "the wrong library was run");
 
         // Any ELF file the system has, zlib for one.
@@ -102,7 +103,8 @@ class ChosenLibraryTest {
     @ParameterizedTest(name = "{0}")
     @CsvSource({
         "libventrix 0.9.0:, 'libventrix 0.9.0, not " + VERSION + "'",
-        "libventrix-1.0.0:, libventrix of a version older than " + VERSION,
+        "libventrix-1.0.0:, 'not libventrix " + VERSION + ": it states no libventrix version (another library, or a"
+                + " build older than " + VERSION + ")'",
     })
     void aBuildOfAnotherVersionOnTheLibraryPathIsPassedOver(String notice, String reason) throws IOException {
         assertEquals(VERSION, NativeLibraryLoader.version());
@@ -114,8 +116,6 @@ class ChosenLibraryTest {
         System.arraycopy(notice.getBytes(StandardCharsets.US_ASCII), 0, content, at, ours.length);
         Path other = Files.createDirectories(temp.resolve("other"));
         Path older = Files.write(other.resolve("libventrix.so"), content);
-        // The same file, as a load would take it, answers for itself: the difference is the version alone.
-        assertEquals(null, SharedObjects.whyNot(older));
 
         LoaderJvm.Result passedOver = probe(LoaderJvm.create().property("java.library.path", other));
         assertTrue(passedOver.fact("LOADED").startsWith(temp.resolve("tmp") + "/ventrix-"), passedOver::toString);
@@ -125,6 +125,10 @@ class ChosenLibraryTest {
                 .property("java.io.tmpdir", temp.resolve("missing")).property("user.home", notADirectory)
                 .runMain(LoaderJvm.probeClassPath(), LoaderProbe.class.getName(), "/");
         assertFailsToLoad(nothing, "java.library.path: " + older + " is " + reason);
+
+        // Named by the property it is refused alike, and nothing else loads in its place.
+        assertFailsToLoad(probe(LoaderJvm.create().property(NativeLibraryLoader.LIBRARY_PROPERTY, older)),
+                "-D" + NativeLibraryLoader.LIBRARY_PROPERTY + "=" + older + " names a file that is " + reason);
     }
 
     private static final String VERSION = "1.0.0";

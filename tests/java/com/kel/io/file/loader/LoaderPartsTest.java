@@ -5,7 +5,6 @@ import static org.junit.jupiter.api.Assertions.assertFalse;
 import static org.junit.jupiter.api.Assertions.assertNull;
 import static org.junit.jupiter.api.Assertions.assertTrue;
 
-import com.kel.io.file.UnixVentrix;
 import com.kel.io.file.testing.ChildJvm;
 import java.io.IOException;
 import java.io.InputStream;
@@ -18,7 +17,6 @@ import java.security.MessageDigest;
 import java.util.Arrays;
 import java.util.HexFormat;
 import java.util.List;
-import java.util.Set;
 import java.util.jar.JarFile;
 import java.util.zip.ZipEntry;
 import org.junit.jupiter.api.Test;
@@ -27,7 +25,7 @@ import org.junit.jupiter.params.ParameterizedTest;
 import org.junit.jupiter.params.provider.CsvSource;
 import org.junit.jupiter.params.provider.ValueSource;
 
-/** The loader's parts, in this JVM: platform names, the noexec test, the identity check, the jar's layout. */
+/** The loader's parts, in this JVM: platform names, the noexec test, the notice check, the jar's layout. */
 class LoaderPartsTest {
 
     @ParameterizedTest(name = "{0} / {1} / musl {2} -> {3}")
@@ -103,40 +101,34 @@ class LoaderPartsTest {
         }
     }
 
+    /**
+     * A file is this library when its notice states this version: the built library is, a
+     * library without the notice (planted, the system's zlib) and a build of another version are
+     * not, each with the reason.
+     */
     @Test
-    void identityNeedsEveryNativeOfUnixVentrix(@TempDir Path temp) throws IOException {
+    void aFileIsThisLibraryWhenItsNoticeStatesThisVersion(@TempDir Path temp) throws IOException {
+        String version = com.kel.io.file.NativeLibraryLoader.version();
         Path library = Paths.get(ChildJvm.library());
-        assertNull(SharedObjects.whyNot(library));
+        assertNull(SharedObject.whyNotThisLibrary(library, version));
+        String noNotice = "not libventrix " + version + ": it states no libventrix version (another library, or a build"
+                + " older than " + version + ")";
         String planted = System.getenv("VENTRIX_TEST_PLANTED");
         if (planted != null) {
-            assertTrue((SharedObjects.whyNot(Paths.get(planted)))
-                    .startsWith("not libventrix: it lacks 24 of the 24 native methods"));
+            assertEquals(noNotice, SharedObject.whyNotThisLibrary(Paths.get(planted), version));
         }
-        assertEquals("no such file", SharedObjects.whyNot(temp.resolve("missing")));
-        assertEquals("not a regular file", SharedObjects.whyNot(temp));
-
-        // The names of the dynamic string table count, read as the dynamic loader finds it.
-        Set<String> all = SharedObject.jniSymbols(UnixVentrix.class);
-        assertEquals(24, all.size());
-        Path complete = Files.write(temp.resolve("complete"), SharedObjects.elf(all));
-        assertNull(SharedObjects.whyNot(complete));
-        Path machO = Files.write(temp.resolve("complete.dylib"), SharedObjects.machO(all));
-        assertNull(SharedObjects.whyNot(machO));
-        Set<String> cut = new java.util.TreeSet<>(all);
-        cut.remove("Java_com_kel_io_file_UnixVentrix_isSymLink");
-        cut.add("Java_com_kel_io_file_UnixVentrix_isSymLinkX");
-        String lacksOne = "not libventrix: it lacks 1 of the 24 native methods of com.kel.io.file.UnixVentrix"
-                + " (Java_com_kel_io_file_UnixVentrix_isSymLink)";
-        assertEquals(lacksOne, SharedObjects.whyNot(Files.write(temp.resolve("incomplete"), SharedObjects.elf(cut))));
-        assertEquals(lacksOne, SharedObjects.whyNot(Files.write(temp.resolve("incomplete.dylib"), SharedObjects.machO(cut))));
-        // Names elsewhere in the file (a string constant, the symbol table a debugger reads) do not count.
-        StringBuilder names = new StringBuilder("\u007fELF junk");
-        for (String symbol : all) {
-            names.append(symbol).append('\0');
+        assertEquals(noNotice, SharedObject.whyNotThisLibrary(Files.write(temp.resolve("text"),
+                "\u007fELF junk\0libventrix: notice\0".getBytes(StandardCharsets.US_ASCII)), version));
+        assertEquals("libventrix " + version + ", not 9.9.9, the version of these classes",
+                SharedObject.whyNotThisLibrary(library, "9.9.9"));
+        // Classes that know no version of their own take any build, and nothing else.
+        assertNull(SharedObject.whyNotThisLibrary(library, ""));
+        if (planted != null) {
+            assertEquals("not libventrix: it states no libventrix version (another library, or a build older than its"
+                    + " notice)", SharedObject.whyNotThisLibrary(Paths.get(planted), ""));
         }
-        Path text = Files.write(temp.resolve("text"), names.toString().getBytes(StandardCharsets.US_ASCII));
-        assertTrue((SharedObjects.whyNot(text))
-                .startsWith("not libventrix: "));
+        assertEquals("no such file", SharedObject.whyNotThisLibrary(temp.resolve("missing"), version));
+        assertEquals("not a regular file", SharedObject.whyNotThisLibrary(temp, version));
     }
 
     @ParameterizedTest(name = "{0}")
