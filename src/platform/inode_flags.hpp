@@ -1,7 +1,8 @@
 // A file's inode flags (immutable, append-only, no-dump...): read and changed
 // without following a link and without opening anything but a regular file or
 // a directory.  Linux: FS_IOC_GETFLAGS/FS_IOC_SETFLAGS on a descriptor of the
-// file itself; macOS: st_flags and lchflags.
+// file itself; macOS: st_flags and lchflags.  With follow, a link at path is
+// followed, once, and the file it leads to is the one read or changed.
 #pragma once
 
 #include <cstdint>
@@ -16,14 +17,14 @@ enum class InodeFlagsRefusal {
 };
 
 // The flags of the file at path into flags.  0, or -1 with errno and refusal.
-int read_inode_flags(const char *path, std::uint32_t &flags, InodeFlagsRefusal &refusal);
+int read_inode_flags(const char *path, std::uint32_t &flags, InodeFlagsRefusal &refusal, bool follow = false);
 
 // Sets the file's flags to (flags & ~clear) | set, read and written through one
 // descriptor on Linux, so bits not named in clear or set keep their values,
 // and writes nothing when nothing would change.  flags is the result (the
 // file's flags as read back after the change).  0, or -1 with errno and refusal.
 int change_inode_flags(const char *path, std::uint32_t clear, std::uint32_t set, std::uint32_t &flags,
-                       InodeFlagsRefusal &refusal);
+                       InodeFlagsRefusal &refusal, bool follow = false);
 
 // The platform's bit of the flag of this name (IMMUTABLE, NO_DUMP...), 0 when
 // the platform has no such flag.

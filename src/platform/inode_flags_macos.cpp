@@ -1,7 +1,7 @@
 // Inode flags on macOS: the st_flags of the file's own status, changed with
 // lchflags, which never follows a link, so a name swapped for a link between
 // the status and the change changes that link alone.  A link named is
-// refused all the same, as on Linux.
+// refused all the same, as on Linux.  Following, stat and chflags.
 
 #include "platform/inode_flags.hpp"
 
@@ -16,9 +16,9 @@
 namespace ventrix {
 namespace {
 
-int own_status(const char *path, struct stat &status, InodeFlagsRefusal &refusal) {
+int own_status(const char *path, struct stat &status, InodeFlagsRefusal &refusal, bool follow) {
     refusal = InodeFlagsRefusal::none;
-    if (retry_on_eintr(lstat, path, &status) != 0) return -1;
+    if (retry_on_eintr(follow ? stat : lstat, path, &status) != 0) return -1;
     if (S_ISLNK(status.st_mode)) {
         refusal = InodeFlagsRefusal::symbolic_link;
         errno = ELOOP;
@@ -62,22 +62,22 @@ constexpr FlagName FLAG_NAMES[] = {
 
 }  // namespace
 
-int read_inode_flags(const char *path, std::uint32_t &flags, InodeFlagsRefusal &refusal) {
+int read_inode_flags(const char *path, std::uint32_t &flags, InodeFlagsRefusal &refusal, bool follow) {
     struct stat status;
-    if (own_status(path, status, refusal) != 0) return -1;
+    if (own_status(path, status, refusal, follow) != 0) return -1;
     flags = static_cast<std::uint32_t>(status.st_flags);
     return 0;
 }
 
 int change_inode_flags(const char *path, std::uint32_t clear, std::uint32_t set, std::uint32_t &flags,
-                       InodeFlagsRefusal &refusal) {
+                       InodeFlagsRefusal &refusal, bool follow) {
     struct stat status;
-    if (own_status(path, status, refusal) != 0) return -1;
+    if (own_status(path, status, refusal, follow) != 0) return -1;
     const std::uint32_t before = static_cast<std::uint32_t>(status.st_flags);
     const std::uint32_t wanted = (before & ~clear) | set;
     if (wanted != before) {
-        if (retry_on_eintr(lchflags, path, static_cast<unsigned int>(wanted)) != 0) return -1;
-        if (own_status(path, status, refusal) != 0) return -1;
+        if (retry_on_eintr(follow ? chflags : lchflags, path, static_cast<unsigned int>(wanted)) != 0) return -1;
+        if (own_status(path, status, refusal, follow) != 0) return -1;
     }
     flags = static_cast<std::uint32_t>(status.st_flags);
     return 0;

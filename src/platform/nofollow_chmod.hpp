@@ -1,5 +1,8 @@
 // A change of a file's mode that never follows a symbolic link, made with
-// the call each system has for it.
+// the call each system has for it: the one mode change of the library, for
+// a path (relative to the working directory, AT_FDCWD) and for an entry of an
+// open directory alike (a walk's step, which cannot be redirected, since the
+// directory is the one held open, whatever its path names by now).
 #pragma once
 
 #include <sys/types.h>
@@ -8,20 +11,28 @@ namespace ventrix {
 
 enum class ModeChange {
     changed,        // the file has the new mode
-    symbolic_link,  // the path names a link: nothing was changed
+    symbolic_link,  // the name is a link's: nothing was changed
     failed,         // errno tells why
 };
 
-// Sets the mode of path itself, never of what a link at path points to,
-// each call retried on EINTR.  Works on a file of mode 000.
-//   Linux: fchmodat2(AT_SYMLINK_NOFOLLOW), one system call (Linux 6.6 and
-//   later); where the kernel lacks it, the C library's
+// Sets the mode of name in directory (AT_FDCWD: name is a path) itself,
+// never of what a link there points to, each call retried on EINTR.  Works
+// on a file of mode 000.
+//   Linux: fchmodat2(directory, name, AT_SYMLINK_NOFOLLOW), one system call
+//   (Linux 6.6 and later); where the kernel lacks it, the C library's
 //   fchmodat(AT_SYMLINK_NOFOLLOW), or, for glibc before 2.32, the same made
-//   here (an O_PATH | O_NOFOLLOW descriptor, chmod through /proc/self/fd).
-//   macOS: fchmodat(AT_SYMLINK_NOFOLLOW), itself one system call.
-ModeChange chmod_nofollow(const char *path, mode_t mode);
+//   here: name opened relative to directory with O_PATH | O_NOFOLLOW, a link
+//   refused, the mode set through /proc/self/fd of that descriptor.
+//   macOS: fchmodat(directory, name, AT_SYMLINK_NOFOLLOW), one system call.
+ModeChange change_mode_nofollow(int directory, const char *name, mode_t mode);
 
 namespace test_hooks {
+
+// Called with the directory and name just before the change (for the
+// natives, after the status was read); nullptr (the default) for none.  It
+// lets a test replace the file between the two calls.
+using BeforeModeChange = void (*)(int directory, const char *name);
+BeforeModeChange set_before_mode_change(BeforeModeChange hook);
 
 // Whether a mode change still tries fchmodat2.  It stops for good at the
 // first ENOSYS; a test switches it off to run the fchmodat way on a kernel

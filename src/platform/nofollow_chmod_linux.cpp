@@ -1,6 +1,6 @@
 // The no-follow mode change on Linux.
 
-#include "nofollow_chmod.hpp"
+#include "platform/nofollow_chmod.hpp"
 
 #include "core/descriptor.hpp"
 #include "core/frame.hpp"
@@ -12,7 +12,6 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <cstdio>
 
 // glibc 2.36 has neither a wrapper nor a number for fchmodat2 (Linux 6.6);
 // x86-64 and aarch64 both give it 452.
@@ -31,20 +30,22 @@
 namespace ventrix {
 namespace {
 
+std::atomic<test_hooks::BeforeModeChange> before_mode_change{nullptr};
+
 #if defined(VENTRIX_SYS_FCHMODAT2)
 // Cleared at the first ENOSYS, so that an older kernel pays for the missing
 // call once per process, not once per change.
 std::atomic<bool> fchmodat2_enabled{true};
 
-// fchmodat2(AT_FDCWD, path, mode, AT_SYMLINK_NOFOLLOW): one system call.
+// fchmodat2(directory, name, mode, AT_SYMLINK_NOFOLLOW): one system call.
 // The kernel refuses a mode change of a link with EOPNOTSUPP, so that answer
-// means path was a link at that instant, whatever it is by now: nothing
+// means name was a link at that instant, whatever it is by now: nothing
 // changed.  False, with outcome untouched, where the kernel lacks the call
 // or a test switched it off.
-bool change_with_fchmodat2(const char *path, mode_t mode, ModeChange &outcome) {
+bool change_with_fchmodat2(int directory, const char *name, mode_t mode, ModeChange &outcome) {
     if (!fchmodat2_enabled.load(std::memory_order_relaxed)) return false;
     const long result =
-        retry_on_eintr([&] { return syscall(VENTRIX_SYS_FCHMODAT2, AT_FDCWD, path, mode, AT_SYMLINK_NOFOLLOW); });
+        retry_on_eintr([&] { return syscall(VENTRIX_SYS_FCHMODAT2, directory, name, mode, AT_SYMLINK_NOFOLLOW); });
     if (result == 0) {
         outcome = ModeChange::changed;
         return true;
@@ -57,55 +58,57 @@ bool change_with_fchmodat2(const char *path, mode_t mode, ModeChange &outcome) {
     return true;
 }
 #else
-bool change_with_fchmodat2(const char *, mode_t, ModeChange &) { return false; }
+bool change_with_fchmodat2(int, const char *, mode_t, ModeChange &) { return false; }
 #endif
 
 #if VENTRIX_GLIBC_BEFORE_2_32
 // glibc before 2.32 refuses fchmodat(AT_SYMLINK_NOFOLLOW) with EOPNOTSUPP
 // for every file, links or not.  The libraries built for it make the change
-// the way later versions of glibc do: open the path itself, never what a
-// link names (O_PATH | O_NOFOLLOW); a link is refused with EOPNOTSUPP; any
-// other file has its mode set through the descriptor's /proc/self/fd name,
-// and where /proc is not mounted that too is EOPNOTSUPP.
-int fchmodat_nofollow(const char *path, mode_t mode) {
-    const Descriptor file(retry_on_eintr([&] { return open(path, O_PATH | O_NOFOLLOW | O_CLOEXEC); }));
-    if (!file.is_open()) return -1;
+// the way later versions of glibc do: open name relative to directory, the
+// file itself, never what a link names (O_PATH | O_NOFOLLOW); a link is
+// refused; any other file has its mode set through that descriptor's
+// /proc/self/fd name, the file held, whatever name leads to by now; where
+// /proc is not mounted that is EOPNOTSUPP.
+ModeChange change_with_fchmodat(int directory, const char *name, mode_t mode) {
+    const Descriptor file(retry_on_eintr([&] { return openat(directory, name, O_PATH | O_NOFOLLOW | O_CLOEXEC); }));
+    if (!file.is_open()) return ModeChange::failed;
     struct stat status = {};
-    if (fstat(file.number(), &status) != 0) return -1;
-    if (S_ISLNK(status.st_mode)) {
-        errno = EOPNOTSUPP;
-        return -1;
-    }
-    return change_mode_through_proc(file.number(), mode);
+    if (fstat(file.number(), &status) != 0) return ModeChange::failed;
+    if (S_ISLNK(status.st_mode)) return ModeChange::symbolic_link;
+    return change_mode_through_proc(file.number(), mode) == 0 ? ModeChange::changed : ModeChange::failed;
 }
 #else
-int fchmodat_nofollow(const char *path, mode_t mode) { return fchmodat(AT_FDCWD, path, mode, AT_SYMLINK_NOFOLLOW); }
-#endif
-
 // The C library's fchmodat(AT_SYMLINK_NOFOLLOW), for kernels without
-// fchmodat2: an O_PATH open, fstatat and a chmod through /proc/self/fd.  Its
-// EOPNOTSUPP means a link, or a regular file it could not change because
-// /proc is not mounted, and that change did not happen: only a path that is
-// a link now counts as one.
-ModeChange change_with_fchmodat(const char *path, mode_t mode) {
-    if (retry_on_eintr(fchmodat_nofollow, path, mode) == 0) {
+// fchmodat2: the same O_PATH open relative to directory, a status and a
+// chmod through /proc/self/fd.  Its EOPNOTSUPP means a link, or a file it
+// could not change because /proc is not mounted, and that change did not
+// happen: only a name that is a link now counts as one.
+ModeChange change_with_fchmodat(int directory, const char *name, mode_t mode) {
+    if (retry_on_eintr(fchmodat, directory, name, mode, AT_SYMLINK_NOFOLLOW) == 0) {
         return ModeChange::changed;
     }
     if (errno != EOPNOTSUPP) return ModeChange::failed;
     struct stat status = {};
-    if (retry_on_eintr(lstat, path, &status) == 0 && S_ISLNK(status.st_mode)) {
+    if (retry_on_eintr(fstatat, directory, name, &status, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(status.st_mode)) {
         return ModeChange::symbolic_link;
     }
     errno = EOPNOTSUPP;
     return ModeChange::failed;
 }
+#endif
 
 }  // namespace
 
-ModeChange chmod_nofollow(const char *path, mode_t mode) {
+ModeChange change_mode_nofollow(int directory, const char *name, mode_t mode) {
+    const test_hooks::BeforeModeChange hook = before_mode_change.load(std::memory_order_relaxed);
+    if (hook != nullptr) hook(directory, name);
     ModeChange outcome = ModeChange::failed;
-    if (change_with_fchmodat2(path, mode, outcome)) return outcome;
-    return change_with_fchmodat(path, mode);
+    if (change_with_fchmodat2(directory, name, mode, outcome)) return outcome;
+    return change_with_fchmodat(directory, name, mode);
+}
+
+test_hooks::BeforeModeChange test_hooks::set_before_mode_change(BeforeModeChange hook) {
+    return before_mode_change.exchange(hook);
 }
 
 bool test_hooks::set_fchmodat2_enabled(bool enabled) {

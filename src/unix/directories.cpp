@@ -12,10 +12,9 @@
 
 #include "com_kel_io_file_UnixFilesNative.h"
 #include "core/byte_path.hpp"
-#include "mode_change.hpp"
 #include "path_failures.hpp"
 #include "platform/directory.hpp"
-#include "platform/entry_mode.hpp"
+#include "platform/nofollow_chmod.hpp"
 #include "platform/status.hpp"
 
 #include <errno.h>
@@ -170,9 +169,7 @@ JNIEXPORT jint JNICALL Java_com_kel_io_file_UnixFilesNative_setModeAt(JNIEnv *en
         if (retry_on_eintr(fchmodat, directory_of(directory), name.c_str(), bits, 0) == 0) return 0;
         return path_failure(errno, ENTRY_MODE_FAILURES);
     }
-    const ModeChange outcome = directory < 0 ? change_mode_nofollow(name.c_str(), bits)
-                                             : change_entry_mode(directory, name.c_str(), bits);
-    switch (outcome) {
+    switch (change_mode_nofollow(directory_of(directory), name.c_str(), bits)) {
     case ModeChange::changed: return 0;
     case ModeChange::symbolic_link: return (PATH_SYMBOLIC_LINK << 16) | EOPNOTSUPP;
     case ModeChange::failed: break;

@@ -8,10 +8,10 @@
 
 #include "com_kel_io_file_UnixFilesNative.h"
 #include "com_kel_io_file_UnixStatus.h"
-#include "mode_change.hpp"
 #include "ownership.hpp"
 #include "errno_names.hpp"
 #include "path_failures.hpp"
+#include "platform/nofollow_chmod.hpp"
 #include "platform/status.hpp"
 
 #include <errno.h>
@@ -77,7 +77,7 @@ jint change_mode(const char *path, mode_t mode, bool follow) {
         if (retry_on_eintr(chmod, path, mode) == 0) return 0;
         return path_failure(errno, MODE_FAILURES);
     }
-    switch (change_mode_nofollow(path, mode)) {
+    switch (change_mode_nofollow(AT_FDCWD, path, mode)) {
         case ModeChange::changed: return 0;
         case ModeChange::symbolic_link: return path_failure(EOPNOTSUPP, MODE_FAILURES);
         case ModeChange::failed: break;

@@ -1,7 +1,8 @@
 // The natives of UnixFiles's extended attributes and of its copy of a file's
 // metadata: an attribute listed, read, written and removed, and a file's
-// status, owner, mode and times read or set, each on a path handed in as its
-// bytes (core/byte_path.hpp), so that no name is decoded on the way.
+// times set, each on a path handed in as its bytes (core/byte_path.hpp), so
+// that no name is decoded on the way.  The copy reads the status and sets the
+// owner and mode through the natives of files.cpp.
 //
 // Each failure is returned as a code (path_failures.hpp) from which the Java
 // side raises the java.nio.file exception with the Path; the natives raise
@@ -10,9 +11,7 @@
 #include "com_kel_io_file_UnixFilesNative.h"
 #include "core/allocation.hpp"
 #include "core/byte_path.hpp"
-#include "mode_change.hpp"
 #include "path_failures.hpp"
-#include "platform/status.hpp"
 #include "platform/xattr.hpp"
 
 #include <errno.h>
@@ -24,16 +23,6 @@
 
 namespace ventrix {
 namespace {
-
-// A mode change that would have to follow a link is refused with the kind of
-// its own; EOPNOTSUPP is what the kernel answers a mode change of a link.
-constexpr FailureRow MODE_FAILURES[] = {
-    {PATH_SYMBOLIC_LINK, nullptr, {EOPNOTSUPP}},
-    {PATH_NO_SUCH_FILE, nullptr, {ENOENT}},
-    {PATH_ACCESS_DENIED, nullptr, {EACCES, EPERM}},
-    {PATH_LINK_LOOP, nullptr, {ELOOP}},
-    {PATH_OTHER, nullptr, {}},
-};
 
 // Room from allocate, released when the holder goes.
 class Room {
@@ -100,14 +89,12 @@ void set_failure(JNIEnv *env, jintArray failure, jint code) { env->SetIntArrayRe
 
 using ventrix::BytePath;
 using ventrix::is_missing_attribute;
-using ventrix::MODE_FAILURES;
 using ventrix::PATH_FAILURES;
 using ventrix::path_failure;
 using ventrix::read_whole;
 using ventrix::refusal_of;
 using ventrix::retry_on_eintr;
 using ventrix::set_failure;
-using ventrix::STATUS_SLOTS;
 using ventrix::TraceScope;
 
 extern "C" {
@@ -188,52 +175,6 @@ JNIEXPORT jint JNICALL Java_com_kel_io_file_UnixFilesNative_removeAttribute(JNIE
     if (const jint refusal = path.error() != 0 ? refusal_of(path) : refusal_of(name)) return refusal;
     if (ventrix::remove_extended_attribute(path.c_str(), name.c_str(), follow == JNI_TRUE) == 0) return 0;
     return path_failure(errno, PATH_FAILURES);
-}
-
-// int statusOf(byte[] path, boolean follow, long[] slots)    statx(path) or fstatat(path)
-JNIEXPORT jint JNICALL Java_com_kel_io_file_UnixFilesNative_statusOf(JNIEnv *env, jclass, jbyteArray jpath,
-                                                                    jboolean follow, jlongArray slots) {
-    const TraceScope trace("Java_com_kel_io_file_UnixFilesNative_statusOf");
-    const BytePath path(env, jpath);
-    if (const jint refusal = refusal_of(path)) return refusal;
-    std::int64_t status[STATUS_SLOTS];
-    if (retry_on_eintr(ventrix::read_file_status, path.c_str(), follow == JNI_TRUE, status) != 0) {
-        return path_failure(errno, PATH_FAILURES);
-    }
-    env->SetLongArrayRegion(slots, 0, STATUS_SLOTS, reinterpret_cast<const jlong *>(status));
-    return 0;
-}
-
-// int setOwnerOf(byte[] path, long uid, long gid, boolean follow)    chown or lchown; -1 keeps an id
-JNIEXPORT jint JNICALL Java_com_kel_io_file_UnixFilesNative_setOwnerOf(JNIEnv *env, jclass, jbyteArray jpath,
-                                                                      jlong uid, jlong gid, jboolean follow) {
-    const TraceScope trace("Java_com_kel_io_file_UnixFilesNative_setOwnerOf");
-    const BytePath path(env, jpath);
-    if (const jint refusal = refusal_of(path)) return refusal;
-    const uid_t owner = uid < 0 ? static_cast<uid_t>(-1) : static_cast<uid_t>(uid);
-    const gid_t group = gid < 0 ? static_cast<gid_t>(-1) : static_cast<gid_t>(gid);
-    const int result = follow == JNI_TRUE ? retry_on_eintr(chown, path.c_str(), owner, group)
-                                          : retry_on_eintr(lchown, path.c_str(), owner, group);
-    return result == 0 ? 0 : path_failure(errno, PATH_FAILURES);
-}
-
-// int setModeOf(byte[] path, int mode, boolean follow)    chmod, or the no-follow change that never
-// touches a link's target
-JNIEXPORT jint JNICALL Java_com_kel_io_file_UnixFilesNative_setModeOf(JNIEnv *env, jclass, jbyteArray jpath,
-                                                                     jint mode, jboolean follow) {
-    const TraceScope trace("Java_com_kel_io_file_UnixFilesNative_setModeOf");
-    const BytePath path(env, jpath);
-    if (const jint refusal = refusal_of(path)) return refusal;
-    const mode_t bits = static_cast<mode_t>(mode) & 07777;
-    if (follow == JNI_TRUE) {
-        return retry_on_eintr(chmod, path.c_str(), bits) == 0 ? 0 : path_failure(errno, MODE_FAILURES);
-    }
-    switch (ventrix::change_mode_nofollow(path.c_str(), bits)) {
-        case ventrix::ModeChange::changed: return 0;
-        case ventrix::ModeChange::symbolic_link: return path_failure(EOPNOTSUPP, MODE_FAILURES);
-        case ventrix::ModeChange::failed: break;
-    }
-    return path_failure(errno, MODE_FAILURES);
 }
 
 // int setTimes(byte[] path, long accessSeconds, long accessNanos, long modifySeconds, long modifyNanos,

@@ -7,10 +7,12 @@
 // that refuses to follow a link, so a link and its target are never changed.
 
 #include "com_kel_io_file_UnixVentrix.h"
-#include "mode_change.hpp"
-#include "status.hpp"
+#include "modes.hpp"
+#include "platform/nofollow_chmod.hpp"
+#include "status_step.hpp"
 
-#include <atomic>
+#include <fcntl.h>
+
 #include <cstdint>
 
 namespace ventrix {
@@ -36,8 +38,6 @@ struct ClassBits {
 constexpr ClassBits OWNER_BITS = {S_IRUSR, S_IWUSR, S_IXUSR};
 constexpr ClassBits GROUP_BITS = {S_IRGRP, S_IWGRP, S_IXGRP};
 constexpr ClassBits WORLD_BITS = {S_IROTH, S_IWOTH, S_IXOTH};
-
-std::atomic<test_hooks::BeforeModeChange> before_mode_change{nullptr};
 
 jint triplet_of(mode_t mode, const ClassBits &bits) {
     const mode_t mode16 = static_cast<uint16_t>(mode);
@@ -70,7 +70,7 @@ void write_mode(JNIEnv *env, const NativePath &path, mode_t mode) {
     if (Ventrix_isFlagSet(mode, S_IFLNK)) return;
     mode &= ALL_CHMOD_MASK;
     if (general_trace_on()) Ventrix_log("Setting file mode data for file: [%s] to: [0x%x]\n", path.c_str(), static_cast<unsigned int>(mode));
-    if (change_mode_nofollow(path.c_str(), mode) == ModeChange::failed) raise_failure(env, errno, CHANGE_FAILURES);
+    if (change_mode_nofollow(AT_FDCWD, path.c_str(), mode) == ModeChange::failed) raise_failure(env, errno, CHANGE_FAILURES);
 }
 
 // A change of mode: the status step, then edit(mode) on a 16-bit copy of the
@@ -141,16 +141,6 @@ void UnixVentrix_setPermissions(mode_t *mode, int triplet, int read, int write, 
 }
 
 }  // namespace
-
-ModeChange change_mode_nofollow(const char *path, mode_t mode) {
-    const test_hooks::BeforeModeChange hook = before_mode_change.load(std::memory_order_relaxed);
-    if (hook != nullptr) hook(path);
-    return chmod_nofollow(path, mode);
-}
-
-test_hooks::BeforeModeChange test_hooks::set_before_mode_change(BeforeModeChange hook) {
-    return before_mode_change.exchange(hook);
-}
 
 void test_hooks::set_permissions(mode_t *mode, int triplet, int read, int write, int execute) {
     UnixVentrix_setPermissions(mode, triplet, read, write, execute);

@@ -14,7 +14,7 @@
 
 #include "com_kel_io_file_UnixVentrix.h"
 #include "core/allocation.hpp"
-#include "status.hpp"
+#include "status_step.hpp"
 
 #include <ctype.h>
 #include <grp.h>

@@ -14,7 +14,7 @@
 // unresolved, unlink removes the link and not its target.
 
 #include "com_kel_io_file_UnixVentrix.h"
-#include "status.hpp"
+#include "status_step.hpp"
 #include "symlinks.hpp"
 
 #include <unistd.h>

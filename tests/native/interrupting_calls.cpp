@@ -5,7 +5,7 @@
 // names are touched, so the JVM's own calls run as they always do:
 //   VENTRIX_EINTR_UNDER  a directory: paths below it (lstat, fchmodat,
 //                        syscall(fchmodat2), chown, symlink, unlink, statfs,
-//                        readlink; __lxstat and an O_PATH open for libraries
+//                        readlink; __lxstat and an O_PATH open (or openat) for libraries
 //                        built for older glibc)
 //   VENTRIX_EINTR_KEYS   user and group names and ids, comma-separated
 //                        (getpwnam_r, getgrnam_r, getpwuid_r, getgrgid_r,
@@ -145,6 +145,20 @@ int open(const char *path, int flags, ...) {
     }
     if ((flags & O_PATH) != 0 && (flags & O_NOFOLLOW) != 0) VENTRIX_INTERRUPT_PATH("fchmodat", path);
     return real<int (*)(const char *, int, ...)>("open")(path, flags, mode);
+}
+
+// The same O_PATH open relative to a directory: a path's change passes
+// AT_FDCWD and the path itself.
+int openat(int directory, const char *path, int flags, ...) {
+    mode_t mode = 0;
+    if ((flags & (O_CREAT | O_TMPFILE)) != 0) {
+        va_list arguments;
+        va_start(arguments, flags);
+        mode = static_cast<mode_t>(va_arg(arguments, int));
+        va_end(arguments);
+    }
+    if ((flags & O_PATH) != 0 && (flags & O_NOFOLLOW) != 0) VENTRIX_INTERRUPT_PATH("fchmodat", path);
+    return real<int (*)(int, const char *, int, ...)>("openat")(directory, path, flags, mode);
 }
 
 int fchmodat(int directory, const char *path, mode_t mode, int flags) {

@@ -6,7 +6,7 @@
 #include "core/test_hooks.hpp"
 #include "jvm.hpp"
 #include "support.hpp"
-#include "unix/mode_change.hpp"
+#include "platform/nofollow_chmod.hpp"
 
 #include <gtest/gtest.h>
 
@@ -27,7 +27,7 @@ using ventrix_test::TempDir;
 std::string prepared_link;
 int swaps = 0;
 
-void swap_in_link(const char *path) {
+void swap_in_link(int, const char *path) {
     if (rename(prepared_link.c_str(), path) == 0) ++swaps;
 }
 

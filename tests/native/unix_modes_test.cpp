@@ -3,7 +3,8 @@
 // paths (fchmodat2, and glibc's fchmodat where the kernel lacks it).
 #include "core/test_hooks.hpp"
 #include "support.hpp"
-#include "unix/mode_change.hpp"
+#include "platform/nofollow_chmod.hpp"
+#include "unix/modes.hpp"
 #include "ventrix.h"
 
 #include <gtest/gtest.h>
@@ -159,12 +160,12 @@ TEST_P(ModeChangePaths, SetsEveryModeBitOfFilesAndDirectories) {
     const std::string file = dir.file("file");
     make_file(file, 0644);
     for (mode_t mode : {04755, 02644, 01777, 07777, 0, 0600}) {
-        EXPECT_EQ(ModeChange::changed, ventrix::change_mode_nofollow(file.c_str(), mode));
+        EXPECT_EQ(ModeChange::changed, ventrix::change_mode_nofollow(AT_FDCWD, file.c_str(), mode));
         EXPECT_EQ(mode, mode_of(file));
     }
     const std::string sub = dir.file("dir");
     ASSERT_EQ(0, mkdir(sub.c_str(), 0755));
-    EXPECT_EQ(ModeChange::changed, ventrix::change_mode_nofollow(sub.c_str(), 01777));
+    EXPECT_EQ(ModeChange::changed, ventrix::change_mode_nofollow(AT_FDCWD, sub.c_str(), 01777));
     EXPECT_EQ(01777u, mode_of(sub));
 }
 
@@ -174,13 +175,13 @@ TEST_P(ModeChangePaths, LeavesALinkAndItsTargetAlone) {
     const std::string link = dir.file("link");
     make_file(target, 0600);
     ASSERT_EQ(0, symlink("target", link.c_str()));
-    EXPECT_EQ(ModeChange::symbolic_link, ventrix::change_mode_nofollow(link.c_str(), 0777));
+    EXPECT_EQ(ModeChange::symbolic_link, ventrix::change_mode_nofollow(AT_FDCWD, link.c_str(), 0777));
     EXPECT_EQ(0600u, mode_of(target));
     EXPECT_EQ(0777u, mode_of(link));
 
     const std::string dangling = dir.file("dangling");
     ASSERT_EQ(0, symlink("nowhere", dangling.c_str()));
-    EXPECT_EQ(ModeChange::symbolic_link, ventrix::change_mode_nofollow(dangling.c_str(), 0700));
+    EXPECT_EQ(ModeChange::symbolic_link, ventrix::change_mode_nofollow(AT_FDCWD, dangling.c_str(), 0700));
 }
 
 TEST_P(ModeChangePaths, ReportsTheErrnoOfAFailure) {
@@ -195,7 +196,7 @@ TEST_P(ModeChangePaths, ReportsTheErrnoOfAFailure) {
     } cases[] = {{missing, ENOENT}, {through_file, ENOTDIR}};
     for (const auto &c : cases) {
         errno = 0;
-        EXPECT_EQ(ModeChange::failed, ventrix::change_mode_nofollow(c.path.c_str(), 0644)) << c.path;
+        EXPECT_EQ(ModeChange::failed, ventrix::change_mode_nofollow(AT_FDCWD, c.path.c_str(), 0644)) << c.path;
         EXPECT_EQ(c.error_number, errno) << c.path;
     }
 }
@@ -211,9 +212,9 @@ TEST_P(ModeChangePaths, WorksOnAnOwnFileOfMode000AsAnUnprivilegedUser) {
     in_child_process([&] {
         ventrix::test_hooks::set_fchmodat2_enabled(fchmodat2);
         if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0) _exit(3);
-        EXPECT_EQ(ModeChange::changed, ventrix::change_mode_nofollow(file.c_str(), 0751));
+        EXPECT_EQ(ModeChange::changed, ventrix::change_mode_nofollow(AT_FDCWD, file.c_str(), 0751));
         // Not the owner: EPERM, and nothing changes.
-        EXPECT_EQ(ModeChange::failed, ventrix::change_mode_nofollow(dir.path().c_str(), 0777));
+        EXPECT_EQ(ModeChange::failed, ventrix::change_mode_nofollow(AT_FDCWD, dir.path().c_str(), 0777));
         EXPECT_EQ(EPERM, errno);
     });
     EXPECT_EQ(0751u, mode_of(file));
@@ -234,7 +235,7 @@ TEST(ModeChangeFallback, ReportsAFileItCouldNotChangeRatherThanTakingItForALink)
         }
         ventrix::test_hooks::set_fchmodat2_enabled(false);
         errno = 0;
-        EXPECT_EQ(ModeChange::failed, ventrix::change_mode_nofollow(file.c_str(), 0700));
+        EXPECT_EQ(ModeChange::failed, ventrix::change_mode_nofollow(AT_FDCWD, file.c_str(), 0700));
         EXPECT_EQ(EOPNOTSUPP, errno);
     });
     if (out.find("NO-NAMESPACE") != std::string::npos) GTEST_SKIP() << "cannot hide /proc here";
@@ -248,7 +249,7 @@ std::string waiting_link;
 // Swaps a link in for the file just before the change, then takes away any
 // later look at the path: what the change does next rests on what the
 // kernel answered alone.
-void swap_in_link_then_forbid_status_reads(const char *) {
+void swap_in_link_then_forbid_status_reads(int, const char *) {
     if (rename(waiting_link.c_str(), swapped_path.c_str()) != 0) std::printf("NO-SWAP ");
     if (!ventrix_test::refuse_status_reads_by_path()) std::printf("NO-FILTER ");
 }
@@ -265,7 +266,7 @@ TEST(ModeChangeFchmodat2, TakesAPathTheKernelFoundToBeALinkForALinkWithoutLookin
     const std::string out = in_child_process([&] {
         ventrix::test_hooks::set_before_mode_change(swap_in_link_then_forbid_status_reads);
         errno = 0;
-        const ModeChange outcome = ventrix::change_mode_nofollow(swapped_path.c_str(), 0777);
+        const ModeChange outcome = ventrix::change_mode_nofollow(AT_FDCWD, swapped_path.c_str(), 0777);
         if (outcome == ModeChange::failed && errno == ENOSYS) {
             std::printf("NO-FCHMODAT2 ");
             return;
@@ -284,9 +285,13 @@ TEST(ModeChangeFchmodat2, TakesAPathTheKernelFoundToBeALinkForALinkWithoutLookin
     EXPECT_TRUE(S_ISLNK(status.st_mode));
 }
 
-// The hook between status read and change, and the path it is given.
+// The hook between status read and change, and the directory and path it is given.
+int hooked_directory = -2;
 std::string hooked_path;
-void remember_path(const char *path) { hooked_path = path; }
+void remember_path(int directory, const char *path) {
+    hooked_directory = directory;
+    hooked_path = path;
+}
 
 TEST(ModeChangeHook, RunsJustBeforeTheChangeWithThePath) {
     TempDir dir;
@@ -295,9 +300,45 @@ TEST(ModeChangeHook, RunsJustBeforeTheChangeWithThePath) {
     hooked_path.clear();
     const ventrix::test_hooks::BeforeModeChange previous = ventrix::test_hooks::set_before_mode_change(remember_path);
     EXPECT_EQ(nullptr, previous);
-    EXPECT_EQ(ModeChange::changed, ventrix::change_mode_nofollow(file.c_str(), 0600));
+    EXPECT_EQ(ModeChange::changed, ventrix::change_mode_nofollow(AT_FDCWD, file.c_str(), 0600));
     EXPECT_EQ(remember_path, ventrix::test_hooks::set_before_mode_change(nullptr));
+    EXPECT_EQ(AT_FDCWD, hooked_directory);
     EXPECT_EQ(file, hooked_path);
+}
+
+// An entry of an open directory: the change reaches the entry of the
+// directory held, whatever its path names by now, never a link's target.
+TEST_P(ModeChangePaths, ChangesAnEntryOfTheDirectoryHeldOpenNeverALinksTarget) {
+    TempDir dir;
+    const std::string held = dir.file("held");
+    ASSERT_EQ(0, mkdir(held.c_str(), 0755));
+    make_file(held + "/file", 0644);
+    make_file(dir.file("target"), 0600);
+    ASSERT_EQ(0, symlink("../target", (held + "/link").c_str()));
+    const int directory = open(held.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_LE(0, directory);
+    // The directory's path now names a decoy with an entry of the same name.
+    ASSERT_EQ(0, rename(held.c_str(), dir.file("moved").c_str()));
+    ASSERT_EQ(0, mkdir(held.c_str(), 0755));
+    make_file(held + "/file", 0644);
+
+    EXPECT_EQ(ModeChange::changed, ventrix::change_mode_nofollow(directory, "file", 04750));
+    EXPECT_EQ(04750u, mode_of(dir.file("moved/file")));
+    EXPECT_EQ(0644u, mode_of(held + "/file")) << "the decoy";
+    EXPECT_EQ(ModeChange::symbolic_link, ventrix::change_mode_nofollow(directory, "link", 0777));
+    EXPECT_EQ(0600u, mode_of(dir.file("target")));
+    errno = 0;
+    EXPECT_EQ(ModeChange::failed, ventrix::change_mode_nofollow(directory, "missing", 0644));
+    EXPECT_EQ(ENOENT, errno);
+
+    hooked_path.clear();
+    ventrix::test_hooks::set_before_mode_change(remember_path);
+    EXPECT_EQ(ModeChange::changed, ventrix::change_mode_nofollow(directory, "file", 0600));
+    ventrix::test_hooks::set_before_mode_change(nullptr);
+    EXPECT_EQ(directory, hooked_directory);
+    EXPECT_EQ("file", hooked_path);
+    EXPECT_EQ(0600u, mode_of(dir.file("moved/file")));
+    close(directory);
 }
 
 }  // namespace

@@ -5,7 +5,9 @@ import java.nio.charset.StandardCharsets;
 import java.nio.file.Path;
 import java.util.ArrayList;
 import java.util.Arrays;
+import java.util.EnumSet;
 import java.util.List;
+import java.util.Set;
 
 /**
  * The copy of a file's metadata onto another file ({@link UnixFiles#copyAttributes}), part by
@@ -28,6 +30,8 @@ final class MetadataCopy {
 
     private static final int TYPE_BITS = 0170000;
     private static final int SYMBOLIC_LINK = 0120000;
+    private static final int REGULAR_FILE = 0100000;
+    private static final int DIRECTORY = 0040000;
     private static final int SET_ID_BITS = 06000;
     private static final int SPECIAL_BITS = 07000;
 
@@ -63,13 +67,15 @@ final class MetadataCopy {
         }
         copyExtendedAttributes();
         copyTimes(status);
-        copyInodeFlags();
+        if (!link && hasInodeFlags(status) && hasInodeFlags(before)) {
+            copyInodeFlags();
+        }
         return new UnixCopyReport(source, target, failures);
     }
 
     private long[] status(byte[] path, Path shown) throws IOException {
         long[] slots = new long[UnixFilesNative.STATUS_SLOTS];
-        int failure = UnixFilesNative.statusOf(path, follow, slots);
+        int failure = UnixFilesNative.status(path, follow, slots);
         if (failure != 0) {
             throw UnixFailures.of(failure, shown.toString());
         }
@@ -89,13 +95,13 @@ final class MetadataCopy {
         if (!owner && !group) {
             return true;
         }
-        int failure = UnixFilesNative.setOwnerOf(to, owner ? uid : -1, group ? gid : -1, follow);
+        int failure = UnixFilesNative.setOwner(to, owner ? uid : -1, group ? gid : -1, follow);
         if (failure == 0) {
             return true;
         }
         if (owner && group) {
             fail(UnixCopiedAttribute.OWNER, "", failure);
-            int groupFailure = UnixFilesNative.setOwnerOf(to, -1, gid, follow);
+            int groupFailure = UnixFilesNative.setOwner(to, -1, gid, follow);
             if (groupFailure == 0) {
                 return false;
             }
@@ -115,7 +121,7 @@ final class MetadataCopy {
      */
     private void copyMode(int mode, boolean ownershipKept) {
         int wanted = ownershipKept ? mode : mode & ~SPECIAL_BITS;
-        int failure = UnixFilesNative.setModeOf(to, wanted, follow);
+        int failure = UnixFilesNative.setMode(to, wanted, follow);
         if (failure != 0) {
             fail(UnixCopiedAttribute.MODE, "", failure);
             return;
@@ -125,7 +131,7 @@ final class MetadataCopy {
                     + " are not copied without the owner and group");
         } else if ((mode & SET_ID_BITS) != 0) {
             long[] after = new long[UnixFilesNative.STATUS_SLOTS];
-            int kept = UnixFilesNative.statusOf(to, follow, after) == 0 ? (int) after[MODE] & 07777 : mode;
+            int kept = UnixFilesNative.status(to, follow, after) == 0 ? (int) after[MODE] & 07777 : mode;
             if (kept != mode) {
                 failMode("the system kept " + Integer.toOctalString(kept) + " of " + Integer.toOctalString(mode)
                         + " (a set-group-ID bit needs a member of the file's group)");
@@ -218,9 +224,78 @@ final class MetadataCopy {
 
     /**
      * The inode flags, last of all: an immutable or append-only target refuses every change
-     * above. This step is where they are read from the source and set on the target.
+     * above. The flags a file system sets alone (extents, inline data, encryption, verity, a
+     * directory's index) are left as the target's file system made them. The others are set
+     * first, then the immutable and append-only flags in a call of their own, so that a caller
+     * who may not set those (only the superuser may) still gets the rest. A source on a file
+     * system that keeps no flags has none to copy; nor has a source without flags, whatever the
+     * target's file system keeps.
      */
     private void copyInodeFlags() {
+        int[] facts = new int[2];
+        int failure = UnixFilesNative.inodeFlags(from, follow, facts);
+        if (failure != 0) {
+            if (!keepsNoFlags(failure)) {
+                fail(UnixCopiedAttribute.INODE_FLAGS, "", failure);
+            }
+            return;
+        }
+        int copied = CopiedFlags.COPIED;
+        int locking = CopiedFlags.LOCKING;
+        int wanted = facts[0] & copied;
+        failure = UnixFilesNative.changeInodeFlags(to, copied & ~locking, wanted & ~locking, follow, facts);
+        if (failure != 0) {
+            if (wanted != 0 || !keepsNoFlags(failure)) {
+                fail(UnixCopiedAttribute.INODE_FLAGS, "", failure);
+            }
+            return;
+        }
+        if ((facts[0] & locking) != (wanted & locking)) {
+            failure = UnixFilesNative.changeInodeFlags(to, locking, wanted & locking, follow, facts);
+            if (failure != 0) {
+                fail(UnixCopiedAttribute.INODE_FLAGS, "", failure);
+            }
+        }
+    }
+
+    /**
+     * Whether a file of this status has inode flags to read or set: a regular file or a
+     * directory. A link has none of its own, and a FIFO, device or socket is not opened for them.
+     */
+    private static boolean hasInodeFlags(long[] status) {
+        long type = status[MODE] & TYPE_BITS;
+        return type == REGULAR_FILE || type == DIRECTORY;
+    }
+
+    private static boolean keepsNoFlags(int failure) {
+        String name = UnixFailures.errnoName(failure & 0xffff);
+        return name.equals("ENOTTY") || name.equals("EOPNOTSUPP") || name.equals("ENOTSUP");
+    }
+
+    /** The platform's bits of the flags copied, and of those among them that lock a file. */
+    private static final class CopiedFlags {
+        static final int COPIED;
+        static final int LOCKING;
+
+        static {
+            Set<UnixInodeFlag> setByFileSystem = EnumSet.of(UnixInodeFlag.EXTENTS, UnixInodeFlag.INLINE_DATA,
+                    UnixInodeFlag.ENCRYPTED, UnixInodeFlag.VERITY, UnixInodeFlag.INDEXED_DIRECTORY,
+                    UnixInodeFlag.DATALESS, UnixInodeFlag.FIRMLINK);
+            Set<UnixInodeFlag> locks = EnumSet.of(UnixInodeFlag.IMMUTABLE, UnixInodeFlag.APPEND_ONLY,
+                    UnixInodeFlag.SYSTEM_IMMUTABLE, UnixInodeFlag.SYSTEM_APPEND_ONLY);
+            int copied = 0;
+            int locking = 0;
+            for (UnixInodeFlag flag : UnixInodeFlag.supported()) {
+                if (!setByFileSystem.contains(flag)) {
+                    copied |= flag.bit();
+                }
+                if (locks.contains(flag)) {
+                    locking |= flag.bit();
+                }
+            }
+            COPIED = copied;
+            LOCKING = locking;
+        }
     }
 
     private static boolean isUnsupported(int failure) {

@@ -459,7 +459,9 @@ public final class UnixFiles {
      * every namespace ({@code security.capability} after the ownership, which clears it), then
      * the POSIX ACLs ({@code system.posix_acl_access} and {@code _default}; an ACL of the target
      * that the source lacks is removed), then the access and modification times to the
-     * nanosecond, then the inode flags. The contents are not touched.
+     * nanosecond, then the inode flags of a regular file or directory (all but those a file
+     * system sets alone, such as ext4's extents), the immutable and append-only flags last of
+     * all, since a file that has them refuses every other change. The contents are not touched.
      *
      * <p>A part that cannot be copied does not stop the others: the report lists each with its
      * error ({@link UnixCopyReport#failures()}), and {@link UnixCopyReport#throwIfIncomplete()}
@@ -538,7 +540,7 @@ public final class UnixFiles {
     public static UnixInodeFlags rawInodeFlags(Path path) throws IOException {
         byte[] file = PathBytes.of(path);
         int[] facts = new int[2];
-        int failure = UnixFilesNative.inodeFlags(file, facts);
+        int failure = UnixFilesNative.inodeFlags(file, false, facts);
         if (failure != 0) {
             throw inodeFlagsFailure(failure, facts[1], path);
         }
@@ -610,7 +612,7 @@ public final class UnixFiles {
     private static UnixInodeFlags changeInodeFlags(Path path, int clear, int set) throws IOException {
         byte[] file = PathBytes.of(path);
         int[] facts = new int[2];
-        int failure = UnixFilesNative.changeInodeFlags(file, clear, set, facts);
+        int failure = UnixFilesNative.changeInodeFlags(file, clear, set, false, facts);
         if (failure != 0) {
             throw inodeFlagsFailure(failure, facts[1], path);
         }

@@ -104,15 +104,6 @@ final class UnixFilesNative {
     /** Removes path's extended attribute name; 0 or a failure code. */
     static native int removeAttribute(byte[] path, byte[] name, boolean follow);
 
-    /** {@link #status} of a path given as its bytes. */
-    static native int statusOf(byte[] path, boolean follow, long[] slots);
-
-    /** {@link #setOwner} of a path given as its bytes. */
-    static native int setOwnerOf(byte[] path, long uid, long gid, boolean follow);
-
-    /** {@link #setMode} of a path given as its bytes. */
-    static native int setModeOf(byte[] path, int mode, boolean follow);
-
     /** Sets path's access and modification times to the nanosecond; 0 or a failure code. */
     static native int setTimes(byte[] path, long accessSeconds, long accessNanos, long modifySeconds,
             long modifyNanos, boolean follow);
@@ -128,14 +119,18 @@ final class UnixFilesNative {
     /** This platform's bit of the inode flag of each name, 0 where it has no such flag. */
     static native int[] inodeFlagBits(String[] names);
 
-    /** The inode flags of path's own file into facts[0]; 0 or a failure code (facts[1] tells more). */
-    static native int inodeFlags(byte[] path, int[] facts);
-
     /**
-     * Sets the inode flags of path's own file to {@code (flags & ~clear) | set}, the result into
+     * The inode flags of path's own file (of what a link there leads to when follow) into
      * facts[0]; 0 or a failure code (facts[1] tells more).
      */
-    static native int changeInodeFlags(byte[] path, int clear, int set, int[] facts);
+    static native int inodeFlags(byte[] path, boolean follow, int[] facts);
+
+    /**
+     * Sets the inode flags of path's own file (of what a link there leads to when follow) to
+     * {@code (flags & ~clear) | set}, the result into facts[0]; 0 or a failure code (facts[1]
+     * tells more).
+     */
+    static native int changeInodeFlags(byte[] path, int clear, int set, boolean follow, int[] facts);
 
     // ---- Directories and walks ---------------------------------------------------------------
 

@@ -13,6 +13,7 @@ import java.nio.file.DirectoryStream;
 import java.nio.file.Files;
 import java.nio.file.LinkOption;
 import java.nio.file.Path;
+import java.util.ArrayList;
 import java.util.List;
 import org.junit.jupiter.api.Test;
 import org.junit.jupiter.api.io.TempDir;
@@ -21,7 +22,8 @@ import org.junit.jupiter.api.io.TempDir;
  * The copy of a file's metadata against {@code cp -a} as the oracle: the copy {@code cp -a} makes
  * and the target given the source's metadata show the same status (but the change time) and the
  * same extended attributes, ACLs and capabilities, to getfattr and stat, as root and as another
- * user.
+ * user. {@code cp -a} keeps no inode flags: for those e2fsprogs' lsattr is the oracle, on ext4
+ * and tmpfs mounted in a private mount namespace.
  */
 class CopyAttributesTest {
 
@@ -108,6 +110,87 @@ class CopyAttributesTest {
                 run.stdout(), run::toString);
         assertEquals(facts(oracle).replace(oracle.toString(), "X"), facts(target).replace(target.toString(), "X"),
                 "no set-user-ID bit without the owner, no capability, the rest as cp -a keeps it");
+    }
+
+    /**
+     * Runs {@link InodeFlagsProbe}'s steps in a private mount namespace where {@code $D/e} is an
+     * ext4 file system and {@code $D/t} a tmpfs, both holding {@code plain} (no-dump, no-atime),
+     * {@code locked} (immutable, no-dump), {@code synced} (synchronous writes, which tmpfs does
+     * not keep), {@code bare} (none), directory {@code dir} (no-dump), link {@code link} and
+     * FIFO {@code fifo}, each given the fixtures' times, and the targets {@code to-*} of each
+     * kind, owned by 65534, beside a decoy. $D is replaced in the steps.
+     */
+    private List<String> flagProbe(Path dir, boolean asNobody, String... steps) throws IOException {
+        Privileges.assumeRoot("mounts in a private mount namespace");
+        Path mountPoint = Files.createDirectories(dir.resolve("mnt"));
+        Fixtures.openToAll(dir);
+        String make = " && touch plain locked synced bare decoy to-plain to-locked to-synced to-bare"
+                + " && mkdir dir to-dir && ln -s plain link && ln -s bare to-link && mkfifo fifo to-fifo"
+                + " && chown -h 65534:65534 to-* && for S in plain locked synced bare dir link fifo; do " + TIMES + "; done"
+                + " && chattr +dA plain && chattr +d dir && chattr +d decoy";
+        ChildJvm child = ChildJvm.create().inMountNamespace(mountPoint,
+                "mkdir \"$D/e\" \"$D/t\" && I=\"$D/../image\" && truncate -s 32M \"$I\" && mkfs.ext4 -q -F \"$I\""
+                        + " && mount -o loop \"$I\" \"$D/e\" && mount -t tmpfs -o size=4m tmpfs \"$D/t\""
+                        + " && for F in e t; do cd \"$D/$F\" && chmod 755 ." + make
+                        + " && if [ $F = e ]; then chattr +S synced; fi && chattr +id locked || exit 1; done");
+        if (asNobody) {
+            child.asNobody();
+        }
+        List<String> args = new ArrayList<>();
+        for (String step : steps) {
+            if (!args.isEmpty()) {
+                args.add(";");
+            }
+            for (String word : step.split(" ")) {
+                args.add(word.replace("$D", mountPoint.toString()));
+            }
+        }
+        ChildJvm.Result result = child.runMain(InodeFlagsProbe.class.getName(), args.toArray(new String[0]));
+        assertEquals(0, result.exitCode(), result::toString);
+        List<String> lines = List.of(result.stdout().split("\n"));
+        assertEquals(steps.length, lines.size(), result::toString);
+        return lines.stream().map(line -> line.replace(mountPoint.toString(), "$D")).toList();
+    }
+
+    @Test
+    void inodeFlagsAreCopiedLastAsLsattrSeesThem(@TempDir Path dir) throws IOException {
+        List<String> lines = flagProbe(dir, false,
+                "copy $D/e/plain $D/e/to-plain", "copy $D/e/plain $D/t/to-plain",
+                "copy $D/e/locked $D/t/to-locked", "copy $D/t/locked $D/e/to-locked",
+                "copy $D/t/dir $D/e/to-dir", "copy $D/e/bare $D/t/to-bare",
+                "copy $D/e/synced $D/t/to-synced", "copy $D/e/synced $D/e/to-synced",
+                "copy $D/e/link $D/e/to-link nofollow", "copy $D/e/link $D/e/to-link", "copy $D/t/fifo $D/t/to-fifo",
+                "lsattr -d $D/e/bare $D/e/to-plain $D/t/to-plain $D/t/to-locked $D/e/to-locked $D/e/to-dir $D/t/to-bare"
+                        + " $D/t/to-synced $D/e/to-synced $D/e/decoy $D/t/decoy",
+                "write $D/t/to-locked");
+        // The times are set before the immutable flag: a locked target refuses them after it.
+        // Extents are ext4's own, never copied to tmpfs; tmpfs keeps no synchronous-write flag.
+        // Links followed, plain's flags reach bare, which to-link leads to.
+        assertEquals(List.of("complete", "complete", "complete", "complete", "complete", "complete",
+                "INODE_FLAGS||EOPNOTSUPP", "complete", "complete", "complete", "complete",
+                "LSATTR 0 ------dA------e------- $D/e/bare"
+                        + "|------dA------e------- $D/e/to-plain"
+                        + "|------dA-------------- $D/t/to-plain"
+                        + "|----i-d--------------- $D/t/to-locked"
+                        + "|----i-d-------e------- $D/e/to-locked"
+                        + "|------d-------e------- $D/e/to-dir"
+                        + "|---------------------- $D/t/to-bare"
+                        + "|---------------------- $D/t/to-synced"
+                        + "|--S-----------e------- $D/e/to-synced"
+                        + "|------d-------e------- $D/e/decoy"
+                        + "|------d--------------- $D/t/decoy",
+                "THROWS FileSystemException - Operation not permitted"), lines);
+    }
+
+    @Test
+    void anotherUserGetsTheFlagsAnOwnerMaySetAndTheImmutableOneIsReported(@TempDir Path dir) throws IOException {
+        List<String> lines = flagProbe(dir, true,
+                "copy $D/e/locked $D/e/to-locked", "copy $D/t/plain $D/t/to-plain",
+                "lsattr -d $D/e/to-locked $D/t/to-plain $D/e/decoy");
+        assertEquals(List.of("OWNER||EPERM;GROUP||EPERM;INODE_FLAGS||EPERM", "OWNER||EPERM;GROUP||EPERM",
+                "LSATTR 0 ------d-------e------- $D/e/to-locked"
+                        + "|------dA-------------- $D/t/to-plain"
+                        + "|------d-------e------- $D/e/decoy"), lines);
     }
 
     @Test

@@ -18,8 +18,8 @@ import java.util.Set;
  * {@code change PATH ADD REMOVE} (FLAGS comma-separated names, {@code -} for none),
  * {@code write PATH}, {@code append PATH}, {@code delete PATH}, {@code lsattr ARG...} (e2fsprogs'
  * own output, lines joined by '|', bytes from 0x80 as \\xHH), and {@code listed DIR HEX STEP...}: the step on the Path of DIR's listing whose
- * name's bytes are HEX. Lines: {@code FLAGS [NAMES] HEX}, {@code OK}, or
- * {@code THROWS CLASS ERRNO_NAME MESSAGE}.
+ * name's bytes are HEX, and {@code copy SOURCE TARGET [nofollow]}: {@link MetadataProbe}'s copy step.
+ * Lines: {@code FLAGS [NAMES] HEX}, {@code OK}, or {@code THROWS CLASS ERRNO_NAME MESSAGE}.
  */
 public final class InodeFlagsProbe {
 
@@ -55,6 +55,9 @@ public final class InodeFlagsProbe {
                 end--;
             }
             return "LSATTR " + process.waitFor() + " " + output.substring(0, end);
+        }
+        if (name.equals("copy")) {
+            return MetadataProbe.run(step.toArray(new String[0]));
         }
         if (name.equals("listed")) {
             Path directory = Path.of(step.get(1));

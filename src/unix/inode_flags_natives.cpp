@@ -78,28 +78,32 @@ JNIEXPORT jintArray JNICALL Java_com_kel_io_file_UnixFilesNative_inodeFlagBits(J
     return bits;
 }
 
-// int inodeFlags(byte[] path, int[] facts)    FS_IOC_GETFLAGS of path's own file, or its st_flags
+// int inodeFlags(byte[] path, boolean follow, int[] facts)    FS_IOC_GETFLAGS of path's own file (what a
+// link leads to when follow), or its st_flags
 JNIEXPORT jint JNICALL Java_com_kel_io_file_UnixFilesNative_inodeFlags(JNIEnv *env, jclass, jbyteArray jpath,
-                                                                        jintArray facts) {
+                                                                        jboolean follow, jintArray facts) {
     const TraceScope trace("Java_com_kel_io_file_UnixFilesNative_inodeFlags");
     const BytePath path(env, jpath);
     if (path.error() != 0) return env->ExceptionCheck() ? -1 : path_failure(path.error(), LOOKUP_FAILURES);
     std::uint32_t flags = 0;
     InodeFlagsRefusal refusal = InodeFlagsRefusal::none;
-    const int result = ventrix::read_inode_flags(path.c_str(), flags, refusal);
+    const int result = ventrix::read_inode_flags(path.c_str(), flags, refusal, follow == JNI_TRUE);
     return ventrix::answer(env, result, flags, refusal, facts);
 }
 
-// int changeInodeFlags(byte[] path, int clear, int set, int[] facts)    flags = (flags & ~clear) | set
+// int changeInodeFlags(byte[] path, int clear, int set, boolean follow, int[] facts)
+//     flags = (flags & ~clear) | set
 JNIEXPORT jint JNICALL Java_com_kel_io_file_UnixFilesNative_changeInodeFlags(JNIEnv *env, jclass, jbyteArray jpath,
-                                                                              jint clear, jint set, jintArray facts) {
+                                                                              jint clear, jint set, jboolean follow,
+                                                                              jintArray facts) {
     const TraceScope trace("Java_com_kel_io_file_UnixFilesNative_changeInodeFlags");
     const BytePath path(env, jpath);
     if (path.error() != 0) return env->ExceptionCheck() ? -1 : path_failure(path.error(), LOOKUP_FAILURES);
     std::uint32_t flags = 0;
     InodeFlagsRefusal refusal = InodeFlagsRefusal::none;
     const int result = ventrix::change_inode_flags(path.c_str(), static_cast<std::uint32_t>(clear),
-                                                   static_cast<std::uint32_t>(set), flags, refusal);
+                                                   static_cast<std::uint32_t>(set), flags, refusal,
+                                                   follow == JNI_TRUE);
     return ventrix::answer(env, result, flags, refusal, facts);
 }
 
