@@ -12,7 +12,9 @@
 //                        which report EINTR as their result)
 //   VENTRIX_EINTR_LOG    a file that gets "function argument" per EINTR handed out
 //   VENTRIX_EINTR_NO_FCHMODAT2  when set, fchmodat2 below the directory
-//                        answers ENOSYS, as on a kernel without it
+//                        answers ENOSYS, as on a kernel without it; set to
+//                        "all", every fchmodat2 does, a name relative to an
+//                        open directory's descriptor too
 #include <dlfcn.h>
 #include <errno.h>
 #include <fcntl.h>
@@ -205,8 +207,13 @@ long syscall(long number, ...) {
     const long fchmodat2 = 452;  // x86-64 and aarch64
 #endif
     const char *path = reinterpret_cast<const char *>(words[1]);
+    const char *no_fchmodat2 = std::getenv("VENTRIX_EINTR_NO_FCHMODAT2");
+    if (number == fchmodat2 && no_fchmodat2 != nullptr && std::strcmp(no_fchmodat2, "all") == 0) {
+        errno = ENOSYS;
+        return -1;
+    }
     if (number == fchmodat2 && below_directory(path)) {
-        if (std::getenv("VENTRIX_EINTR_NO_FCHMODAT2") != nullptr) {
+        if (no_fchmodat2 != nullptr) {
             errno = ENOSYS;
             return -1;
         }

@@ -8,8 +8,10 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <linux/fs.h>
+// <sys/mount.h> before <linux/fs.h>: glibc before 2.36 declares the MS_* names as an enum,
+// which the kernel header's macros of the same names would break if they came first.
 #include <sys/mount.h>
+#include <linux/fs.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>

@@ -250,9 +250,13 @@ final class TreeWalker {
         return true;
     }
 
-    /** A visitor's call, with the entry's directory descriptor set for exactly its duration. */
-    private static UnixTreeVisitor.Result call(UnixTreeEntry entry, int directory, Visit visit) throws IOException {
+    /**
+     * A visitor's call, with the entry's directory descriptor set for exactly its duration, and
+     * the way for its changes to free a descriptor when the process has none left.
+     */
+    private UnixTreeVisitor.Result call(UnixTreeEntry entry, int directory, Visit visit) throws IOException {
         entry.directory = directory;
+        entry.relief = this::closeShallowest;
         try {
             UnixTreeVisitor.Result result = visit.call();
             if (result == null) {
@@ -261,6 +265,7 @@ final class TreeWalker {
             return result;
         } finally {
             entry.directory = UnixTreeEntry.NOT_VISITED;
+            entry.relief = () -> false;
         }
     }
 

@@ -2,6 +2,7 @@ package com.kel.io.file;
 
 import java.io.IOException;
 import java.nio.file.Path;
+import java.util.function.BooleanSupplier;
 
 /**
  * A file that {@link UnixFiles#walk} hands its {@link UnixTreeVisitor}: its path, its name, its
@@ -43,6 +44,14 @@ public final class UnixTreeEntry {
      * clears after it: a descriptor closed since may name another directory by now.
      */
     int directory = NOT_VISITED;
+
+    /**
+     * Set by the walk for exactly the duration of the visit, with {@link #directory}: frees a
+     * descriptor by closing one of the walk's other open directories (never this entry's), false
+     * when it has none to close. A change that needs a descriptor of its own (a mode change on a
+     * kernel without {@code fchmodat2}) asks it when the process has run out of them.
+     */
+    BooleanSupplier relief = () -> false;
 
     UnixTreeEntry(UnixTreeEntry parent, byte[] name, Path path, UnixStatus status, boolean follow) {
         this.parent = parent;
@@ -151,7 +160,11 @@ public final class UnixTreeEntry {
      * @throws IOException for any other failure (a {@link java.nio.file.FileSystemException})
      */
     public void setMode(UnixMode mode) throws IOException {
-        check(UnixFilesNative.setModeAt(directory(), name, mode.bits(), follow));
+        int failure;
+        do {
+            failure = UnixFilesNative.setModeAt(directory(), name, mode.bits(), follow);
+        } while (outOfDescriptors(failure) && relief.getAsBoolean());
+        check(failure);
     }
 
     /**
@@ -170,7 +183,11 @@ public final class UnixTreeEntry {
      * @throws IOException for any other failure (a {@link java.nio.file.FileSystemException})
      */
     public void setOwner(long uid, long gid) throws IOException {
-        check(UnixFilesNative.setOwnerAt(directory(), name, uid, gid, follow));
+        int failure;
+        do {
+            failure = UnixFilesNative.setOwnerAt(directory(), name, uid, gid, follow);
+        } while (outOfDescriptors(failure) && relief.getAsBoolean());
+        check(failure);
     }
 
     /**
@@ -220,6 +237,13 @@ public final class UnixTreeEntry {
     }
 
     private static final int ENOTEMPTY = UnixFailures.errnoNamed("ENOTEMPTY");
+    private static final int EMFILE = UnixFailures.errnoNamed("EMFILE");
+    private static final int ENFILE = UnixFailures.errnoNamed("ENFILE");
+
+    private static boolean outOfDescriptors(int failure) {
+        int errno = failure & 0xffff;
+        return failure != 0 && (errno == EMFILE || errno == ENFILE);
+    }
     private static final int EEXIST = UnixFailures.errnoNamed("EEXIST");
 
     private int directory() {

@@ -33,6 +33,8 @@ import java.util.Set;
 import java.util.TreeMap;
 import java.util.stream.Collectors;
 import java.util.stream.Stream;
+import org.junit.jupiter.params.ParameterizedTest;
+import org.junit.jupiter.params.provider.ValueSource;
 import org.junit.jupiter.api.Test;
 import org.junit.jupiter.api.io.TempDir;
 
@@ -490,16 +492,25 @@ class UnixDirectoriesTest {
         assertFalse(Files.exists(deep, NOFOLLOW), "removed by a walk as deep");
     }
 
-    @Test
-    void aWalkWithTwoDescriptorsLeftClosesAndReturnsThroughDotDot() throws Exception {
+    @ParameterizedTest(name = "{0}")
+    @ValueSource(strings = {"fchmodat2", "a kernel without fchmodat2"})
+    void aWalkWithTwoDescriptorsLeftClosesAndReturnsThroughDotDot(String kernel) throws Exception {
         // A child JVM takes every descriptor its limit allows but two, then walks a tree deeper than
-        // that: it runs short at each level (EMFILE) and must return through ".." every time.
+        // that: it runs short at each level (EMFILE) and must return through ".." every time. Without
+        // fchmodat2 a mode change needs a descriptor of its own, which the walk frees for it.
         Path tree = chain(Files.createDirectory(dir.resolve("tree")), 60);
         String java = System.getenv("VENTRIX_TEST_JAVA");
         org.junit.jupiter.api.Assumptions.assumeTrue(java != null, "no child JVM settings (VENTRIX_TEST_JAVA)");
         ProcessBuilder builder = new ProcessBuilder("bash", "-c", "ulimit -n 256 && exec \"$@\"", "bash", java,
                 "-Xcheck:jni", "-Dcom.kel.io.file.library=" + System.getenv("VENTRIX_TEST_LIBRARY"),
                 "-cp", System.getenv("VENTRIX_TEST_CLASSPATH"), ShortOfDescriptors.class.getName(), tree.toString());
+        if (!kernel.equals("fchmodat2")) {
+            String interposer = System.getenv("VENTRIX_TEST_INTERRUPTING");
+            org.junit.jupiter.api.Assumptions.assumeTrue(interposer != null, "no interposer (VENTRIX_TEST_INTERRUPTING)");
+            String preload = System.getenv("LD_PRELOAD");
+            builder.environment().put("LD_PRELOAD", preload == null || preload.isEmpty() ? interposer : preload + ":" + interposer);
+            builder.environment().put("VENTRIX_EINTR_NO_FCHMODAT2", "all");
+        }
         ChildJvm.Finished finished = ChildJvm.finish(builder);
         String output = new String(finished.stdout()) + new String(finished.stderr());
         assertEquals(0, finished.exitCode(), output);
