@@ -355,6 +355,24 @@ void change_owner(JNIEnv *env, jstring jpath, jstring jname, bool group) {
 // statx as the library fills them; answers the inode, or -1.
 constexpr int STATUS_SLOTS = 25;
 
+// statx's attribute bits, and the library's bit for each (its
+// platform/status.hpp), which UnixStatus reads.
+constexpr struct {
+    unsigned long long statx_bit;
+    jlong attribute;
+} ATTRIBUTES[] = {
+    {0x00000004, 1 << 3}, {0x00000010, 1 << 0}, {0x00000020, 1 << 1}, {0x00000040, 1 << 2}, {0x00000800, 1 << 4},
+    {0x00001000, 1 << 5}, {0x00002000, 1 << 6}, {0x00100000, 1 << 7}, {0x00200000, 1 << 8},
+};
+
+jlong attributes_of(unsigned long long statx_bits) {
+    jlong attributes = 0;
+    for (const auto &row : ATTRIBUTES) {
+        if ((statx_bits & row.statx_bit) != 0) attributes |= row.attribute;
+    }
+    return attributes;
+}
+
 jlong status_slots(const char *path, jlong (&slots)[STATUS_SLOTS]) {
     struct statx s;
     if (retry([&] {
@@ -370,7 +388,7 @@ jlong status_slots(const char *path, jlong (&slots)[STATUS_SLOTS]) {
         static_cast<jlong>(s.stx_size), static_cast<jlong>(s.stx_blocks), s.stx_blksize,
         s.stx_atime.tv_sec, s.stx_atime.tv_nsec, s.stx_mtime.tv_sec, s.stx_mtime.tv_nsec,
         s.stx_ctime.tv_sec, s.stx_ctime.tv_nsec, s.stx_btime.tv_sec, s.stx_btime.tv_nsec,
-        static_cast<jlong>(s.stx_attributes & s.stx_attributes_mask), static_cast<jlong>(s.stx_attributes_mask),
+        attributes_of(s.stx_attributes & s.stx_attributes_mask), attributes_of(s.stx_attributes_mask),
     };
     memcpy(slots, filled, sizeof filled);
     return static_cast<jlong>(s.stx_ino);
@@ -642,11 +660,18 @@ JNIEXPORT jlong JNICALL Java_com_kel_io_file_bench_Floor_getFileSystemSize(JNIEn
     return space(path.c_str(), false);
 }
 
-// The status floor: one statx, its slots copied into the caller's array.
-JNIEXPORT jint JNICALL Java_com_kel_io_file_bench_Floor_status(JNIEnv *env, jclass, jstring jpath, jlongArray out) {
-    const Utf path(env, jpath);
+// The status floor as UnixFiles.status calls its native: the path's bytes
+// taken from a byte array into the stack and terminated, one statx, its slots
+// copied into the caller's array.
+JNIEXPORT jint JNICALL Java_com_kel_io_file_bench_Floor_statusOfBytes(JNIEnv *env, jclass, jbyteArray jpath,
+                                                                      jlongArray out) {
+    char path[TEXT_SIZE];
+    const jsize length = env->GetArrayLength(jpath);
+    if (length >= static_cast<jsize>(TEXT_SIZE)) return -1;
+    env->GetByteArrayRegion(jpath, 0, length, reinterpret_cast<jbyte *>(path));
+    path[length] = '\0';
     jlong slots[STATUS_SLOTS];
-    if (status_slots(path.c_str(), slots) < 0) return -1;
+    if (status_slots(path, slots) < 0) return -1;
     env->SetLongArrayRegion(out, 0, STATUS_SLOTS, slots);
     return 0;
 }

@@ -86,10 +86,19 @@ public final class UnixFiles {
      * @throws IOException for any other failure (a {@link java.nio.file.FileSystemException})
      */
     public static UnixStatus status(Path path, LinkOption... options) throws IOException {
+        return status(path, follows(options));
+    }
+
+    /**
+     * The status, with the options read. The public method does nothing else, so that it stays
+     * small enough to be compiled into its caller, where the options' array is then never made:
+     * a status allocates the path's bytes and the record, and nothing else.
+     */
+    private static UnixStatus status(Path path, boolean follow) throws IOException {
         NativeLibraryLoader.require();
         byte[] file = PathBytes.of(path);
         long[] slots = SLOTS.get();
-        int failure = UnixFilesNative.status(file, follows(options), slots);
+        int failure = UnixFilesNative.status(file, follow, slots);
         if (failure != 0) {
             throw UnixFailures.of(failure, path);
         }

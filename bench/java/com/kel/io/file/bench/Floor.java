@@ -115,6 +115,9 @@ final class Floor {
 
     static native long getFileSystemSize(String path);
 
-    /** One statx of path (not followed) into the library's 25 status slots; 0, or -1 on failure. */
-    static native int status(String path, long[] slots);
+    /**
+     * One statx of path (its bytes, as UnixFiles hands them to its native; not followed) into
+     * the library's 25 status slots; 0, or -1 on failure.
+     */
+    static native int statusOfBytes(byte[] path, long[] slots);
 }

@@ -11,7 +11,9 @@ import static java.nio.file.attribute.PosixFilePermission.OWNER_EXECUTE;
 import static java.nio.file.attribute.PosixFilePermission.OWNER_READ;
 import static java.nio.file.attribute.PosixFilePermission.OWNER_WRITE;
 
+import com.kel.io.file.StatusRecords;
 import com.kel.io.file.UnixFiles;
+import com.kel.io.file.UnixStatus;
 import com.kel.io.file.UnixVentrix;
 import com.kel.io.file.bench.Operation.Bound;
 import com.kel.io.file.bench.Operation.Call;
@@ -54,21 +56,37 @@ final class Operations {
         {OTHERS_READ, OTHERS_WRITE, OTHERS_EXECUTE},
     };
 
+    /** The last record of the status rows' floor and library: kept, so that each is made. */
+    static UnixStatus lastStatus;
+
     private Operations() {}
 
     /**
      * UnixFiles.status beside what a NIO user calls for the same fields (PosixFileAttributes and
      * the "unix" view's inode, link count and device), beside the JDK's whole "unix:*" view, and
-     * beside its floor: one statx whose slots a bare JNI method copies into an array it is given
-     * (one array for every call, as the library's per-thread one), and no record made. Every
-     * variant answers the inode. Their targets (at least 1.5 and 1.2 times NIO, at most 1.05
-     * times the floor) are not the table's: docs/performance.md judges these rows.
+     * beside its floor: the path's bytes (made in advance, in the file-name charset) taken by a
+     * bare JNI method into the stack, one statx whose slots it copies into an array it is given
+     * (one array for every call, as the library's per-thread one), and the same record built
+     * from them in Java. The floor and the library keep the record they made, as a caller does, so
+     * that the compiler cannot leave either record unmade. Every variant answers the inode. Their targets (at least 1.5 and 1.2
+     * times NIO, at most 1.02 times the floor) are not the table's: docs/performance.md judges
+     * these rows.
      */
     private static List<Operation> status(Path probe) {
         String name = probe.toString();
+        byte[] bytes = name.getBytes(Charset.forName(System.getProperty("sun.jnu.encoding", "UTF-8")));
         long[] slots = new long[25];
-        Call floor = () -> Floor.status(name, slots) == 0 ? slots[5] : -1;
-        Call library = () -> UnixFiles.status(probe, NOFOLLOW_LINKS).inode();
+        Call floor = () -> {
+            if (Floor.statusOfBytes(bytes, slots) != 0) return -1;
+            UnixStatus status = StatusRecords.of(slots);
+            lastStatus = status;
+            return status.inode();
+        };
+        Call library = () -> {
+            UnixStatus status = UnixFiles.status(probe, NOFOLLOW_LINKS);
+            lastStatus = status;
+            return status.inode();
+        };
         Operation posix = Operation.row("status vs PosixFileAttributes + unix:ino/nlink/dev").loop(Floor.STATX, name, "")
                 .floor(floor).library(library)
                 .nio("", () -> {
@@ -80,12 +98,12 @@ final class Operations {
                 })
                 .check(Check.SAME)
                 .forScale("NIO: readAttributes(p, PosixFileAttributes.class, NOFOLLOW_LINKS) + getAttribute unix:ino,"
-                        + " unix:nlink, unix:dev (NOFOLLOW_LINKS); targets: 1.5 x NIO, 1.05 x floor");
+                        + " unix:nlink, unix:dev (NOFOLLOW_LINKS); targets: 1.5 x NIO, 1.02 x floor");
         Operation unix = Operation.row("status vs readAttributes(unix:*)").loop(Floor.STATX, name, "")
                 .floor(floor).library(library)
                 .nio("", () -> (Long) Files.readAttributes(probe, "unix:*", NOFOLLOW_LINKS).get("ino"))
                 .check(Check.SAME)
-                .forScale("NIO: readAttributes(p, \"unix:*\", NOFOLLOW_LINKS).get(\"ino\"); targets: 1.2 x NIO, 1.05 x floor");
+                .forScale("NIO: readAttributes(p, \"unix:*\", NOFOLLOW_LINKS).get(\"ino\"); targets: 1.2 x NIO, 1.02 x floor");
         return List.of(posix, unix);
     }
 
