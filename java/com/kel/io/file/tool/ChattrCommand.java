@@ -122,7 +122,7 @@ final class ChattrCommand extends Command {
         for (String operand : operands.subList(first, operands.size())) {
             byte[] name;
             try {
-                name = Names.operandBytes(operand);
+                name = Names.bytes(operand);
             } catch (IOException e) {
                 if (!silent) {
                     report(err, operand, e);
@@ -152,7 +152,7 @@ final class ChattrCommand extends Command {
             return true;
         }
         boolean changed = true;
-        try (DirectoryStream<Path> entries = Files.newDirectoryStream(LsattrCommand.actOn(name))) {
+        try (DirectoryStream<Path> entries = Files.newDirectoryStream(Names.path(name))) {
             for (Path entry : entries) {
                 byte[] path = Names.below(name, UnixFiles.bytesOf(entry.getFileName()));
                 changed &= changeFile(path, change, silent, err);
@@ -180,7 +180,7 @@ final class ChattrCommand extends Command {
 
     /** One file's flags changed: read first, so that the message tells which step failed. */
     private static boolean changeFile(byte[] name, Change change, boolean silent, PrintStream err) {
-        Path path = LsattrCommand.actOn(name);
+        Path path = Names.path(name);
         try {
             UnixFiles.rawInodeFlags(path);
         } catch (IOException e) {
