@@ -4,6 +4,8 @@
 // file itself; macOS: st_flags and lchflags.
 #pragma once
 
+#include <fcntl.h>
+
 #include <cstdint>
 
 namespace ventrix {
@@ -15,15 +17,26 @@ enum class InodeFlagsRefusal {
     special_file,   // a FIFO, device or socket (errno ENOTTY): not opened
 };
 
-// The flags of the file at path into flags.  0, or -1 with errno and refusal.
-int read_inode_flags(const char *path, std::uint32_t &flags, InodeFlagsRefusal &refusal);
+// The flags of the file at path (relative to the open directory, or AT_FDCWD)
+// into flags.  0, or -1 with errno and refusal.
+int read_inode_flags_at(int directory, const char *path, std::uint32_t &flags, InodeFlagsRefusal &refusal);
+
+inline int read_inode_flags(const char *path, std::uint32_t &flags, InodeFlagsRefusal &refusal) {
+    return read_inode_flags_at(AT_FDCWD, path, flags, refusal);
+}
 
 // Sets the file's flags to (flags & ~clear) | set, read and written through one
 // descriptor on Linux, so bits not named in clear or set keep their values,
 // and writes nothing when nothing would change.  flags is the result (the
-// file's flags as read back after the change).  0, or -1 with errno and refusal.
-int change_inode_flags(const char *path, std::uint32_t clear, std::uint32_t set, std::uint32_t &flags,
-                       InodeFlagsRefusal &refusal);
+// file's flags as read back after the change).  path is relative to the open
+// directory, or AT_FDCWD.  0, or -1 with errno and refusal.
+int change_inode_flags_at(int directory, const char *path, std::uint32_t clear, std::uint32_t set,
+                          std::uint32_t &flags, InodeFlagsRefusal &refusal);
+
+inline int change_inode_flags(const char *path, std::uint32_t clear, std::uint32_t set, std::uint32_t &flags,
+                              InodeFlagsRefusal &refusal) {
+    return change_inode_flags_at(AT_FDCWD, path, clear, set, flags, refusal);
+}
 
 // The platform's bit of the flag of this name (IMMUTABLE, NO_DUMP...), 0 when
 // the platform has no such flag.

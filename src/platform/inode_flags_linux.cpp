@@ -32,10 +32,11 @@ bool same_file(const struct stat &a, const struct stat &b) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-// A descriptor for the ioctls of the file at path, or -1 with errno and refusal.
-int open_for_flags(const char *path, InodeFlagsRefusal &refusal) {
+// A descriptor for the ioctls of the file at path (relative to directory), or
+// -1 with errno and refusal.
+int open_for_flags(int directory, const char *path, InodeFlagsRefusal &refusal) {
     refusal = InodeFlagsRefusal::none;
-    const Descriptor held(retry_on_eintr([&] { return open(path, O_PATH | O_NOFOLLOW | O_CLOEXEC); }));
+    const Descriptor held(retry_on_eintr([&] { return openat(directory, path, O_PATH | O_NOFOLLOW | O_CLOEXEC); }));
     if (!held.is_open()) return -1;
     struct stat status;
     if (fstat(held.number(), &status) != 0) return -1;
@@ -55,7 +56,7 @@ int open_for_flags(const char *path, InodeFlagsRefusal &refusal) {
     if (number < 0) {
         if (errno != ENOENT) return -1;
         // No /proc: the path again, never through a link, and only the same file.
-        number = retry_on_eintr([&] { return open(path, READ_FLAGS | O_NOFOLLOW); });
+        number = retry_on_eintr([&] { return openat(directory, path, READ_FLAGS | O_NOFOLLOW); });
         if (number < 0) return -1;
     }
     Descriptor file(number);
@@ -100,8 +101,8 @@ constexpr FlagName FLAG_NAMES[] = {
 
 }  // namespace
 
-int read_inode_flags(const char *path, std::uint32_t &flags, InodeFlagsRefusal &refusal) {
-    const Descriptor file(open_for_flags(path, refusal));
+int read_inode_flags_at(int directory, const char *path, std::uint32_t &flags, InodeFlagsRefusal &refusal) {
+    const Descriptor file(open_for_flags(directory, path, refusal));
     if (!file.is_open()) return -1;
     // The kernel reads and writes an int, whatever the ioctl's declared type.
     int bits = 0;
@@ -110,9 +111,9 @@ int read_inode_flags(const char *path, std::uint32_t &flags, InodeFlagsRefusal &
     return 0;
 }
 
-int change_inode_flags(const char *path, std::uint32_t clear, std::uint32_t set, std::uint32_t &flags,
-                       InodeFlagsRefusal &refusal) {
-    const Descriptor file(open_for_flags(path, refusal));
+int change_inode_flags_at(int directory, const char *path, std::uint32_t clear, std::uint32_t set,
+                          std::uint32_t &flags, InodeFlagsRefusal &refusal) {
+    const Descriptor file(open_for_flags(directory, path, refusal));
     if (!file.is_open()) return -1;
     int bits = 0;
     if (retry_on_eintr([&] { return ioctl(file.number(), FS_IOC_GETFLAGS, &bits); }) != 0) return -1;
