@@ -32,12 +32,12 @@ bool same_file(const struct stat &a, const struct stat &b) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-// A descriptor for the ioctls of the file at path (what a link there leads
-// to when follow), or -1 with errno and refusal.
-int open_for_flags(const char *path, InodeFlagsRefusal &refusal, bool follow) {
+// A descriptor for the ioctls of the file at path (relative to directory; what
+// a link there leads to when follow), or -1 with errno and refusal.
+int open_for_flags(int directory, const char *path, InodeFlagsRefusal &refusal, bool follow) {
     refusal = InodeFlagsRefusal::none;
     const int links = follow ? 0 : O_NOFOLLOW;
-    const Descriptor held(retry_on_eintr([&] { return open(path, O_PATH | links | O_CLOEXEC); }));
+    const Descriptor held(retry_on_eintr([&] { return openat(directory, path, O_PATH | links | O_CLOEXEC); }));
     if (!held.is_open()) return -1;
     struct stat status;
     if (fstat(held.number(), &status) != 0) return -1;
@@ -57,7 +57,7 @@ int open_for_flags(const char *path, InodeFlagsRefusal &refusal, bool follow) {
     if (number < 0) {
         if (errno != ENOENT) return -1;
         // No /proc: the path again, as it was opened, and only the same file.
-        number = retry_on_eintr([&] { return open(path, READ_FLAGS | links); });
+        number = retry_on_eintr([&] { return openat(directory, path, READ_FLAGS | links); });
         if (number < 0) return -1;
     }
     Descriptor file(number);
@@ -102,8 +102,9 @@ constexpr FlagName FLAG_NAMES[] = {
 
 }  // namespace
 
-int read_inode_flags(const char *path, std::uint32_t &flags, InodeFlagsRefusal &refusal, bool follow) {
-    const Descriptor file(open_for_flags(path, refusal, follow));
+int read_inode_flags_at(int directory, const char *path, std::uint32_t &flags, InodeFlagsRefusal &refusal,
+                        bool follow) {
+    const Descriptor file(open_for_flags(directory, path, refusal, follow));
     if (!file.is_open()) return -1;
     // The kernel reads and writes an int, whatever the ioctl's declared type.
     int bits = 0;
@@ -112,9 +113,9 @@ int read_inode_flags(const char *path, std::uint32_t &flags, InodeFlagsRefusal &
     return 0;
 }
 
-int change_inode_flags(const char *path, std::uint32_t clear, std::uint32_t set, std::uint32_t &flags,
-                       InodeFlagsRefusal &refusal, bool follow) {
-    const Descriptor file(open_for_flags(path, refusal, follow));
+int change_inode_flags_at(int directory, const char *path, std::uint32_t clear, std::uint32_t set,
+                          std::uint32_t &flags, InodeFlagsRefusal &refusal, bool follow) {
+    const Descriptor file(open_for_flags(directory, path, refusal, follow));
     if (!file.is_open()) return -1;
     int bits = 0;
     if (retry_on_eintr([&] { return ioctl(file.number(), FS_IOC_GETFLAGS, &bits); }) != 0) return -1;

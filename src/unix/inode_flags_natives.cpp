@@ -10,6 +10,7 @@
 #include "platform/inode_flags.hpp"
 
 #include <errno.h>
+#include <fcntl.h>
 
 #include <cstdint>
 
@@ -104,6 +105,34 @@ JNIEXPORT jint JNICALL Java_com_kel_io_file_UnixFilesNative_changeInodeFlags(JNI
     const int result = ventrix::change_inode_flags(path.c_str(), static_cast<std::uint32_t>(clear),
                                                    static_cast<std::uint32_t>(set), flags, refusal,
                                                    follow == JNI_TRUE);
+    return ventrix::answer(env, result, flags, refusal, facts);
+}
+
+// int inodeFlagsAt(int directory, byte[] name, int[] facts)    inodeFlags of name in the open directory
+JNIEXPORT jint JNICALL Java_com_kel_io_file_UnixFilesNative_inodeFlagsAt(JNIEnv *env, jclass, jint directory,
+                                                                          jbyteArray jname, jintArray facts) {
+    const TraceScope trace("Java_com_kel_io_file_UnixFilesNative_inodeFlagsAt");
+    const BytePath name(env, jname);
+    if (name.error() != 0) return env->ExceptionCheck() ? -1 : path_failure(name.error(), LOOKUP_FAILURES);
+    std::uint32_t flags = 0;
+    InodeFlagsRefusal refusal = InodeFlagsRefusal::none;
+    const int result = ventrix::read_inode_flags_at(directory < 0 ? AT_FDCWD : directory, name.c_str(), flags, refusal);
+    return ventrix::answer(env, result, flags, refusal, facts);
+}
+
+// int changeInodeFlagsAt(int directory, byte[] name, int clear, int set, int[] facts)
+//     changeInodeFlags of name in the open directory
+JNIEXPORT jint JNICALL Java_com_kel_io_file_UnixFilesNative_changeInodeFlagsAt(JNIEnv *env, jclass, jint directory,
+                                                                                jbyteArray jname, jint clear, jint set,
+                                                                                jintArray facts) {
+    const TraceScope trace("Java_com_kel_io_file_UnixFilesNative_changeInodeFlagsAt");
+    const BytePath name(env, jname);
+    if (name.error() != 0) return env->ExceptionCheck() ? -1 : path_failure(name.error(), LOOKUP_FAILURES);
+    std::uint32_t flags = 0;
+    InodeFlagsRefusal refusal = InodeFlagsRefusal::none;
+    const int result = ventrix::change_inode_flags_at(directory < 0 ? AT_FDCWD : directory, name.c_str(),
+                                                      static_cast<std::uint32_t>(clear), static_cast<std::uint32_t>(set),
+                                                      flags, refusal);
     return ventrix::answer(env, result, flags, refusal, facts);
 }
 

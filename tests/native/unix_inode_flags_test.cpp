@@ -79,6 +79,28 @@ void check_kinds(const std::string &base) {
     EXPECT_EQ(-1, ventrix::read_inode_flags((base + "/missing").c_str(), flags, refusal));
     EXPECT_EQ(ENOENT, errno);
     EXPECT_EQ(InodeFlagsRefusal::none, refusal);
+
+    // By a name relative to an open directory, which keeps reaching that directory after its
+    // path is given to another one: the file moved with it is changed, the decoy is not.
+    const std::string sub = base + "/sub", moved = base + "/moved";
+    ASSERT_EQ(0, mkdir(sub.c_str(), 0755));
+    ASSERT_EQ(0, close(open((sub + "/f").c_str(), O_CREAT | O_WRONLY, 0644)));
+    ASSERT_EQ(0, symlink("f", (sub + "/l").c_str()));
+    const int directory = open(sub.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_LE(0, directory);
+    ASSERT_EQ(0, rename(sub.c_str(), moved.c_str()));
+    ASSERT_EQ(0, mkdir(sub.c_str(), 0755));
+    ASSERT_EQ(0, close(open((sub + "/f").c_str(), O_CREAT | O_WRONLY, 0644)));
+    EXPECT_EQ(0, ventrix::change_inode_flags_at(directory, "f", 0, FS_NODUMP_FL, flags, refusal)) << errno;
+    EXPECT_EQ(static_cast<std::uint32_t>(FS_NODUMP_FL), flags);
+    ASSERT_EQ(0, ventrix::read_inode_flags((moved + "/f").c_str(), flags, refusal));
+    EXPECT_EQ(static_cast<std::uint32_t>(FS_NODUMP_FL), flags);
+    ASSERT_EQ(0, ventrix::read_inode_flags((sub + "/f").c_str(), flags, refusal));
+    EXPECT_EQ(0u, flags);
+    EXPECT_EQ(-1, ventrix::read_inode_flags_at(directory, "l", flags, refusal));
+    EXPECT_EQ(ELOOP, errno);
+    EXPECT_EQ(InodeFlagsRefusal::symbolic_link, refusal);
+    close(directory);
 }
 
 TEST(InodeFlags, EachKindOfFileAnswersAsItShould) {

@@ -629,7 +629,7 @@ public final class UnixFiles {
     }
 
     /** The exception of a failed inode-flag call; a link and a special file are said to be so. */
-    private static FileSystemException inodeFlagsFailure(int code, int met, Path path) {
+    static FileSystemException inodeFlagsFailure(int code, int met, Path path) {
         int errno = code & 0xffff;
         String file = path.toString();
         if (met == UnixFilesNative.INODE_FLAGS_SYMBOLIC_LINK) {

@@ -132,6 +132,12 @@ final class UnixFilesNative {
      */
     static native int changeInodeFlags(byte[] path, int clear, int set, boolean follow, int[] facts);
 
+    /** {@link #inodeFlags} of name in the open directory (-1: the working directory). */
+    static native int inodeFlagsAt(int directory, byte[] name, int[] facts);
+
+    /** {@link #changeInodeFlags} of name in the open directory (-1: the working directory). */
+    static native int changeInodeFlagsAt(int directory, byte[] name, int clear, int set, int[] facts);
+
     // ---- Directories and walks ---------------------------------------------------------------
 
     /** The directory a call is relative to when it is the working directory. */

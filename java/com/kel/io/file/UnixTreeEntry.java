@@ -3,6 +3,7 @@ package com.kel.io.file;
 import java.io.IOException;
 import java.nio.file.Path;
 import java.util.function.BooleanSupplier;
+import java.util.Set;
 
 /**
  * A file that {@link UnixFiles#walk} hands its {@link UnixTreeVisitor}: its path, its name, its
@@ -208,6 +209,81 @@ public final class UnixTreeEntry {
         long uid = owner == null ? KEEP : UnixFiles.idOfText(true, owner);
         long gid = group == null ? KEEP : UnixFiles.idOfText(false, group);
         setOwner(uid, gid);
+    }
+
+    /**
+     * The file's inode flags, read by its name in its open directory as
+     * {@link UnixFiles#rawInodeFlags} reads them: a link is refused, never followed; a FIFO,
+     * device or socket is refused without being opened.
+     *
+     * <pre>{@code
+     * if (file.inodeFlags().flags().contains(UnixInodeFlag.IMMUTABLE)) {
+     *     System.out.println(file.path() + " is immutable");
+     * }
+     * }</pre>
+     *
+     * @return the flags, with the bits no {@link UnixInodeFlag} names
+     * @throws java.nio.file.NoSuchFileException when the name is gone
+     * @throws IOException for any other failure (a {@link java.nio.file.FileSystemException}
+     *     that says so for a link or a special file)
+     */
+    public UnixInodeFlags inodeFlags() throws IOException {
+        int[] facts = new int[2];
+        int failure = UnixFilesNative.inodeFlagsAt(directory(), name, facts);
+        if (failure != 0) {
+            throw UnixFiles.inodeFlagsFailure(failure, facts[1], path());
+        }
+        return new UnixInodeFlags(facts[0]);
+    }
+
+    /**
+     * Sets the given inode flags of the file and clears the others given, by its name in its
+     * open directory, as {@link UnixFiles#changeInodeFlags} does with a path: every other bit
+     * kept, nothing written when nothing would change, a link or a special file refused.
+     *
+     * <pre>{@code
+     * file.changeInodeFlags(EnumSet.of(UnixInodeFlag.NO_DUMP), EnumSet.noneOf(UnixInodeFlag.class));
+     * }</pre>
+     *
+     * @param add    the flags to set
+     * @param remove the flags to clear
+     * @return the flags the file has afterwards
+     * @throws IllegalArgumentException when a flag is both set and cleared
+     * @throws IOException as {@link #inodeFlags()}, and when the caller may not make the change
+     *     (a {@link java.nio.file.AccessDeniedException})
+     */
+    public UnixInodeFlags changeInodeFlags(Set<UnixInodeFlag> add, Set<UnixInodeFlag> remove) throws IOException {
+        int set = UnixInodeFlag.bitsOf(add);
+        int clear = UnixInodeFlag.bitsOf(remove);
+        if ((set & clear) != 0) {
+            throw new IllegalArgumentException("a flag both set and cleared: " + UnixInodeFlag.of(set & clear));
+        }
+        return changeInodeFlags(clear, set);
+    }
+
+    /**
+     * Sets the file's inode flags to exactly the given ones of those the platform has, keeping
+     * the bits no {@link UnixInodeFlag} names, as {@link UnixFiles#setInodeFlags} does with a path.
+     *
+     * <pre>{@code
+     * file.setInodeFlags(EnumSet.of(UnixInodeFlag.NO_ATIME));
+     * }</pre>
+     *
+     * @param flags the flags it is to have
+     * @return the flags the file has afterwards
+     * @throws IOException as {@link #changeInodeFlags}
+     */
+    public UnixInodeFlags setInodeFlags(Set<UnixInodeFlag> flags) throws IOException {
+        return changeInodeFlags(UnixInodeFlag.knownBits(), UnixInodeFlag.bitsOf(flags));
+    }
+
+    private UnixInodeFlags changeInodeFlags(int clear, int set) throws IOException {
+        int[] facts = new int[2];
+        int failure = UnixFilesNative.changeInodeFlagsAt(directory(), name, clear, set, facts);
+        if (failure != 0) {
+            throw UnixFiles.inodeFlagsFailure(failure, facts[1], path());
+        }
+        return new UnixInodeFlags(facts[0]);
     }
 
     /**

@@ -2,13 +2,13 @@ package com.kel.io.file.tool;
 
 import com.kel.io.file.UnixFiles;
 import com.kel.io.file.UnixInodeFlag;
+import com.kel.io.file.UnixTreeEntry;
+import com.kel.io.file.UnixTreeVisitor;
 import java.io.IOException;
 import java.io.PrintStream;
-import java.nio.charset.StandardCharsets;
-import java.nio.file.DirectoryIteratorException;
-import java.nio.file.DirectoryStream;
-import java.nio.file.Files;
+import java.nio.file.LinkOption;
 import java.nio.file.Path;
+import java.util.ArrayList;
 import java.util.Arrays;
 import java.util.EnumSet;
 import java.util.List;
@@ -18,8 +18,10 @@ import java.util.Set;
  * {@code ventrix chattr [-Rf] [-+=]FLAGS... PATH...}: changes the inode flags of each path as
  * e2fsprogs' chattr does: {@code +} sets the flags of its letters, {@code -} clears them,
  * {@code =} sets exactly them (bits no letter names are kept). A link is never followed. With
- * {@code -R} a directory's entries change too, one level deep: a directory among them changes
- * itself, and is reported as not entered.
+ * {@code -R} everything below a directory changes too, through a walk that nobody can redirect
+ * ({@link UnixFiles#walk}): a directory before its entries, entered only when its own change
+ * succeeded; a link, FIFO, device or socket met is reported as e2fsprogs reports it, never
+ * followed or opened.
  */
 final class ChattrCommand extends Command {
 
@@ -40,8 +42,8 @@ final class ChattrCommand extends Command {
                 + "  directory updates, e extents, F case-insensitive, i immutable, j data journalled, m no\n"
                 + "  compression, P project inherit, s secure deletion, S synchronous, t no tail merging,\n"
                 + "  T top of directory hierarchy, u undeletable, x direct access. A link is not followed.\n"
-                + "  -R, --recursive  also the entries of a directory (one level: a directory among them changes\n"
-                + "                   itself and is reported as not entered)\n"
+                + "  -R, --recursive  also everything below each directory (links met there are reported,\n"
+                + "                   never followed)\n"
                 + "  -f, --silent     report no failure\n";
     }
 
@@ -122,7 +124,7 @@ final class ChattrCommand extends Command {
         for (String operand : operands.subList(first, operands.size())) {
             byte[] name;
             try {
-                name = Names.operandBytes(operand);
+                name = Names.bytes(operand);
             } catch (IOException e) {
                 if (!silent) {
                     report(err, operand, e);
@@ -151,36 +153,110 @@ final class ChattrCommand extends Command {
         if (!recursive || !directory) {
             return true;
         }
-        boolean changed = true;
-        try (DirectoryStream<Path> entries = Files.newDirectoryStream(LsattrCommand.actOn(name))) {
-            for (Path entry : entries) {
-                byte[] path = Names.below(name, UnixFiles.bytesOf(entry.getFileName()));
-                changed &= changeFile(path, change, silent, err);
-                if (isDirectoryEntry(path)) {
-                    notEntered(err, silent, path);
-                    changed = false;
-                }
-            }
-        } catch (IOException | DirectoryIteratorException e) {
-            IOException cause = e instanceof IOException ? (IOException) e : ((DirectoryIteratorException) e).getCause();
-            fail(err, silent, cause, "while reading", name);
+        Walk walk = new Walk(name, change, silent, err);
+        try {
+            UnixFiles.walk(Names.path(name), walk, LinkOption.NOFOLLOW_LINKS);
+        } catch (IOException e) {
+            fail(err, silent, e, "while reading", name);
             return false;
         }
-        return changed;
+        return walk.changed;
     }
 
-    /** Whether an entry met by -R is a directory (itself, not through a link); false when it is gone. */
-    private static boolean isDirectoryEntry(byte[] path) {
-        try {
-            return LsattrCommand.isDirectory(path);
-        } catch (IOException e) {
-            return false;
+    /**
+     * chattr -R below a directory operand changed already: each entry changed by its name in its
+     * open directory, as it is (a link, FIFO, device or socket refused, never followed or opened),
+     * a directory before its entries and entered only when its change succeeded; each shown by
+     * its path from the operand, {@code DIR/NAME}, as e2fsprogs writes it.
+     */
+    private static final class Walk implements UnixTreeVisitor {
+        private final Change change;
+        private final boolean silent;
+        private final PrintStream err;
+        /** The paths of the directories entered, the operand's first. */
+        private final List<byte[]> directories = new ArrayList<>();
+        boolean changed = true;
+
+        Walk(byte[] operand, Change change, boolean silent, PrintStream err) {
+            this.change = change;
+            this.silent = silent;
+            this.err = err;
+            directories.add(operand);
+        }
+
+        /** {@code DIR/NAME} below the directory being read, one slash added, as e2fsprogs joins them. */
+        private byte[] pathOf(byte[] name) {
+            byte[] directory = directories.get(directories.size() - 1);
+            byte[] path = Arrays.copyOf(directory, directory.length + 1 + name.length);
+            path[directory.length] = '/';
+            System.arraycopy(name, 0, path, directory.length + 1, name.length);
+            return path;
+        }
+
+        @Override
+        public Result preVisitDirectory(UnixTreeEntry entry) {
+            if (entry.depth() == 0) {
+                return Result.CONTINUE;
+            }
+            byte[] path = pathOf(entry.nameBytes());
+            if (!change(entry, path)) {
+                return Result.SKIP;
+            }
+            directories.add(path);
+            return Result.CONTINUE;
+        }
+
+        @Override
+        public Result visitFile(UnixTreeEntry entry) {
+            change(entry, pathOf(entry.nameBytes()));
+            return Result.CONTINUE;
+        }
+
+        @Override
+        public Result postVisitDirectory(UnixTreeEntry entry, IOException failure) {
+            byte[] path = directories.remove(directories.size() - 1);
+            if (failure != null) {
+                fail(err, silent, failure, "while reading", path);
+                changed = false;
+            }
+            return Result.CONTINUE;
+        }
+
+        @Override
+        public Result visitFailed(Path file, IOException failure) {
+            byte[] name = file.getFileName() != null ? UnixFiles.bytesOf(file.getFileName()) : new byte[0];
+            fail(err, silent, failure, "while trying to stat", pathOf(name));
+            changed = false;
+            return Result.CONTINUE;
+        }
+
+        /** The entry's flags read, then changed, as {@link #changeFile} does a path's. */
+        private boolean change(UnixTreeEntry entry, byte[] path) {
+            try {
+                entry.inodeFlags();
+            } catch (IOException e) {
+                fail(err, silent, e, "while reading flags on", path);
+                changed = false;
+                return false;
+            }
+            try {
+                if (change.exact) {
+                    entry.setInodeFlags(change.exactly);
+                } else {
+                    entry.changeInodeFlags(change.add, change.remove);
+                }
+                return true;
+            } catch (IOException e) {
+                fail(err, silent, e, "while setting flags on", path);
+                changed = false;
+                return false;
+            }
         }
     }
 
     /** One file's flags changed: read first, so that the message tells which step failed. */
     private static boolean changeFile(byte[] name, Change change, boolean silent, PrintStream err) {
-        Path path = LsattrCommand.actOn(name);
+        Path path = Names.path(name);
         try {
             UnixFiles.rawInodeFlags(path);
         } catch (IOException e) {
@@ -197,18 +273,6 @@ final class ChattrCommand extends Command {
         } catch (IOException e) {
             fail(err, silent, e, "while setting flags on", name);
             return false;
-        }
-    }
-
-    /** A directory below the operand's, which -R changes but does not enter. */
-    private static void notEntered(PrintStream err, boolean silent, byte[] name) {
-        if (!silent) {
-            byte[] start = "ventrix chattr: -R enters one level; not entering ".getBytes(StandardCharsets.US_ASCII);
-            byte[] line = Arrays.copyOf(start, start.length + name.length + 1);
-            System.arraycopy(name, 0, line, start.length, name.length);
-            line[line.length - 1] = '\n';
-            err.write(line, 0, line.length);
-            err.flush();
         }
     }
 

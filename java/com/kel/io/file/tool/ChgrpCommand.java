@@ -51,8 +51,8 @@ final class ChgrpCommand extends Command {
         String group = options.operands.get(0);
         long gid = Ownership.UNCHANGED;
         try {
-            Names.bytes(group);
-            if (!group.isEmpty() && (gid = Ownership.groupOrSay(group, group, err)) < 0) {
+            byte[] typed = Names.bytes(group);
+            if (typed.length > 0 && (gid = Ownership.groupOrSay(typed, group, err)) < 0) {
                 return FAILED;
             }
         } catch (IOException e) {

@@ -2,6 +2,7 @@ package com.kel.io.file.tool;
 
 import java.io.IOException;
 import java.io.PrintStream;
+import java.util.Arrays;
 import java.util.List;
 
 /**
@@ -54,21 +55,23 @@ final class ChownCommand extends Command {
         String owners = options.operands.get(0);
         int colon = owners.indexOf(':');
         String user = colon < 0 ? owners : owners.substring(0, colon);
-        String group = colon < 0 ? "" : owners.substring(colon + 1);
         // Both are resolved before any file changes: a bad group changes no owner.
         long uid = Ownership.UNCHANGED;
         long gid = Ownership.UNCHANGED;
         try {
-            // The parts are looked up as the bytes typed: the whole must cross into them.
-            Names.bytes(owners);
-            if (!user.isEmpty()) {
-                long[] ids = Ownership.user(user);
+            // The parts are looked up as the bytes typed, split at the first ':' byte.
+            byte[] typed = Names.bytes(owners);
+            int at = indexOf(typed, (byte) ':');
+            byte[] userBytes = at < 0 ? typed : Arrays.copyOf(typed, at);
+            byte[] groupBytes = at < 0 ? new byte[0] : Arrays.copyOfRange(typed, at + 1, typed.length);
+            if (userBytes.length > 0) {
+                long[] ids = Ownership.user(userBytes);
                 if (ids == null) {
                     err.println("ventrix: invalid user: " + Names.quote(owners));
                     return FAILED;
                 }
                 uid = ids[0];
-                if (colon >= 0 && group.isEmpty()) {
+                if (at >= 0 && groupBytes.length == 0) {
                     // USER: is the user's login group, from the user database.
                     if (ids[1] < 0) {
                         err.println("ventrix: cannot get the login group of a numeric UID");
@@ -77,7 +80,7 @@ final class ChownCommand extends Command {
                     gid = ids[1];
                 }
             }
-            if (!group.isEmpty() && (gid = Ownership.groupOrSay(group, owners, err)) < 0) {
+            if (groupBytes.length > 0 && (gid = Ownership.groupOrSay(groupBytes, owners, err)) < 0) {
                 return FAILED;
             }
         } catch (IOException e) {
@@ -87,5 +90,14 @@ final class ChownCommand extends Command {
         // A user alone is shown by -v and -c as typed (65534, not its name), as GNU shows it.
         return Ownership.change(options.operands.subList(1, options.operands.size()), uid, gid,
                 colon < 0 ? user : null, null, options, false, out, err);
+    }
+
+    private static int indexOf(byte[] bytes, byte b) {
+        for (int i = 0; i < bytes.length; i++) {
+            if (bytes[i] == b) {
+                return i;
+            }
+        }
+        return -1;
     }
 }

@@ -66,8 +66,8 @@ abstract class Command {
 
     /**
      * Prints {@code ventrix: 'NAME': what went wrong} for a failed operand or file, the name
-     * quoted as GNU tools quote it; for an operand the library cannot name,
-     * {@code ventrix: cannot name $'x\377' in this locale}.
+     * quoted as GNU tools quote it; for an operand whose bytes were not told and whose text may
+     * have lost some, {@code ventrix: cannot name 'x\uFFFD' in this locale}.
      */
     static void report(PrintStream err, byte[] name, IOException e) {
         err.println("ventrix: " + (e instanceof Names.CannotName ? e.getMessage()

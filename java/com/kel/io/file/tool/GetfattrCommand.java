@@ -76,7 +76,7 @@ final class GetfattrCommand extends Command {
         byte[] name = null;
         if (options.has("name")) {
             try {
-                name = operandBytes(options.value("name"));
+                name = Names.bytes(options.value("name"));
             } catch (IOException e) {
                 report(err, options.value("name"), e);
                 return FAILED;
@@ -88,7 +88,7 @@ final class GetfattrCommand extends Command {
         for (String operand : options.operands) {
             byte[] path;
             try {
-                path = operandBytes(operand);
+                path = Names.bytes(operand);
             } catch (IOException e) {
                 report(err, operand, e);
                 status = FAILED;
@@ -99,7 +99,7 @@ final class GetfattrCommand extends Command {
                 err.println("ventrix getfattr: Removing leading '/' from absolute path names");
                 warned = true;
             }
-            UnixExtendedAttributes attributes = UnixFiles.extendedAttributes(UnixFiles.pathOf(path), link);
+            UnixExtendedAttributes attributes = UnixFiles.extendedAttributes(Names.path(path), link);
             ByteArrayOutputStream block = new ByteArrayOutputStream();
             try {
                 if (name != null) {
@@ -184,27 +184,10 @@ final class GetfattrCommand extends Command {
         return from == path.length && from > 0 ? path : Arrays.copyOfRange(path, from, path.length);
     }
 
-    /**
-     * The bytes an operand was typed as: those the library turns its text back into, or, where
-     * the platform told the bytes typed and no text stands for them, those bytes themselves, which
-     * this command hands on unconverted.
-     */
-    static byte[] operandBytes(String text) throws IOException {
-        try {
-            return Names.bytes(text);
-        } catch (Names.CannotName e) {
-            byte[] typed = Names.shown(text);
-            if (!Arrays.equals(typed, text.getBytes(Names.CODESET))) {
-                return typed;
-            }
-            throw e;
-        }
-    }
-
     /** An operand's bytes where they can be learnt, for matching; its text's otherwise. */
     private static byte[] operandText(String text) {
         try {
-            return operandBytes(text);
+            return Names.bytes(text);
         } catch (IOException e) {
             return Names.shown(text);
         }

@@ -9,7 +9,6 @@ import java.nio.file.DirectoryIteratorException;
 import java.nio.file.DirectoryStream;
 import java.nio.file.Files;
 import java.nio.file.Path;
-import java.util.Arrays;
 import java.util.List;
 
 /**
@@ -53,7 +52,7 @@ final class LsattrCommand extends Command {
         for (String operand : options.operands) {
             byte[] name;
             try {
-                name = Names.operandBytes(operand);
+                name = Names.bytes(operand);
             } catch (IOException e) {
                 report(err, operand, e);
                 status = FAILED;
@@ -86,7 +85,7 @@ final class LsattrCommand extends Command {
      * not fail the command (as e2fsprogs' lsattr answers); one of the directory itself does.
      */
     private static boolean listDirectory(byte[] directory, PrintStream out, PrintStream err) {
-        try (DirectoryStream<Path> entries = Files.newDirectoryStream(actOn(directory))) {
+        try (DirectoryStream<Path> entries = Files.newDirectoryStream(Names.path(directory))) {
             for (Path entry : entries) {
                 byte[] name = UnixFiles.bytesOf(entry.getFileName());
                 if (name.length > 0 && name[0] != '.') {
@@ -103,7 +102,7 @@ final class LsattrCommand extends Command {
 
     private static boolean listFile(byte[] name, PrintStream out, PrintStream err) {
         try {
-            String columns = InodeFlagLetters.columns(UnixFiles.inodeFlags(actOn(name)));
+            String columns = InodeFlagLetters.columns(UnixFiles.inodeFlags(Names.path(name)));
             ByteArrayOutputStream line = new ByteArrayOutputStream();
             line.writeBytes(columns.getBytes(StandardCharsets.US_ASCII));
             line.write(' ');
@@ -130,19 +129,6 @@ final class LsattrCommand extends Command {
             throw new Failure.Error(error);
         }
         return (facts[CommandNatives.MODE] & 0170000) == 0040000;
-    }
-
-    /**
-     * The Path to act on for a name's bytes: a trailing slash (which a Path drops) kept as
-     * {@code /.}, so that a link to a directory named so is the directory, as the system takes it.
-     */
-    static Path actOn(byte[] name) {
-        if (name.length > 1 && name[name.length - 1] == '/') {
-            byte[] dotted = Arrays.copyOf(name, name.length + 1);
-            dotted[name.length] = '.';
-            return UnixFiles.pathOf(dotted);
-        }
-        return UnixFiles.pathOf(name);
     }
 
     /** {@code ventrix lsattr: TEXT WHAT NAME}, the name's bytes as they are. */

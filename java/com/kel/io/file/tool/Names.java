@@ -1,5 +1,6 @@
 package com.kel.io.file.tool;
 
+import com.kel.io.file.UnixFiles;
 import java.io.IOException;
 import java.nio.ByteBuffer;
 import java.nio.CharBuffer;
@@ -8,14 +9,15 @@ import java.nio.charset.Charset;
 import java.nio.charset.CharsetDecoder;
 import java.nio.charset.CodingErrorAction;
 import java.nio.charset.StandardCharsets;
+import java.nio.file.Path;
 import java.util.Arrays;
 import java.util.IdentityHashMap;
 import java.util.Map;
 
 /**
  * File names as the system has them, bytes, and as the command shows them: the bytes each
- * operand was typed as, the one rule for acting on an operand (only through a text that the
- * library turns back into exactly those bytes), and GNU's quoting of a name in a message.
+ * operand was typed as, the one rule for acting on an operand (the bytes typed where they are
+ * known; else only a text that cannot have lost a byte), and GNU's quoting of a name in a message.
  */
 final class Names {
 
@@ -41,7 +43,7 @@ final class Names {
         }
     }
 
-    /** An operand the library cannot name: no text of it crosses into the bytes typed. */
+    /** An operand the library cannot name: its bytes were not told, and its text may have lost some. */
     static final class CannotName extends IOException {
         private static final long serialVersionUID = 1L;
         final transient byte[] bytes;
@@ -57,7 +59,8 @@ final class Names {
      * typed as where the platform tells them (Linux: {@code /proc/self/cmdline}; macOS: the
      * process's argument area). An argument whose text does not cross into its bytes is given
      * another text that does when there is one (the strict reading of the bytes in the locale's
-     * codeset, else in UTF-8); otherwise it keeps its text and any act on it is refused.
+     * codeset, else in UTF-8); otherwise it keeps its text, and what is done with it is done with
+     * the bytes typed.
      */
     static String[] typed(String[] args) {
         byte[][] process = CommandNatives.processArguments();
@@ -95,12 +98,6 @@ final class Names {
         return tail;
     }
 
-    /** The bytes an operand or option value was typed as: those paired with it, else {@link #bytes}. */
-    static byte[] typedBytes(String text) throws IOException {
-        byte[] typed = TYPED.get(text);
-        return typed != null ? typed : bytes(text);
-    }
-
     /** The first text that crosses into bytes: the JVM's, the strict codeset reading, the UTF-8 one. */
     private static String textFor(byte[] bytes, String jvm) {
         for (String candidate : new String[] {jvm, strict(bytes, CODESET), strict(bytes, StandardCharsets.UTF_8)}) {
@@ -130,22 +127,26 @@ final class Names {
     }
 
     /**
-     * The bytes to act on for text: those it was typed as, when the library turns it back into
-     * exactly them; for a text made by the command (a path joined from operands), the bytes
-     * the library makes of it.
+     * The bytes to act on for text, the one rule of every subcommand for every operand and
+     * option value: those it was typed as, where the platform told them, whatever the locale
+     * makes of them; for a text whose bytes were not told (the arguments could not be learnt,
+     * or a path joined by the command), the bytes the library makes of it, where they can only
+     * be what was typed.
      *
-     * @throws CannotName when the library would name other bytes, or none
+     * @throws CannotName when the bytes were not told and the library would name other bytes, or none
      */
     static byte[] bytes(String text) throws IOException {
         byte[] typed = TYPED.get(text);
+        if (typed != null) {
+            return typed.clone();
+        }
         int[] refusal = new int[1];
         byte[] crossed = CommandNatives.nativeBytes(text, refusal);
         if (crossed == null && refusal[0] == Failure.ENAMETOOLONG) {
             throw new Failure.Error(Failure.ENAMETOOLONG);
         }
-        if (crossed == null || (typed != null && !Arrays.equals(typed, crossed))
-                || (typed == null && !learnt(text, crossed))) {
-            throw new CannotName(typed != null ? typed : text.getBytes(CODESET));
+        if (crossed == null || !learnt(text, crossed)) {
+            throw new CannotName(text.getBytes(CODESET));
         }
         return crossed;
     }
@@ -165,18 +166,6 @@ final class Names {
                 && Arrays.equals(text.getBytes(CODESET), crossed);
     }
 
-    /**
-     * The bytes to act on for an operand of a command that hands the system bytes (a Path made
-     * of them): those it was typed as, where the platform told them, whatever the locale makes
-     * of them; else {@link #bytes(String)}'s.
-     *
-     * @throws CannotName when the bytes were not told and the library would name other bytes, or none
-     */
-    static byte[] operandBytes(String text) throws IOException {
-        byte[] typed = TYPED.get(text);
-        return typed != null ? typed.clone() : bytes(text);
-    }
-
     /** The bytes text was typed as, else its bytes in the locale's codeset: for messages. */
     static byte[] shown(String text) {
         byte[] typed = TYPED.get(text);
@@ -186,6 +175,20 @@ final class Names {
     /** The text of bytes in the locale's codeset, for output. */
     static String text(byte[] bytes) {
         return new String(bytes, CODESET);
+    }
+
+    /**
+     * The Path to act on for a name's bytes, made of exactly them: a trailing slash, which a Path
+     * drops, kept as {@code /.}, so that the system resolves the name as the directory the slash
+     * asks for (a link to a directory is the directory; a file or nothing named so fails).
+     */
+    static Path path(byte[] name) {
+        if (name.length > 1 && name[name.length - 1] == '/') {
+            byte[] dotted = Arrays.copyOf(name, name.length + 1);
+            dotted[name.length] = '.';
+            return UnixFiles.pathOf(dotted);
+        }
+        return UnixFiles.pathOf(name);
     }
 
     /** {@code a/b}: a name below a directory's path, both bytes. */

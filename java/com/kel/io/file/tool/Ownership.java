@@ -23,9 +23,10 @@ final class Ownership {
 
     private Ownership() {}
 
-    /** The decimal number of text ({@code +} first allowed), -1 when it is none or out of range. */
-    private static long number(String text) {
-        String digits = text.startsWith("+") ? text.substring(1) : text;
+    /** The decimal number of name ({@code +} first allowed), -1 when it is none or out of range. */
+    private static long number(byte[] name) {
+        String digits = new String(name, java.nio.charset.StandardCharsets.ISO_8859_1);
+        digits = digits.startsWith("+") ? digits.substring(1) : digits;
         if (digits.isEmpty() || digits.length() > 10 || !digits.chars().allMatch(c -> c >= '0' && c <= '9')) {
             return -1;
         }
@@ -33,34 +34,34 @@ final class Ownership {
         return value <= LARGEST_ID ? value : -1;
     }
 
-    /** The uid and login gid of a user given by name or number; null when there is none. */
-    static long[] user(String text) throws IOException {
-        if (!text.startsWith("+")) {
-            long[] ids = CommandNatives.user(Names.bytes(text));
+    /** The uid and login gid of a user given by name or number, as bytes; null when there is none. */
+    static long[] user(byte[] name) {
+        if (name.length == 0 || name[0] != '+') {
+            long[] ids = CommandNatives.user(name);
             if (ids != null) {
                 return ids;
             }
         }
-        long uid = number(text);
+        long uid = number(name);
         return uid < 0 ? null : new long[] {uid, CommandNatives.loginGroup(uid)};
     }
 
-    /** The gid of a group given by name or number; -1 when there is none. */
-    static long group(String text) throws IOException {
-        if (!text.startsWith("+")) {
-            long gid = CommandNatives.group(Names.bytes(text));
+    /** The gid of a group given by name or number, as bytes; -1 when there is none. */
+    static long group(byte[] name) {
+        if (name.length == 0 || name[0] != '+') {
+            long gid = CommandNatives.group(name);
             if (gid >= 0) {
                 return gid;
             }
         }
-        return number(text);
+        return number(name);
     }
 
     /**
      * The gid of a group operand's text (all of the operand, or its part after ':'): the gid, or
      * -1 after saying {@code invalid group: 'OPERAND'} as GNU does.
      */
-    static long groupOrSay(String group, String operand, PrintStream err) throws IOException {
+    static long groupOrSay(byte[] group, String operand, PrintStream err) {
         long gid = group(group);
         if (gid < 0) {
             err.println("ventrix: invalid group: " + Names.quote(operand));

@@ -60,9 +60,9 @@ final class SetfattrCommand extends Command {
         byte[] name;
         byte[] value = null;
         try {
-            name = GetfattrCommand.operandBytes(nameText);
+            name = Names.bytes(nameText);
             if (set) {
-                value = options.has("value") ? AttributeTexts.value(GetfattrCommand.operandBytes(options.value("value")))
+                value = options.has("value") ? AttributeTexts.value(Names.bytes(options.value("value")))
                         : new byte[0];
             }
         } catch (IOException e) {
@@ -80,8 +80,8 @@ final class SetfattrCommand extends Command {
         for (String operand : options.operands) {
             byte[] path = null;
             try {
-                path = GetfattrCommand.operandBytes(operand);
-                UnixExtendedAttributes attributes = UnixFiles.extendedAttributes(UnixFiles.pathOf(path), link);
+                path = Names.bytes(operand);
+                UnixExtendedAttributes attributes = UnixFiles.extendedAttributes(Names.path(path), link);
                 if (set) {
                     attributes.set(name, value);
                 } else {

@@ -5,10 +5,7 @@ import com.kel.io.file.UnixFiles;
 import java.io.IOException;
 import java.io.PrintStream;
 import java.nio.charset.StandardCharsets;
-import java.nio.file.FileSystemException;
-import java.nio.file.InvalidPathException;
 import java.nio.file.LinkOption;
-import java.nio.file.Path;
 import java.time.Instant;
 import java.time.LocalDateTime;
 import java.time.ZoneId;
@@ -100,11 +97,11 @@ final class StatCommand extends Command {
                 byte[] name = Names.bytes(path);
                 long[] figures = fileSystem(name);
                 if (json) {
-                    out.println(FileSystemFormat.json(path, figures));
+                    out.println(FileSystemFormat.json(name, figures));
                     return;
                 }
                 byte[] text = fileSystemLayout.format(name,
-                        FileSystemFormat.typeName(path, figures[CommandNatives.TYPE_NUMBER]), figures);
+                        FileSystemFormat.typeName(name, figures[CommandNatives.TYPE_NUMBER]), figures);
                 out.write(text, 0, text.length);
             });
         }
@@ -128,7 +125,7 @@ final class StatCommand extends Command {
     /** The bytes a format was typed as (a format is no name: a text of any bytes serves). */
     private static byte[] formatBytes(String format) {
         try {
-            return Names.typedBytes(format);
+            return Names.bytes(format);
         } catch (IOException e) {
             return format.getBytes(Names.CODESET);
         }
@@ -162,14 +159,6 @@ final class StatCommand extends Command {
             throw new Failure.Error(error);
         }
         return figures;
-    }
-
-    private static Path pathOf(String path) throws FileSystemException {
-        try {
-            return Path.of(path);
-        } catch (InvalidPathException e) {
-            throw new FileSystemException(path, null, "Invalid argument");
-        }
     }
 
     static String json(byte[] path, FileStatus status) throws IOException {
@@ -600,12 +589,12 @@ final class StatCommand extends Command {
          * The type's name: on Linux, GNU stat's name of the kernel's type number; elsewhere, where
          * the system names the type itself, the name of the path's mount.
          */
-        static String typeName(String path, long number) throws IOException {
-            return LINUX ? FileSystemTypes.name(number) : UnixFiles.fileSystem(pathOf(path)).type();
+        static String typeName(byte[] path, long number) throws IOException {
+            return LINUX ? FileSystemTypes.name(number) : UnixFiles.fileSystem(UnixFiles.pathOf(path)).type();
         }
 
-        static String json(String path, long[] f) throws IOException {
-            return new Json().put("path", path).put("type", typeName(path, f[CommandNatives.TYPE_NUMBER]))
+        static String json(byte[] path, long[] f) throws IOException {
+            return new Json().put("path", Names.text(path)).put("type", typeName(path, f[CommandNatives.TYPE_NUMBER]))
                     .put("blockSize", f[CommandNatives.BLOCK_SIZE]).put("fragmentSize", f[CommandNatives.FRAGMENT_SIZE])
                     .put("blocks", f[CommandNatives.BLOCKS]).put("freeBlocks", f[CommandNatives.FREE_BLOCKS])
                     .put("availableBlocks", f[CommandNatives.AVAILABLE_BLOCKS]).put("inodes", f[CommandNatives.INODES])

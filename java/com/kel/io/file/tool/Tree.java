@@ -82,7 +82,7 @@ final class Tree {
                 return 0;
             }
             try {
-                long[] followed = facts(UnixFiles.status(startPath(name)));
+                long[] followed = facts(UnixFiles.status(Names.path(name)));
                 System.arraycopy(followed, 0, into, 0, CommandNatives.FACTS);
                 return 0;
             } catch (IOException | InvalidPathException e) {
@@ -97,7 +97,7 @@ final class Tree {
         int changeOwner(long uid, long gid, boolean follow) {
             try {
                 if (follow && operand) {
-                    changeFollowed(startPath(name), uid, gid);
+                    changeFollowed(Names.path(name), uid, gid);
                 } else {
                     file.setOwner(uid < 0 ? UnixTreeEntry.KEEP : uid, gid < 0 ? UnixTreeEntry.KEEP : gid);
                 }
@@ -129,7 +129,7 @@ final class Tree {
         Path start;
         try {
             name = Names.bytes(operand);
-            start = startPath(name);
+            start = Names.path(name);
         } catch (IOException e) {
             Command.report(err, operand, e);
             return Command.FAILED;
@@ -235,19 +235,6 @@ final class Tree {
 
     private static int errnoOf(Exception e) {
         return e instanceof UnixFailure ? ((UnixFailure) e).errno().number() : EINVAL;
-    }
-
-    /**
-     * The Path of an operand's bytes; a trailing slash, which a Path drops, kept as a trailing
-     * {@code .} so that the system resolves the name as the directory the slash asks for.
-     */
-    private static Path startPath(byte[] name) {
-        if (name.length > 1 && name[name.length - 1] == '/') {
-            byte[] dotted = java.util.Arrays.copyOf(name, name.length + 1);
-            dotted[name.length] = '.';
-            return UnixFiles.pathOf(dotted);
-        }
-        return UnixFiles.pathOf(name);
     }
 
     /** Gives the file an operand's link leads to to uid and gid, through a walk of that file alone. */

@@ -23,7 +23,8 @@ import org.junit.jupiter.params.provider.ValueSource;
  * taken name is reported, and a format's bytes go out as they are (under zh_CN, where coreutils
  * translates its words, the exit status and the files are compared). Each fixture holds a decoy
  * beside each name the JVM could read lossily: {@code x\357\277\275} (U+FFFD's bytes) beside
- * {@code x\377}.
+ * {@code x\377}. Where the bytes typed are known, every subcommand acts on exactly them, in any
+ * locale; where they cannot be learnt, an operand that may have lost bytes is refused.
  */
 class BytesOperandsTest {
 
@@ -118,6 +119,69 @@ class BytesOperandsTest {
     }
 
     /**
+     * The twin fixture of an odd name, made by bash in the C locale: the file {@code x\377} and its
+     * decoy {@code x\357\277\275} (U+FFFD's bytes: the JVM's reading of x\377 in UTF-8), each with
+     * an attribute of its own; the decoy {@code n\357\277\275} of the name {@code n\377} that the
+     * commands make; the links {@code k\377} to x\377 and {@code k\357\277\275} to the decoy.
+     */
+    private static final String ODD_FIXTURE = "printf data > $'x\\377' && printf decoy > $'x\\357\\277\\275'"
+            + " && chmod 640 $'x\\377' $'x\\357\\277\\275' && touch $'n\\357\\277\\275'"
+            + " && ln -s $'x\\377' $'k\\377' && ln -s $'x\\357\\277\\275' $'k\\357\\277\\275'"
+            + " && setfattr -n user.a -v 1 $'x\\377' && setfattr -n user.a -v 2 $'x\\357\\277\\275'";
+
+    /** Every subcommand on an operand whose bytes are no text in UTF-8 nor in C (X: x\377). */
+    private static final String[] ODD_COMMANDS = {
+        "rm -v X", "rm -f X", "stat -c '%n %s %a' X", "stat -L -c '%n %s' $'k\\377'", "stat -f -c %n X",
+        "chmod -v 600 X", "chmod -c --reference=X $'n\\357\\277\\275'", "chown -c \"$(id -u)\" X",
+        "chgrp -c \"$(id -g)\" X", "chown X X", "chown :X X", "chgrp X X", "chown -c --reference=X $'n\\357\\277\\275'",
+        "mkfifo $'n\\377'", "mkfifo -m 600 X", "ln -s X $'n\\377'", "ln -sf n X", "ln -s X",
+        "readlink $'k\\377'", "readlink -f $'k\\377'", "readlink -e $'k\\377'",
+        "getfattr -d X", "getfattr -n user.a X", "setfattr -n user.b -v 3 X", "setfattr -x user.a X", "setfattr -n user.b -v 3 X/",
+        "getfattr -d X/",
+        "lsattr -d X", "df --output=file,target X",
+    };
+
+    static Stream<Arguments> oddCommandsInLocales() {
+        List<Arguments> cases = new ArrayList<>();
+        for (String locale : new String[] {"C.UTF-8", "C"}) {
+            for (String command : ODD_COMMANDS) {
+                cases.add(Arguments.of(locale, command.replace("X", "$'x\\377'")));
+            }
+        }
+        return cases.stream();
+    }
+
+    /** {@link #listing}, with each entry's attributes of the user namespace. */
+    private static String listingWithAttributes(Path directory) {
+        Gnu.Run attributes = TypedNamesTest.bash("C", directory, "for f in *; do printf '%s' \"$f\" | od -An -tx1;"
+                + " getfattr -h -d -m '^user\\.' --absolute-names -- \"$f\" 2>/dev/null | tail -n +2; done");
+        return listing(directory) + attributes.out;
+    }
+
+    /**
+     * Where the bytes typed are known, an operand is those bytes, whatever the locale makes of
+     * them: every subcommand acts on the file x\377 itself, never on its decoy, and prints and
+     * exits as GNU does (attr's tools and e2fsprogs for theirs).
+     */
+    @ParameterizedTest(name = "{0}: {1}")
+    @MethodSource("oddCommandsInLocales")
+    void anOperandIsTheBytesTypedInEveryLocale(String locale, String command) throws IOException {
+        Path ours = Files.createDirectory(dir.resolve("ours"));
+        Path gnu = Files.createDirectory(dir.resolve("gnu"));
+        for (Path fixture : List.of(ours, gnu)) {
+            Gnu.Run made = TypedNamesTest.bash("C", fixture, ODD_FIXTURE);
+            assertEquals(0, made.status, made::toString);
+        }
+        Gnu.Run ourRun = TypedNamesTest.bash(locale, ours, "ventrix " + command);
+        Gnu.Run gnuRun = TypedNamesTest.bash(locale, gnu, command);
+        String both = "ours " + ourRun + "\nGNU " + gnuRun;
+        assertTrue(!ourRun.err.contains("cannot name") && !ourRun.err.contains("Exception"), both);
+        assertEquals(gnuRun.status, ourRun.status, both);
+        assertEquals(gnuRun.out, ourRun.out.replace(ours.toString(), gnu.toString()), both);
+        assertEquals(listingWithAttributes(gnu), listingWithAttributes(ours), both);
+    }
+
+    /**
      * Where the JVM's argument texts cannot be paired with the bytes typed ({@code java @FILE}
      * leaves only the file's name in the process's arguments), an operand that may have lost
      * bytes is refused and nothing is touched, while one that cannot have lost any is acted on.
@@ -132,7 +196,9 @@ class BytesOperandsTest {
         Path lossy = argumentFile(command, (fixture.resolve("p") + "\uFFFF").getBytes(StandardCharsets.UTF_8));
         Gnu.Run run = TypedNamesTest.bash("C.UTF-8", fixture, "\"$VENTRIX_JAVA\" @" + lossy);
         assertEquals(1, run.status, run::toString);
-        assertTrue(run.err.contains("ventrix: cannot name "), run::toString);
+        // The message names the text the JVM read, in GNU's quotes: U+FFFD is printable.
+        String message = "ventrix: cannot name '" + fixture.resolve("p") + "\uFFFD' in this locale\n";
+        assertEquals(new String(message.getBytes(StandardCharsets.UTF_8), StandardCharsets.ISO_8859_1), run.err);
         assertEquals(before, listing(fixture), "nothing is touched");
         Path plain = argumentFile(command, fixture.resolve("plain2").toString().getBytes(StandardCharsets.UTF_8));
         Gnu.Run acted = TypedNamesTest.bash("C.UTF-8", fixture, "\"$VENTRIX_JAVA\" @" + plain);

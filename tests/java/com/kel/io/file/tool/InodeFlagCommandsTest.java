@@ -82,8 +82,19 @@ class InodeFlagCommandsTest {
             new Case(ROOT, "chattr", "+i -i f", "ventrix chattr: Can't both set and unset same flag.\n", null),
             new Case(ROOT, "chattr", "+i =d f", "ventrix chattr: = is incompatible with - and +\n", null),
             new Case(ROOT, "chattr", "i f", "ventrix chattr: Must use =, - or +\n", null),
-            // -R enters one level: d/s itself changes, its entries do not, and that is reported.
-            new Case(ROOT, "chattr", "-R +d d", "ventrix chattr: -R enters one level; not entering d/s\n", 1),
+            // -R walks the whole tree: a link, FIFO met below is reported, never followed (f keeps
+            // its flags), and each path is the operand's, a slash and the names (d//s after d/).
+            Case.same(ROOT, "chattr", "-R +d d"),
+            Case.same(ROOT, "lsattr", "-d -- * d/* d/s/* d/s/t/u d/s/t/u/y"),
+            Case.same(ROOT, "chattr", "-R -d d/"),
+            Case.same(ROOT, "lsattr", "-d -- d/s d/s/t/u/y f"),
+            Case.same(ROOT, "chattr", "-R =A " + ODD + " d"),
+            Case.same(ROOT, "lsattr", "-d -- * d/* d/s/* d/s/t/u d/s/t/u/y"),
+            Case.same(ROOT, "chattr", "-Rf -A d"),
+            // As its owner: a directory it may not read is reported and not entered, the rest changed.
+            Case.same(NOBODY, "chattr", "-R +d own"),
+            Case.same(ROOT, "lsattr", "-d -- own own/* own/open/*"),
+            Case.same(NOBODY, "chattr", "-R +d d"),
             Case.same(ROOT, "lsattr", "-d -- * d/*"));
 
     @TempDir Path dir;
@@ -111,9 +122,11 @@ class InodeFlagCommandsTest {
         }
         script.append("chmod 755 \"$D\"\n"
                 + "for t in a b; do mkdir \"$D/$t\" && cd \"$D/$t\" || exit 1\n"
-                + "  mkdir -p d/s e && touch f d/a d/.h d/s/x e/1 e/2 mine secret " + ODD + " " + DECOY + "\n"
-                + "  ln -s f l && ln -s d ld && ln -s loop loop && mkfifo p && chown " + ChildJvm.NOBODY + ":" + ChildJvm.NOBODY + " mine"
-                + " && chmod 600 secret || exit 1\n"
+                + "  mkdir -p d/s/t/u e own/shut/in own/open && touch f d/a d/.h d/s/x d/s/t/u/y e/1 e/2 mine secret"
+                + " own/shut/in/z own/open/w " + ODD + " " + DECOY + "\n"
+                + "  ln -s f l && ln -s d ld && ln -s loop loop && mkfifo p && ln -s ../../f d/s/lf && mkfifo d/s/t/q"
+                + " && chown " + ChildJvm.NOBODY + ":" + ChildJvm.NOBODY + " mine && chown -R " + ChildJvm.NOBODY + " own"
+                + " && chmod 000 own/shut && chmod 600 secret || exit 1\n"
                 + "done\n"
                 + "n=0\n"
                 + "one() { n=$((n + 1)); as=$1; tool=$2; args=$3\n"

@@ -25,8 +25,8 @@ import org.junit.jupiter.params.provider.ValueSource;
  * identical fixtures, in the three kinds of locale: UTF-8, C, and a multibyte codeset that is
  * not UTF-8. Each fixture holds every name of the table, so that each is the decoy of the
  * others: a name the JVM reads lossily ({@code x\377} becomes {@code x\uFFFD}) must never act
- * on the file the lossy text names ({@code x\357\277\275}). The command either does what GNU
- * does or says that it cannot name the operand and touches nothing.
+ * on the file the lossy text names ({@code x\357\277\275}). The bytes typed being known, the
+ * command does with them what GNU does, whatever the locale makes of them.
  */
 class TypedNamesTest {
 
@@ -111,43 +111,28 @@ class TypedNamesTest {
 
     @ParameterizedTest(name = "{0}: {1} {2}")
     @MethodSource("namesInLocales")
-    void anOperandActsOnTheFileTypedOrOnNone(String locale, String command, String name) throws IOException {
+    void anOperandActsOnTheFileTyped(String locale, String command, String name) throws IOException {
         if (command.startsWith("chown")) {
             Privileges.assumeRoot("chown to another user");
         }
         Path ours = fixture("ours");
         Path gnu = fixture("gnu");
-        TreeMap<String, String> before = listing(ours);
         Gnu.Run ourRun = bash(locale, ours, "ventrix " + command + " " + name);
         Gnu.Run gnuRun = bash(locale, gnu, command + " " + name);
-        boolean refused = ourRun.err.startsWith("ventrix: cannot name ");
-        if (refused) {
-            assertEquals(1, ourRun.status, ourRun::toString);
-            assertTrue(ourRun.err.endsWith(" in this locale\n"), ourRun::toString);
-            assertEquals(before, listing(ours), "a name refused touches nothing");
-        } else {
-            assertEquals(listing(gnu), listing(ours), () -> "ours " + ourRun + "\nGNU " + gnuRun);
-            assertEquals(gnuRun.status, ourRun.status, () -> "ours " + ourRun + "\nGNU " + gnuRun);
-        }
-        // Where a text crosses into the bytes, the command acts as GNU does: text of the locale,
-        // or under C the UTF-8 that no ASCII text can be.  Under GB18030 the library writes a
-        // text as the JVM does, so the JVM's reading of fe51 and of 95 32 90 31 names them.
-        boolean gb18030 = locale.equals("zh_CN.GB18030");
-        boolean nameable = name.equals("plain") || name.equals("$'\\303\\251'")
-                || (name.equals("$'x\\357\\277\\275'") && !gb18030)
-                || (gb18030 && (name.equals("$'\\376\\121'") || name.equals("$'\\225\\062\\220\\061'")));
-        assertEquals(nameable, !refused, ourRun::toString);
+        assertTrue(!ourRun.err.contains("cannot name"), ourRun::toString);
+        assertEquals(listing(gnu), listing(ours), () -> "ours " + ourRun + "\nGNU " + gnuRun);
+        assertEquals(gnuRun.status, ourRun.status, () -> "ours " + ourRun + "\nGNU " + gnuRun);
     }
 
     @ParameterizedTest(name = "{0}")
     @ValueSource(strings = {"C.UTF-8", "C", "zh_CN.GB18030"})
-    void aNameNoTextCanCrossIntoIsRefusedInGnuQuotes(String locale) throws IOException {
-        Path fixture = fixture("refused");
+    void aNameNoTextCanCrossIntoIsActedOnAsTyped(String locale) throws IOException {
+        Path fixture = fixture("typed");
         Gnu.Run run = bash(locale, fixture, "ventrix rm -f $'x\\377' plain");
-        assertEquals(1, run.status, run::toString);
-        assertEquals("ventrix: cannot name 'x'$'\\377' in this locale\n", run.err);
+        assertEquals(0, run.status, run::toString);
+        assertEquals("", run.err);
         TreeMap<String, String> left = listing(fixture);
-        assertTrue(left.containsKey("78ff") && left.containsKey("78efbfbd") && !left.containsKey("706c61696e"),
+        assertTrue(!left.containsKey("78ff") && left.containsKey("78efbfbd") && !left.containsKey("706c61696e"),
                 left::toString);
     }
 
