@@ -6,7 +6,7 @@
 #   VENTRIX_GLIBC_BEFORE_2_33  set for a library for glibc older than 2.33
 # sets VENTRIX_PLATFORM_SUFFIX, VENTRIX_SOURCES, VENTRIX_LIBRARY_OPTIONS, VENTRIX_LIBRARY_DEFINITIONS.
 
-# src/platform/ holds what differs by operating system: NAME.hpp declares a
+# src/posix/ holds what differs by operating system: NAME.hpp declares a
 # concern, NAME_linux.cpp and NAME_macos.cpp implement it; a build takes the
 # files of its own system.
 if(APPLE)
@@ -15,7 +15,7 @@ else()
   set(VENTRIX_PLATFORM_SUFFIX linux)
 endif()
 file(GLOB VENTRIX_SOURCES CONFIGURE_DEPENDS "${VENTRIX_ROOT}/src/core/*.cpp" "${VENTRIX_ROOT}/src/unix/*.cpp"
-  "${VENTRIX_ROOT}/src/platform/*_${VENTRIX_PLATFORM_SUFFIX}.cpp")
+  "${VENTRIX_ROOT}/src/posix/*_${VENTRIX_PLATFORM_SUFFIX}.cpp")
 # A library for glibc older than 2.33 (VENTRIX_GLIBC_BEFORE_2_33, set by the release
 # toolchain for its glibc 2.17 targets) takes what that glibc lacks from src/compat/.
 if(VENTRIX_GLIBC_BEFORE_2_33)

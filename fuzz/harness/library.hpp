@@ -13,7 +13,7 @@
 // The seams live in one header of the library's where it has one.
 #if __has_include("core/test_hooks.hpp")
 #include "core/test_hooks.hpp"
-#include "platform/mount_table.hpp"
+#include "posix/mount_table.hpp"
 #define VENTRIX_FUZZ_TEST_HOOKS 1
 #else
 #include "core/allocation.hpp"

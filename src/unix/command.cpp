@@ -3,7 +3,7 @@
 // others.  Its walks are the Path API's (directories.cpp).
 //
 //   nativeBytes       the bytes the string crossing makes of a text, or why it refuses it
-//   processArguments  the process's arguments as bytes (src/platform/process_arguments)
+//   processArguments  the process's arguments as bytes (src/posix/process_arguments)
 //   errorNumber       the platform's value of an errno name (the library's one table)
 //   status            fstatat, a link itself unless asked to follow
 //   space             statfs: the file system's space and inodes, its sizes, id and type number
@@ -30,9 +30,9 @@
 #include "errno_names.hpp"
 #include "filesystems.hpp"
 #include "ownership.hpp"
-#include "platform/filesystem_facts.hpp"
-#include "platform/process_arguments.hpp"
-#include "platform/status.hpp"
+#include "posix/filesystem_facts.hpp"
+#include "posix/process_arguments.hpp"
+#include "posix/status.hpp"
 
 #include <fcntl.h>
 #include <grp.h>

@@ -1,7 +1,7 @@
 // The natives of the Path API's directories and walks (UnixFilesNative's
 // last section): a directory opened without following a link, its entries
 // read in batches, and the status and the changes of one entry relative to
-// an open directory.  The work is platform/directory.hpp's; this face only
+// an open directory.  The work is posix/directory.hpp's; this face only
 // converts, calls and reports, failures as the codes of path_failures.hpp.
 //
 // A directory is handed to Java as its reader (a pointer in a long), whose
@@ -13,9 +13,9 @@
 #include "com_kel_io_file_UnixFilesNative.h"
 #include "core/byte_path.hpp"
 #include "path_failures.hpp"
-#include "platform/directory.hpp"
-#include "platform/nofollow_chmod.hpp"
-#include "platform/status.hpp"
+#include "posix/directory.hpp"
+#include "posix/nofollow_chmod.hpp"
+#include "posix/status.hpp"
 
 #include <errno.h>
 #include <fcntl.h>

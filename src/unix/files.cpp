@@ -11,8 +11,8 @@
 #include "ownership.hpp"
 #include "errno_names.hpp"
 #include "path_failures.hpp"
-#include "platform/nofollow_chmod.hpp"
-#include "platform/status.hpp"
+#include "posix/nofollow_chmod.hpp"
+#include "posix/status.hpp"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -27,7 +27,7 @@ namespace {
 
 static_assert(sizeof(jlong) == sizeof(std::int64_t), "a status slot is a jlong");
 
-// The status layout is the library's own (platform/status.hpp); the Java side
+// The status layout is the library's own (posix/status.hpp); the Java side
 // reads it by the numbers javac -h writes for UnixFilesNative and UnixStatus,
 // and the build stops where the two differ.  UnixStatus reads a device's
 // major and minor, and a time's nanoseconds, in the slots after the first.

@@ -9,7 +9,7 @@
 #include "com_kel_io_file_UnixFilesNative.h"
 #include "filesystems.hpp"
 #include "path_failures.hpp"
-#include "platform/filesystem_facts.hpp"
+#include "posix/filesystem_facts.hpp"
 
 #include "core/byte_block.hpp"
 

@@ -5,16 +5,16 @@
 // through optional kind and errno slots; the natives turn a reported kind
 // into the exception.  The mount list is the library's one heap structure: a
 // NULL-terminated array of strings, built from the system's table
-// (platform/mount_table.hpp) and released before the native returns.  The
-// statfs call is platform/space.hpp's.
+// (posix/mount_table.hpp) and released before the native returns.  The
+// statfs call is posix/space.hpp's.
 
 #include "com_kel_io_file_UnixVentrix.h"
 #include "filesystems.hpp"
 
 #include "core/allocation.hpp"
 #include "core/frame.hpp"
-#include "platform/mount_table.hpp"
-#include "platform/space.hpp"
+#include "posix/mount_table.hpp"
+#include "posix/space.hpp"
 
 #include <unistd.h>
 

@@ -1,10 +1,10 @@
 // Internal side of the file-system queries: the pieces of the space figures
 // that tests check on their own (the classification of a failed statfs, the
 // product).  The seam that points the mount list at another table is the
-// mount table's own (platform/mount_table.hpp).
+// mount table's own (posix/mount_table.hpp).
 #pragma once
 
-#include "platform/mount_table.hpp"
+#include "posix/mount_table.hpp"
 
 #include <cstdint>
 

@@ -1,13 +1,13 @@
 // The natives of the Path API's inode flags (UnixFilesNative's inodeFlag*
 // methods): the paths come as their bytes, the work is the platform's
-// (platform/inode_flags.hpp), and a failure is returned as a code
+// (posix/inode_flags.hpp), and a failure is returned as a code
 // (path_failures.hpp) with what the call met in facts[1]
 // (InodeFlagsRefusal's numbers, UnixFilesNative's INODE_FLAGS_*).
 
 #include "com_kel_io_file_UnixFilesNative.h"
 #include "core/byte_path.hpp"
 #include "path_failures.hpp"
-#include "platform/inode_flags.hpp"
+#include "posix/inode_flags.hpp"
 
 #include <errno.h>
 

@@ -12,7 +12,7 @@
 #include "core/allocation.hpp"
 #include "core/byte_path.hpp"
 #include "path_failures.hpp"
-#include "platform/xattr.hpp"
+#include "posix/xattr.hpp"
 
 #include <errno.h>
 #include <fcntl.h>

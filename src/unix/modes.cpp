@@ -8,7 +8,7 @@
 
 #include "com_kel_io_file_UnixVentrix.h"
 #include "modes.hpp"
-#include "platform/nofollow_chmod.hpp"
+#include "posix/nofollow_chmod.hpp"
 #include "status_step.hpp"
 
 #include <fcntl.h>

@@ -1,5 +1,5 @@
 // The seam of modes.cpp.  Its mode changes are the library's one no-follow
-// change (platform/nofollow_chmod.hpp), whose own seams are declared there.
+// change (posix/nofollow_chmod.hpp), whose own seams are declared there.
 #pragma once
 
 #include <sys/types.h>

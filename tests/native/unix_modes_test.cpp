@@ -3,7 +3,7 @@
 // paths (fchmodat2, and glibc's fchmodat where the kernel lacks it).
 #include "core/test_hooks.hpp"
 #include "support.hpp"
-#include "platform/nofollow_chmod.hpp"
+#include "posix/nofollow_chmod.hpp"
 #include "unix/modes.hpp"
 #include "ventrix.h"
 

@@ -1,7 +1,7 @@
 // macOS: a directory's entries read with the C library's stream over the
 // descriptor (fdopendir, readdir), plain POSIX.
 
-#include "platform/directory.hpp"
+#include "posix/directory.hpp"
 
 #include "core/allocation.hpp"
 

@@ -2,7 +2,7 @@
 // KERN_PROCARGS2 copies out: argc as an int, the executable's path, NUL
 // padding, then argc arguments each ended by NUL (the environment follows).
 
-#include "platform/process_arguments.hpp"
+#include "posix/process_arguments.hpp"
 
 
 #include <sys/sysctl.h>

@@ -4,15 +4,15 @@
 //
 // statx is called through syscall(): glibc has a wrapper only from 2.28 and
 // musl from 1.2.5, and the libraries are built for older ones
-// (platform/statx_linux.hpp).
+// (posix/statx_linux.hpp).
 
-#include "platform/status.hpp"
-#include "platform/statx_linux.hpp"
+#include "posix/status.hpp"
+#include "posix/statx_linux.hpp"
 
-// major() and minor(), which platform/stat_slots.hpp uses, are here on Linux.
+// major() and minor(), which posix/stat_slots.hpp uses, are here on Linux.
 #include <sys/sysmacros.h>
 
-#include "platform/stat_slots.hpp"
+#include "posix/stat_slots.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>

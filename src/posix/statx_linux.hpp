@@ -1,4 +1,4 @@
-// The statx system call for the Linux files of src/platform/: C libraries
+// The statx system call for the Linux files of src/posix/: C libraries
 // before glibc 2.28 (and musl) have no wrapper, and older kernel headers name
 // no SYS_statx, so the call is made by its number where the processor's is
 // known, and answers ENOSYS where it is not, as a kernel without statx does.

@@ -1,7 +1,7 @@
 // The no-follow mode change on macOS: fchmodat(AT_SYMLINK_NOFOLLOW) is one
 // system call there, relative to the directory given.
 
-#include "platform/nofollow_chmod.hpp"
+#include "posix/nofollow_chmod.hpp"
 
 #include "core/frame.hpp"
 

@@ -7,11 +7,11 @@
 // statx is called through syscall(): the libraries are built for C
 // libraries older than its wrappers.
 
-#include "platform/filesystem_facts.hpp"
-#include "platform/mount_escapes_linux.hpp"
-#include "platform/proc_fd_mode_linux.hpp"
-#include "platform/statx_linux.hpp"
-#include "platform/status.hpp"
+#include "posix/filesystem_facts.hpp"
+#include "posix/mount_escapes_linux.hpp"
+#include "posix/proc_fd_mode_linux.hpp"
+#include "posix/statx_linux.hpp"
+#include "posix/status.hpp"
 
 #include "core/allocation.hpp"
 #include "core/descriptor.hpp"

@@ -1,10 +1,10 @@
 // The no-follow mode change on Linux.
 
-#include "platform/nofollow_chmod.hpp"
+#include "posix/nofollow_chmod.hpp"
 
 #include "core/descriptor.hpp"
 #include "core/frame.hpp"
-#include "platform/proc_fd_mode_linux.hpp"
+#include "posix/proc_fd_mode_linux.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,6 +1,6 @@
 // Linux keeps a process's arguments in /proc/self/cmdline, NUL after each.
 
-#include "platform/process_arguments.hpp"
+#include "posix/process_arguments.hpp"
 
 #include "core/descriptor.hpp"
 

@@ -7,7 +7,7 @@
 // each of their steps themselves.
 #pragma once
 
-#include "platform/space.hpp"
+#include "posix/space.hpp"
 
 #include <pthread.h>
 #include <sys/stat.h>

@@ -8,7 +8,7 @@
 // a device between the two opens is opened (without blocking) and closed
 // again before its flags could be touched.
 
-#include "platform/inode_flags.hpp"
+#include "posix/inode_flags.hpp"
 
 #include "core/descriptor.hpp"
 #include "core/frame.hpp"

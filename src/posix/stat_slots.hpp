@@ -1,10 +1,10 @@
 // The slots of a status that a traditional struct stat fills alike on every
 // system: all but the times (whose members are named differently), the birth
-// time and the attributes.  For the status files of src/platform/, which
+// time and the attributes.  For the status files of src/posix/, which
 // include it after the header that declares major() and minor() there.
 #pragma once
 
-#include "platform/status.hpp"
+#include "posix/status.hpp"
 
 #include <sys/stat.h>
 #include <sys/types.h>

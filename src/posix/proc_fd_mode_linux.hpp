@@ -1,5 +1,5 @@
 // The mode change of a file held by a descriptor, for the Linux files of
-// src/platform/ that hold an O_PATH descriptor, which takes no fchmod.
+// src/posix/ that hold an O_PATH descriptor, which takes no fchmod.
 #pragma once
 
 #include "core/frame.hpp"

@@ -3,7 +3,7 @@
 // the status and the change changes that link alone.  A link named is
 // refused all the same, as on Linux.  Following, stat and chflags.
 
-#include "platform/inode_flags.hpp"
+#include "posix/inode_flags.hpp"
 
 #include "core/frame.hpp"
 

@@ -2,7 +2,7 @@
 // buffer, so that a reader is one allocation and the descriptor it was
 // given (no second descriptor, no C library stream).
 
-#include "platform/directory.hpp"
+#include "posix/directory.hpp"
 
 #include "core/allocation.hpp"
 

@@ -1,8 +1,8 @@
 // A file's status on macOS: lstat or stat, whose record also holds the birth
 // time and the file's flags (chflags).
 
-#include "platform/status.hpp"
-#include "platform/stat_slots.hpp"
+#include "posix/status.hpp"
+#include "posix/stat_slots.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>

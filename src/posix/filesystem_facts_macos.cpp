@@ -6,7 +6,7 @@
 // macOS has no options text: the library writes one from the flags, in the
 // words of mount(8) ("ro", "nosuid", "noexec", ...).
 
-#include "platform/filesystem_facts.hpp"
+#include "posix/filesystem_facts.hpp"
 
 #include "core/descriptor.hpp"
 #include "core/frame.hpp"
