@@ -14,7 +14,7 @@ if(APPLE)
 else()
   set(VENTRIX_PLATFORM_SUFFIX linux)
 endif()
-file(GLOB VENTRIX_SOURCES CONFIGURE_DEPENDS "${VENTRIX_ROOT}/src/core/*.cpp" "${VENTRIX_ROOT}/src/unix/*.cpp"
+file(GLOB VENTRIX_SOURCES CONFIGURE_DEPENDS "${VENTRIX_ROOT}/src/core/*.cpp" "${VENTRIX_ROOT}/src/jni/*.cpp"
   "${VENTRIX_ROOT}/src/posix/*_${VENTRIX_PLATFORM_SUFFIX}.cpp")
 # A library for glibc older than 2.33 (VENTRIX_GLIBC_BEFORE_2_33, set by the release
 # toolchain for its glibc 2.17 targets) takes what that glibc lacks from src/compat/.

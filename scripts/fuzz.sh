@@ -72,7 +72,7 @@ if [ "$coverage" -eq 1 ]; then
     if [ ${#objects[@]} -eq 0 ]; then objects+=("$covbuild/fuzz_$target"); else objects+=(-object "$covbuild/fuzz_$target"); fi
   done
   llvm-profdata-14 merge -sparse "$covbuild"/*.profraw -o "$covbuild/all.profdata"
-  llvm-cov-14 report "${objects[@]}" -instr-profile="$covbuild/all.profdata" "$root"/src/core/*.cpp "$root"/src/unix/*.cpp
+  llvm-cov-14 report "${objects[@]}" -instr-profile="$covbuild/all.profdata" "$root"/src/core/*.cpp "$root"/src/jni/*.cpp "$root"/src/posix/*_linux.cpp
   exit 0
 fi
 

@@ -8,7 +8,7 @@
 #include "com_kel_io_file_UnixVentrix.h"
 #include "ventrix.h"
 
-#include "unix/ownership.hpp"
+#include "posix/ownership.hpp"
 
 // The seams live in one header of the library's where it has one.
 #if __has_include("core/test_hooks.hpp")
@@ -18,7 +18,7 @@
 #else
 #include "core/allocation.hpp"
 #include "core/trace.hpp"
-#include "unix/filesystems.hpp"
+#include "jni/ventrix_filesystems.hpp"
 #endif
 
 #include <cstddef>

@@ -4,7 +4,7 @@
 #include "core/test_hooks.hpp"
 #include "mount_table_fixture.hpp"
 #include "support.hpp"
-#include "unix/filesystems.hpp"
+#include "jni/ventrix_filesystems.hpp"
 #include "ventrix.h"
 
 #include <gtest/gtest.h>

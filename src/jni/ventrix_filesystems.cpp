@@ -9,7 +9,7 @@
 // statfs call is posix/space.hpp's.
 
 #include "com_kel_io_file_UnixVentrix.h"
-#include "filesystems.hpp"
+#include "jni/ventrix_filesystems.hpp"
 
 #include "core/allocation.hpp"
 #include "core/frame.hpp"

@@ -2,7 +2,7 @@
 // last section): a directory opened without following a link, its entries
 // read in batches, and the status and the changes of one entry relative to
 // an open directory.  The work is posix/directory.hpp's; this face only
-// converts, calls and reports, failures as the codes of path_failures.hpp.
+// converts, calls and reports, failures as the codes of files_failures.hpp.
 //
 // A directory is handed to Java as its reader (a pointer in a long), whose
 // descriptor is what the calls relative to the directory take; a negative
@@ -12,7 +12,7 @@
 
 #include "com_kel_io_file_UnixFilesNative.h"
 #include "core/byte_path.hpp"
-#include "path_failures.hpp"
+#include "jni/files_failures.hpp"
 #include "posix/directory.hpp"
 #include "posix/nofollow_chmod.hpp"
 #include "posix/status.hpp"

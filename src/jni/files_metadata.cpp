@@ -2,16 +2,16 @@
 // metadata: an attribute listed, read, written and removed, and a file's
 // times set, each on a path handed in as its bytes (core/byte_path.hpp), so
 // that no name is decoded on the way.  The copy reads the status and sets the
-// owner and mode through the natives of files.cpp.
+// owner and mode through the natives of files_status.cpp.
 //
-// Each failure is returned as a code (path_failures.hpp) from which the Java
+// Each failure is returned as a code (files_failures.hpp) from which the Java
 // side raises the java.nio.file exception with the Path; the natives raise
 // nothing themselves but the JVM's own OutOfMemoryError.
 
 #include "com_kel_io_file_UnixFilesNative.h"
 #include "core/allocation.hpp"
 #include "core/byte_path.hpp"
-#include "path_failures.hpp"
+#include "jni/files_failures.hpp"
 #include "posix/xattr.hpp"
 
 #include <errno.h>

@@ -1,6 +1,6 @@
 // The natives of the ventrix command (com.kel.io.file.tool.CommandNatives):
 // what the command needs to act only on the names the user typed, never on
-// others.  Its walks are the Path API's (directories.cpp).
+// others.  Its walks are the Path API's (files_directories.cpp).
 //
 //   nativeBytes       the bytes the string crossing makes of a text, or why it refuses it
 //   processArguments  the process's arguments as bytes (src/posix/process_arguments)
@@ -27,9 +27,9 @@
 #include "core/byte_block.hpp"
 #include "core/descriptor.hpp"
 #include "core/frame.hpp"
-#include "errno_names.hpp"
-#include "filesystems.hpp"
-#include "ownership.hpp"
+#include "posix/errno_names.hpp"
+#include "jni/ventrix_filesystems.hpp"
+#include "posix/ownership.hpp"
 #include "posix/filesystem_facts.hpp"
 #include "posix/process_arguments.hpp"
 #include "posix/status.hpp"

@@ -10,11 +10,11 @@
 // 64 MiB.  A database that cannot answer raises an error; only an entry
 // that is not there makes the id nameless, or a name unknown.
 
-#include "ownership.hpp"
+#include "posix/ownership.hpp"
 
 #include "com_kel_io_file_UnixVentrix.h"
 #include "core/allocation.hpp"
-#include "status_step.hpp"
+#include "jni/ventrix_status_step.hpp"
 
 #include <ctype.h>
 #include <grp.h>

@@ -2,15 +2,15 @@
 // whole status in one system call, its mode and owner changed, the names of
 // user and group ids, and the system's names and texts of its error numbers.
 //
-// Each failure is returned as a code (path_failures.hpp) from which the Java
+// Each failure is returned as a code (files_failures.hpp) from which the Java
 // side raises the java.nio.file exception with the Path; the natives raise
 // nothing themselves.
 
 #include "com_kel_io_file_UnixFilesNative.h"
 #include "com_kel_io_file_UnixStatus.h"
-#include "ownership.hpp"
-#include "errno_names.hpp"
-#include "path_failures.hpp"
+#include "posix/ownership.hpp"
+#include "posix/errno_names.hpp"
+#include "jni/files_failures.hpp"
 #include "posix/nofollow_chmod.hpp"
 #include "posix/status.hpp"
 

@@ -7,9 +7,9 @@
 // that refuses to follow a link, so a link and its target are never changed.
 
 #include "com_kel_io_file_UnixVentrix.h"
-#include "modes.hpp"
+#include "jni/ventrix_modes.hpp"
 #include "posix/nofollow_chmod.hpp"
-#include "status_step.hpp"
+#include "jni/ventrix_status_step.hpp"
 
 #include <fcntl.h>
 

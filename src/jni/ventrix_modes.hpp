@@ -1,4 +1,4 @@
-// The seam of modes.cpp.  Its mode changes are the library's one no-follow
+// The seam of ventrix_modes.cpp.  Its mode changes are the library's one no-follow
 // change (posix/nofollow_chmod.hpp), whose own seams are declared there.
 #pragma once
 

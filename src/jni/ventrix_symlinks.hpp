@@ -1,4 +1,4 @@
-// The seam of the symbolic-link natives (symlinks.cpp).
+// The seam of the symbolic-link natives (ventrix_symlinks.cpp).
 #pragma once
 
 #include <sys/types.h>

@@ -1,12 +1,12 @@
 // The natives of the Path API's inode flags (UnixFilesNative's inodeFlag*
 // methods): the paths come as their bytes, the work is the platform's
 // (posix/inode_flags.hpp), and a failure is returned as a code
-// (path_failures.hpp) with what the call met in facts[1]
+// (files_failures.hpp) with what the call met in facts[1]
 // (InodeFlagsRefusal's numbers, UnixFilesNative's INODE_FLAGS_*).
 
 #include "com_kel_io_file_UnixFilesNative.h"
 #include "core/byte_path.hpp"
-#include "path_failures.hpp"
+#include "jni/files_failures.hpp"
 #include "posix/inode_flags.hpp"
 
 #include <errno.h>

@@ -3,12 +3,12 @@
 // a path is a mount point, a FIFO made with an exact mode, and the umask.
 //
 // Like the API's other natives they raise nothing themselves: a failure is
-// a code (path_failures.hpp) from which the Java side raises the
+// a code (files_failures.hpp) from which the Java side raises the
 // java.nio.file exception with the Path.
 
 #include "com_kel_io_file_UnixFilesNative.h"
-#include "filesystems.hpp"
-#include "path_failures.hpp"
+#include "jni/ventrix_filesystems.hpp"
+#include "jni/files_failures.hpp"
 #include "posix/filesystem_facts.hpp"
 
 #include "core/byte_block.hpp"

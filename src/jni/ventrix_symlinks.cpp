@@ -14,8 +14,8 @@
 // unresolved, unlink removes the link and not its target.
 
 #include "com_kel_io_file_UnixVentrix.h"
-#include "status_step.hpp"
-#include "symlinks.hpp"
+#include "jni/ventrix_status_step.hpp"
+#include "jni/ventrix_symlinks.hpp"
 
 #include <unistd.h>
 
