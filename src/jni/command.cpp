@@ -31,6 +31,7 @@
 #include "jni/ventrix_filesystems.hpp"
 #include "posix/ownership.hpp"
 #include "posix/filesystem_facts.hpp"
+#include "posix/links.hpp"
 #include "posix/process_arguments.hpp"
 #include "posix/status.hpp"
 
@@ -332,7 +333,7 @@ JNIEXPORT jbyteArray JNICALL Java_com_kel_io_file_tool_CommandNatives_readLink(J
         // A link's text is at most PATH_MAX bytes on every system the
         // library runs on; one byte more tells a longer one apart.
         char text[PATH_MAX + 1];
-        const ssize_t length = retry_on_eintr(readlink, path.c_str(), text, sizeof text);
+        const ssize_t length = retry_on_eintr(read_link, path.c_str(), text, sizeof text);
         if (length < 0) {
             error_number = errno;
         } else if (static_cast<std::size_t>(length) >= sizeof text) {

@@ -15,11 +15,9 @@
 
 #include "com_kel_io_file_UnixVentrix.h"
 #include "jni/ventrix_status_step.hpp"
-#include "jni/ventrix_symlinks.hpp"
+#include "posix/links.hpp"
 
 #include <unistd.h>
-
-#include <atomic>
 
 namespace ventrix {
 namespace {
@@ -51,13 +49,6 @@ constexpr FailureRow DELETE_LINK_FAILURES[] = {
 };
 
 constexpr const char *NULL_LINK_ARGUMENT_MESSAGE = "filename to link to, and/or from, passed in was NULL.";
-
-std::atomic<test_hooks::ReadLinkCall> read_link_call{nullptr};
-
-ssize_t read_link(const char *path, char *buffer, std::size_t size) {
-    const test_hooks::ReadLinkCall call = read_link_call.load(std::memory_order_relaxed);
-    return call != nullptr ? call(path, buffer, size) : ::readlink(path, buffer, size);
-}
 
 jint is_symlink(JNIEnv *env, jstring jpath) {
     const TraceScope trace("Java_com_kel_io_file_UnixVentrix_isSymLink");
@@ -129,11 +120,6 @@ void delete_symlink(JNIEnv *env, jstring jpath) {
 }
 
 }  // namespace
-
-test_hooks::ReadLinkCall test_hooks::set_read_link_call(ReadLinkCall call) {
-    return read_link_call.exchange(call);
-}
-
 }  // namespace ventrix
 
 // int isSymLink(String path)    lstat(path)
