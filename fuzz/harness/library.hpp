@@ -18,7 +18,8 @@
 #else
 #include "core/allocation.hpp"
 #include "core/trace.hpp"
-#include "jni/ventrix_filesystems.hpp"
+#include "posix/mount_table.hpp"
+#include "posix/space.hpp"
 #endif
 
 #include <cstddef>

@@ -28,7 +28,7 @@
 #include "core/descriptor.hpp"
 #include "core/frame.hpp"
 #include "posix/errno_names.hpp"
-#include "jni/ventrix_filesystems.hpp"
+#include "posix/space.hpp"
 #include "posix/ownership.hpp"
 #include "posix/filesystem_facts.hpp"
 #include "posix/links.hpp"

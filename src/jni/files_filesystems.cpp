@@ -7,7 +7,7 @@
 // java.nio.file exception with the Path.
 
 #include "com_kel_io_file_UnixFilesNative.h"
-#include "jni/ventrix_filesystems.hpp"
+#include "posix/space.hpp"
 #include "jni/files_failures.hpp"
 #include "posix/filesystem_facts.hpp"
 

@@ -18,6 +18,13 @@ struct SpaceFigures {
 // statfs(path), retried on EINTR.  False, with errno, when it failed.
 bool read_space_figures(const char *path, SpaceFigures &figures);
 
+// The ExceptionKind reported for a statfs that failed with error_number.
+int space_failure_kind(int error_number);
+
+// unit x blocks in bytes, exact, saturating at INT64_MAX where a file system
+// reports counts no real one can hold (a signed overflow is no answer).
+std::int64_t byte_count(std::uint64_t unit, std::uint64_t blocks);
+
 // The counts of a statfs record in the given unit (0 where the record's is
 // not positive).
 template <typename Record, typename Unit>
