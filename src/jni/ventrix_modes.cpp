@@ -7,7 +7,6 @@
 // that refuses to follow a link, so a link and its target are never changed.
 
 #include "com_kel_io_file_UnixVentrix.h"
-#include "jni/ventrix_modes.hpp"
 #include "posix/nofollow_chmod.hpp"
 #include "jni/ventrix_status_step.hpp"
 
@@ -112,39 +111,7 @@ void set_special_bit(JNIEnv *env, jstring jpath, const char *native_name, mode_t
     });
 }
 
-// The work of the exported UnixVentrix_set*Permissions wrappers: the class's
-// read, write and execute bits of *mode set or cleared after the triplet's
-// bits 4, 2 and 1.  A class value is cleared only when all its bits are set,
-// and only the low 16 bits of *mode take part: a mode_t is 32 bits wide here,
-// and the bits above the low 16 are left as they are.  A NULL mode is traced
-// and left alone.
-void UnixVentrix_setPermissions(mode_t *mode, int triplet, int read, int write, int execute) {
-    const TraceScope trace("UnixVentrix_setPermissions");
-    if (mode == nullptr) {
-        Ventrix_log("Pointer for mode_t data was NULL, therefore not setting values.");
-        return;
-    }
-    const struct {
-        int triplet_bit;
-        int class_bits;
-    } steps[] = {{4, read}, {2, write}, {1, execute}};
-    uint16_t low = static_cast<uint16_t>(*mode);
-    for (const auto &step : steps) {
-        const uint16_t bits = static_cast<uint16_t>(step.class_bits);
-        if ((triplet & step.triplet_bit) != 0) {
-            low = static_cast<uint16_t>(low | bits);
-        } else if (Ventrix_isFlagSet(low, step.class_bits)) {
-            low = static_cast<uint16_t>(low ^ bits);
-        }
-    }
-    *mode = (*mode & ~static_cast<mode_t>(0xFFFF)) | low;
-}
-
 }  // namespace
-
-void test_hooks::set_permissions(mode_t *mode, int triplet, int read, int write, int execute) {
-    UnixVentrix_setPermissions(mode, triplet, read, write, execute);
-}
 
 }  // namespace ventrix
 
@@ -154,18 +121,6 @@ using ventrix::set_class_permissions;
 using ventrix::set_special_bit;
 
 extern "C" {
-
-void UnixVentrix_setUserPermissions(mode_t *mode, int triplet) {
-    ventrix::UnixVentrix_setPermissions(mode, triplet, S_IRUSR, S_IWUSR, S_IXUSR);
-}
-
-void UnixVentrix_setGroupPermissions(mode_t *mode, int triplet) {
-    ventrix::UnixVentrix_setPermissions(mode, triplet, S_IRGRP, S_IWGRP, S_IXGRP);
-}
-
-void UnixVentrix_setWorldPermissions(mode_t *mode, int triplet) {
-    ventrix::UnixVentrix_setPermissions(mode, triplet, S_IROTH, S_IWOTH, S_IXOTH);
-}
 
 // int getUserPermissions(String path)    lstat(path)
 JNIEXPORT jint JNICALL Java_com_kel_io_file_UnixVentrix_getUserPermissions(JNIEnv *env, jclass, jstring path) {

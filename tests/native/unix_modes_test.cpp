@@ -4,7 +4,7 @@
 #include "core/test_hooks.hpp"
 #include "support.hpp"
 #include "posix/nofollow_chmod.hpp"
-#include "jni/ventrix_modes.hpp"
+#include "posix/permission_bits.hpp"
 #include "ventrix.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,6 @@
-// The seam of ventrix_modes.cpp.  Its mode changes are the library's one no-follow
-// change (posix/nofollow_chmod.hpp), whose own seams are declared there.
+// The seam of the exported permission edits (permission_bits.cpp).  The
+// mode changes of the natives are the library's one no-follow change
+// (posix/nofollow_chmod.hpp), whose own seams are declared there.
 #pragma once
 
 #include <sys/types.h>
