@@ -15,6 +15,7 @@
 #include "jni/files_failures.hpp"
 #include "posix/directory.hpp"
 #include "posix/nofollow_chmod.hpp"
+#include "posix/ownership.hpp"
 #include "posix/status.hpp"
 
 #include <errno.h>
@@ -165,11 +166,7 @@ JNIEXPORT jint JNICALL Java_com_kel_io_file_UnixFilesNative_setModeAt(JNIEnv *en
     if (const jint refusal = refusal_of(name)) return refusal;
     const mode_t bits = static_cast<mode_t>(mode) & 07777;
     if (general_trace_on()) Ventrix_log("Changing mode of: [%s] to: [%o]\n", name.c_str(), static_cast<unsigned>(bits));
-    if (follow == JNI_TRUE) {
-        if (retry_on_eintr(fchmodat, directory_of(directory), name.c_str(), bits, 0) == 0) return 0;
-        return path_failure(errno, ENTRY_MODE_FAILURES);
-    }
-    switch (change_mode_nofollow(directory_of(directory), name.c_str(), bits)) {
+    switch (change_entry_mode(directory_of(directory), name.c_str(), bits, follow == JNI_TRUE)) {
     case ModeChange::changed: return 0;
     case ModeChange::symbolic_link: return (PATH_SYMBOLIC_LINK << 16) | EOPNOTSUPP;
     case ModeChange::failed: break;

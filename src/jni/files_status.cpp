@@ -70,14 +70,10 @@ constexpr FailureRow MODE_FAILURES[] = {
     {PATH_OTHER, nullptr, {}},
 };
 
-// chmod follows a link; change_mode_nofollow never does and never touches a
-// target, whatever the path becomes during the call.
+// With follow the change reaches a link's target; without, it never touches
+// a target, whatever the path becomes during the call.
 jint change_mode(const char *path, mode_t mode, bool follow) {
-    if (follow) {
-        if (retry_on_eintr(chmod, path, mode) == 0) return 0;
-        return path_failure(errno, MODE_FAILURES);
-    }
-    switch (change_mode_nofollow(AT_FDCWD, path, mode)) {
+    switch (change_entry_mode(AT_FDCWD, path, mode, follow)) {
         case ModeChange::changed: return 0;
         case ModeChange::symbolic_link: return path_failure(EOPNOTSUPP, MODE_FAILURES);
         case ModeChange::failed: break;
@@ -174,7 +170,7 @@ JNIEXPORT jint JNICALL Java_com_kel_io_file_UnixFilesNative_status(JNIEnv *env, 
     return 0;
 }
 
-// int setMode(byte[] path, int mode, boolean follow)    chmod(path) or fchmodat2(path, AT_SYMLINK_NOFOLLOW)
+// int setMode(byte[] path, int mode, boolean follow)    fchmodat(path), or without follow the no-follow change
 JNIEXPORT jint JNICALL Java_com_kel_io_file_UnixFilesNative_setMode(JNIEnv *env, jclass, jbyteArray jpath,
                                                                      jint mode, jboolean follow) {
     const TraceScope trace("Java_com_kel_io_file_UnixFilesNative_setMode");
@@ -185,7 +181,7 @@ JNIEXPORT jint JNICALL Java_com_kel_io_file_UnixFilesNative_setMode(JNIEnv *env,
     return change_mode(path.c_str(), bits, follow == JNI_TRUE);
 }
 
-// int setOwner(byte[] path, long uid, long gid, boolean follow)    chown(path) or lchown(path); -1 keeps an id
+// int setOwner(byte[] path, long uid, long gid, boolean follow)    fchownat(path), a link itself unless follow; -1 keeps an id
 JNIEXPORT jint JNICALL Java_com_kel_io_file_UnixFilesNative_setOwner(JNIEnv *env, jclass, jbyteArray jpath,
                                                                       jlong uid, jlong gid, jboolean follow) {
     const TraceScope trace("Java_com_kel_io_file_UnixFilesNative_setOwner");
@@ -194,9 +190,10 @@ JNIEXPORT jint JNICALL Java_com_kel_io_file_UnixFilesNative_setOwner(JNIEnv *env
     const uid_t owner = uid < 0 ? static_cast<uid_t>(-1) : static_cast<uid_t>(uid);
     const gid_t group = gid < 0 ? static_cast<gid_t>(-1) : static_cast<gid_t>(gid);
     if (ventrix::general_trace_on()) Ventrix_log("Altering file ownership for file: [%s] to: [%ld:%ld]\n", path.c_str(), static_cast<long>(uid), static_cast<long>(gid));
-    const int result = follow == JNI_TRUE ? retry_on_eintr(chown, path.c_str(), owner, group)
-                                          : retry_on_eintr(lchown, path.c_str(), owner, group);
-    return result == 0 ? 0 : path_failure(errno, PATH_FAILURES);
+    if (ventrix::change_entry_owner(AT_FDCWD, path.c_str(), owner, group, follow == JNI_TRUE) != 0) {
+        return path_failure(errno, PATH_FAILURES);
+    }
+    return 0;
 }
 
 // long userId(byte[] name)     getpwnam_r(name)

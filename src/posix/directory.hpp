@@ -90,12 +90,6 @@ inline int entry_type(int directory, const char *name, unsigned &type) {
     return 0;
 }
 
-// Gives name in directory to uid and gid ((uid_t) -1 keeps one), a link
-// itself unless follow: 0, or -1 with errno.
-inline int change_entry_owner(int directory, const char *name, uid_t uid, gid_t gid, bool follow) {
-    return retry_on_eintr(fchownat, directory, name, uid, gid, follow ? 0 : AT_SYMLINK_NOFOLLOW);
-}
-
 // Removes name from directory: an empty directory when directory_entry, any
 // other file (a link itself) when not: 0, or -1 with errno.
 inline int remove_entry(int directory, const char *name, bool directory_entry) {

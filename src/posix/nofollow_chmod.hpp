@@ -5,6 +5,10 @@
 // directory is the one held open, whatever its path names by now).
 #pragma once
 
+#include "core/frame.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 
 namespace ventrix {
@@ -25,6 +29,15 @@ enum class ModeChange {
 //   refused, the mode set through /proc/self/fd of that descriptor.
 //   macOS: fchmodat(directory, name, AT_SYMLINK_NOFOLLOW), one system call.
 ModeChange change_mode_nofollow(int directory, const char *name, mode_t mode);
+
+// The mode change of name in directory (AT_FDCWD: name is a path) for a
+// caller that may follow a link: with follow, fchmodat(directory, name, 0),
+// retried on EINTR, which changes what a link there points to; without,
+// change_mode_nofollow.
+inline ModeChange change_entry_mode(int directory, const char *name, mode_t mode, bool follow) {
+    if (!follow) return change_mode_nofollow(directory, name, mode);
+    return retry_on_eintr(fchmodat, directory, name, mode, 0) == 0 ? ModeChange::changed : ModeChange::failed;
+}
 
 namespace test_hooks {
 

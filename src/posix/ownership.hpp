@@ -1,11 +1,23 @@
-// Ownership's building blocks below the JNI layer: how a user or group text
-// is read (an id or a name), and the reentrant database lookups into a
-// caller's buffer.
+// Ownership below the JNI layer: the owner change of a name, how a user or
+// group text is read (an id or a name), and the reentrant database lookups
+// into a caller's buffer.
 #pragma once
+
+#include "core/frame.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <cstddef>
 
 namespace ventrix {
+
+// Gives name in directory (AT_FDCWD: name is a path) to uid and gid
+// ((uid_t) -1 keeps one), a link itself unless follow: fchownat, retried on
+// EINTR; 0, or -1 with errno.
+inline int change_entry_owner(int directory, const char *name, uid_t uid, gid_t gid, bool follow) {
+    return retry_on_eintr(fchownat, directory, name, uid, gid, follow ? 0 : AT_SYMLINK_NOFOLLOW);
+}
 
 // Every lookup first gets this much room for the strings of its record, on
 // the caller's stack.
