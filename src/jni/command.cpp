@@ -165,10 +165,7 @@ JNIEXPORT jint JNICALL Java_com_kel_io_file_tool_CommandNatives_errorNumber(JNIE
     const TraceScope trace("Java_com_kel_io_file_tool_CommandNatives_errorNumber");
     const NameBytes name(env, jname);
     if (name.error() != 0) return 0;
-    for (const ErrnoName &known : ERRNO_NAMES) {
-        if (std::strcmp(known.name, name.c_str()) == 0) return known.value;
-    }
-    return 0;
+    return errno_value(name.c_str());
 }
 
 // int status(int directory, byte[] name, boolean follow, long[] facts)    fstatat

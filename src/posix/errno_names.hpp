@@ -4,6 +4,8 @@
 
 #include <errno.h>
 
+#include <cstring>
+
 namespace ventrix {
 
 // The error numbers the Java side names, by the system's own values.
@@ -38,5 +40,13 @@ constexpr ErrnoName ERRNO_NAMES[] = {
     {EINPROGRESS, "EINPROGRESS"}, {ESTALE, "ESTALE"}, {EDQUOT, "EDQUOT"}, {ECANCELED, "ECANCELED"},
     {EOWNERDEAD, "EOWNERDEAD"}, {ENOTRECOVERABLE, "ENOTRECOVERABLE"},
 };
+
+// The value of a name of the table; 0 for a name it does not hold.
+inline int errno_value(const char *name) {
+    for (const ErrnoName &known : ERRNO_NAMES) {
+        if (std::strcmp(known.name, name) == 0) return known.value;
+    }
+    return 0;
+}
 
 }  // namespace ventrix
