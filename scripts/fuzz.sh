@@ -72,7 +72,12 @@ if [ "$coverage" -eq 1 ]; then
     if [ ${#objects[@]} -eq 0 ]; then objects+=("$covbuild/fuzz_$target"); else objects+=(-object "$covbuild/fuzz_$target"); fi
   done
   llvm-profdata-14 merge -sparse "$covbuild"/*.profraw -o "$covbuild/all.profdata"
-  llvm-cov-14 report "${objects[@]}" -instr-profile="$covbuild/all.profdata" "$root"/src/core/*.cpp "$root"/src/unix/*.cpp
+  # The floor's files that a Linux build compiles: all but the macOS halves.
+  floor=()
+  for source in "$root"/src/posix/*.cpp; do
+    case "$source" in *_macos.cpp) ;; *) floor+=("$source") ;; esac
+  done
+  llvm-cov-14 report "${objects[@]}" -instr-profile="$covbuild/all.profdata" "$root"/src/core/*.cpp "$root"/src/jni/*.cpp "${floor[@]}"
   exit 0
 fi
 

@@ -8,17 +8,18 @@
 #include "com_kel_io_file_UnixVentrix.h"
 #include "ventrix.h"
 
-#include "unix/ownership.hpp"
+#include "posix/ownership.hpp"
 
 // The seams live in one header of the library's where it has one.
 #if __has_include("core/test_hooks.hpp")
 #include "core/test_hooks.hpp"
-#include "platform/mount_table.hpp"
+#include "posix/mount_table.hpp"
 #define VENTRIX_FUZZ_TEST_HOOKS 1
 #else
 #include "core/allocation.hpp"
 #include "core/trace.hpp"
-#include "unix/filesystems.hpp"
+#include "posix/mount_table.hpp"
+#include "posix/space.hpp"
 #endif
 
 #include <cstddef>

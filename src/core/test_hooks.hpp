@@ -4,8 +4,8 @@
 // Each replaces what the system cannot be made to do on demand (a failed
 // allocation), or shows a file-local function on inputs that no caller
 // passes.  The seams of the other rooms are declared beside what they
-// replace: unix/modes.hpp, unix/symlinks.hpp, platform/mount_table.hpp,
-// platform/nofollow_chmod.hpp.  Library code never
+// replace: posix/permission_bits.hpp, posix/links.hpp, posix/mount_table.hpp,
+// posix/nofollow_chmod.hpp.  Library code never
 // calls them; each setter returns what it replaces, so that a test can put
 // it back.  None is exported from the shared library: tests link the
 // library's objects.

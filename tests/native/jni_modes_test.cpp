@@ -6,7 +6,7 @@
 #include "core/test_hooks.hpp"
 #include "jvm.hpp"
 #include "support.hpp"
-#include "platform/nofollow_chmod.hpp"
+#include "posix/nofollow_chmod.hpp"
 
 #include <gtest/gtest.h>
 

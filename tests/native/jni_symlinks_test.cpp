@@ -3,7 +3,7 @@
 // link texts whose bytes JNI could not take as they are.
 #include "com_kel_io_file_UnixVentrix.h"
 #include "core/test_hooks.hpp"
-#include "unix/symlinks.hpp"
+#include "posix/links.hpp"
 #include "jvm.hpp"
 #include "support.hpp"
 #include "ventrix.h"

@@ -1,7 +1,7 @@
 // Points the library's mount list at a crafted table for a test's scope.
 #pragma once
 
-#include "platform/mount_table.hpp"
+#include "posix/mount_table.hpp"
 #include "support.hpp"
 
 #include <fstream>

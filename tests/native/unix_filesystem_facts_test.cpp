@@ -3,7 +3,7 @@
 // mounts in a private namespace: bind mounts of a directory and of a file,
 // a mount over a mount, a mount with a mount below it, names with blanks, a
 // newline and backslashes; and the flags a file system reports, each alone.
-#include "platform/filesystem_facts.hpp"
+#include "posix/filesystem_facts.hpp"
 #include "support.hpp"
 
 #include <gtest/gtest.h>

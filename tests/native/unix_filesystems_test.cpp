@@ -4,7 +4,8 @@
 #include "core/test_hooks.hpp"
 #include "mount_table_fixture.hpp"
 #include "support.hpp"
-#include "unix/filesystems.hpp"
+#include "posix/mount_table.hpp"
+#include "posix/space.hpp"
 #include "ventrix.h"
 
 #include <gtest/gtest.h>

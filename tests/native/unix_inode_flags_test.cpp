@@ -2,7 +2,7 @@
 // the test's own: a file's flags read and changed through one descriptor, a
 // link refused rather than followed, a FIFO or device never opened, and the
 // same without /proc, where the path is opened again only for the same file.
-#include "platform/inode_flags.hpp"
+#include "posix/inode_flags.hpp"
 #include "support.hpp"
 
 #include <gtest/gtest.h>

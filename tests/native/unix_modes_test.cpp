@@ -3,8 +3,8 @@
 // paths (fchmodat2, and glibc's fchmodat where the kernel lacks it).
 #include "core/test_hooks.hpp"
 #include "support.hpp"
-#include "platform/nofollow_chmod.hpp"
-#include "unix/modes.hpp"
+#include "posix/nofollow_chmod.hpp"
+#include "posix/permission_bits.hpp"
 #include "ventrix.h"
 
 #include <gtest/gtest.h>

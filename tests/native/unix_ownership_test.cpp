@@ -2,7 +2,7 @@
 // starts on the stack and grows on the heap, below the JNI layer.
 #include "core/test_hooks.hpp"
 #include "support.hpp"
-#include "unix/ownership.hpp"
+#include "posix/ownership.hpp"
 
 #include <gtest/gtest.h>
 

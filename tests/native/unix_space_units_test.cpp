@@ -4,7 +4,7 @@
 // reports the two equal, so these records come through the statfs seam.
 // macOS's record, whose unit is f_bsize beside a preferred I/O size
 // f_iosize, is fed to the same choice as a record of its shape.
-#include "platform/space.hpp"
+#include "posix/space.hpp"
 #include "support.hpp"
 #include "ventrix.h"
 

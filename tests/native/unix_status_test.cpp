@@ -1,7 +1,7 @@
 // A file's status in slots: statx and its fstatat fallback agree on every
 // field they share, and a kernel without statx is asked for it once.
 
-#include "platform/status.hpp"
+#include "posix/status.hpp"
 #include "support.hpp"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 // without following, the size asked for with an empty buffer, ERANGE for a
 // buffer too small, and a missing attribute told apart from other failures.
 
-#include "platform/xattr.hpp"
+#include "posix/xattr.hpp"
 #include "support.hpp"
 
 #include <gtest/gtest.h>

@@ -1,0 +1,385 @@
+// The natives of the ventrix command (com.kel.io.file.tool.CommandNatives):
+// what the command needs to act only on the names the user typed, never on
+// others.  Its walks are the Path API's (files_directories.cpp).
+//
+//   nativeBytes       the bytes the string crossing makes of a text, or why it refuses it
+//   processArguments  the process's arguments as bytes (src/posix/process_arguments)
+//   errorNumber       the platform's value of an errno name (the library's one table)
+//   status            fstatat, a link itself unless asked to follow
+//   space             statfs: the file system's space and inodes, its sizes, id and type number
+//   user, loginGroup, group, userName, groupName    the user and group databases
+//   fileStatus        the library's whole status of a path (statx or fstatat)
+//   makeFifo          the library's FIFO: made with no bits, its mode set through a descriptor
+//   makeSymbolicLink  symlink
+//   readLink          readlink, the link's text as bytes
+//   unlink            unlink
+//   workingDirectory  getcwd
+//   realPath          realpath
+//
+// Names cross as byte arrays, never decoded: a name read from a directory
+// goes back to the system as the bytes it was read as.  A directory is a
+// descriptor, a negative one the working directory.  Failures are returned
+// as errno values (0 for success) and the command decides on each; nothing
+// here raises, but for the JVM's own exceptions (an array it cannot make).
+// Every system call that can be interrupted is repeated on EINTR.
+
+#include "com_kel_io_file_tool_CommandNatives.h"
+#include "core/byte_block.hpp"
+#include "core/descriptor.hpp"
+#include "core/frame.hpp"
+#include "posix/errno_names.hpp"
+#include "posix/space.hpp"
+#include "posix/ownership.hpp"
+#include "posix/filesystem_facts.hpp"
+#include "posix/links.hpp"
+#include "posix/process_arguments.hpp"
+#include "posix/status.hpp"
+
+#include <fcntl.h>
+#include <grp.h>
+#include <limits.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+namespace ventrix {
+namespace {
+
+// A name handed in as a byte array, NUL-terminated for the system; error()
+// is not 0 when it cannot be handed on: ENAMETOOLONG, or EINVAL for a null
+// array or a NUL inside it, which would cut it to another name.
+class NameBytes {
+public:
+    NameBytes(JNIEnv *env, jbyteArray array) {
+        text_[0] = '\0';
+        if (array == nullptr) {
+            error_ = EINVAL;
+            return;
+        }
+        const jsize length = env->GetArrayLength(array);
+        if (static_cast<std::size_t>(length) >= sizeof text_) {
+            error_ = ENAMETOOLONG;
+            return;
+        }
+        env->GetByteArrayRegion(array, 0, length, reinterpret_cast<jbyte *>(text_));
+        text_[length] = '\0';
+        if (std::memchr(text_, '\0', static_cast<std::size_t>(length)) != nullptr) error_ = EINVAL;
+    }
+    NameBytes(const NameBytes &) = delete;
+    NameBytes &operator=(const NameBytes &) = delete;
+
+    int error() const { return error_; }
+    const char *c_str() const { return text_; }
+
+private:
+    int error_ = 0;
+    char text_[PATH_MAX];
+};
+
+// A negative directory from Java is the working directory.
+static_assert(com_kel_io_file_tool_CommandNatives_WORKING_DIRECTORY < 0, "CommandNatives.WORKING_DIRECTORY");
+int directory_of(jint directory) { return directory < 0 ? AT_FDCWD : directory; }
+
+jbyteArray byte_array(JNIEnv *env, const char *bytes, std::size_t length) {
+    jbyteArray array = env->NewByteArray(static_cast<jsize>(length));
+    if (array != nullptr) {
+        env->SetByteArrayRegion(array, 0, static_cast<jsize>(length), reinterpret_cast<const jbyte *>(bytes));
+    }
+    return array;
+}
+
+// A byte[][] of the count NUL-ended names in block; null with the JVM's
+// exception pending when it cannot be made.
+jobjectArray byte_arrays(JNIEnv *env, const char *block, std::size_t count) {
+    jclass bytes_class = env->FindClass("[B");
+    if (bytes_class == nullptr) return nullptr;
+    jobjectArray arrays = env->NewObjectArray(static_cast<jsize>(count), bytes_class, nullptr);
+    env->DeleteLocalRef(bytes_class);
+    if (arrays == nullptr) return nullptr;
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::size_t length = std::strlen(block);
+        jbyteArray name = byte_array(env, block, length);
+        if (name == nullptr) return nullptr;
+        env->SetObjectArrayElement(arrays, static_cast<jsize>(i), name);
+        env->DeleteLocalRef(name);
+        block += length + 1;
+    }
+    return arrays;
+}
+
+// The status facts the command reads, at the places CommandNatives names
+// (javac -h writes them into its header).
+void put_facts(JNIEnv *env, jlongArray facts, const struct stat &status) {
+    jlong values[com_kel_io_file_tool_CommandNatives_FACTS] = {};
+    values[com_kel_io_file_tool_CommandNatives_MODE] = static_cast<jlong>(status.st_mode);
+    values[com_kel_io_file_tool_CommandNatives_UID] = static_cast<jlong>(status.st_uid);
+    values[com_kel_io_file_tool_CommandNatives_GID] = static_cast<jlong>(status.st_gid);
+    values[com_kel_io_file_tool_CommandNatives_DEVICE] = static_cast<jlong>(status.st_dev);
+    values[com_kel_io_file_tool_CommandNatives_INODE] = static_cast<jlong>(status.st_ino);
+    env->SetLongArrayRegion(facts, 0, com_kel_io_file_tool_CommandNatives_FACTS, values);
+}
+
+}  // namespace
+}  // namespace ventrix
+
+using namespace ventrix;
+
+extern "C" {
+
+// byte[] nativeBytes(String text, int[] refusal)    the string crossing
+JNIEXPORT jbyteArray JNICALL Java_com_kel_io_file_tool_CommandNatives_nativeBytes(JNIEnv *env, jclass, jstring text,
+                                                                                   jintArray refusal) {
+    const TraceScope trace("Java_com_kel_io_file_tool_CommandNatives_nativeBytes");
+    if (text == nullptr) return nullptr;
+    // The one place where the command asks the crossing for a text's bytes:
+    // the same crossing, and so the same refusals, as every path argument.
+    const NativePath path(env, text);
+    if (path.unavailable()) return nullptr;
+    if (path.too_long() || path.unwritable()) {
+        const jint reason = path.too_long() ? ENAMETOOLONG : EILSEQ;
+        env->SetIntArrayRegion(refusal, 0, 1, &reason);
+        return nullptr;
+    }
+    return byte_array(env, path.c_str(), std::strlen(path.c_str()));
+}
+
+// byte[][] processArguments()    /proc/self/cmdline, or the platform's own
+JNIEXPORT jobjectArray JNICALL Java_com_kel_io_file_tool_CommandNatives_processArguments(JNIEnv *env, jclass) {
+    const TraceScope trace("Java_com_kel_io_file_tool_CommandNatives_processArguments");
+    ProcessArguments arguments;
+    if (!arguments.read()) return nullptr;
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < arguments.length(); ++i) {
+        if (arguments.bytes()[i] == '\0') ++count;
+    }
+    return byte_arrays(env, arguments.bytes(), count);
+}
+
+// int errorNumber(byte[] name)    ERROR_NAMES
+JNIEXPORT jint JNICALL Java_com_kel_io_file_tool_CommandNatives_errorNumber(JNIEnv *env, jclass, jbyteArray jname) {
+    const TraceScope trace("Java_com_kel_io_file_tool_CommandNatives_errorNumber");
+    const NameBytes name(env, jname);
+    if (name.error() != 0) return 0;
+    return errno_value(name.c_str());
+}
+
+// int status(int directory, byte[] name, boolean follow, long[] facts)    fstatat
+JNIEXPORT jint JNICALL Java_com_kel_io_file_tool_CommandNatives_status(JNIEnv *env, jclass, jint directory,
+                                                                        jbyteArray jname, jboolean follow,
+                                                                        jlongArray facts) {
+    const TraceScope trace("Java_com_kel_io_file_tool_CommandNatives_status");
+    const NameBytes name(env, jname);
+    if (name.error() != 0) return name.error();
+    if (general_trace_on()) Ventrix_log("STATing file: [%s]\n", name.c_str());
+    struct stat status;
+    const int flags = follow ? 0 : AT_SYMLINK_NOFOLLOW;
+    if (retry_on_eintr(fstatat, directory_of(directory), name.c_str(), &status, flags) != 0) {
+        return errno;
+    }
+    put_facts(env, facts, status);
+    return 0;
+}
+
+// int space(byte[] path, long[] figures)    statfs
+//
+// The figures at the places CommandNatives names; an array shorter than
+// all of them takes the first ones (df asks for the space and inodes only).
+JNIEXPORT jint JNICALL Java_com_kel_io_file_tool_CommandNatives_space(JNIEnv *env, jclass, jbyteArray jpath,
+                                                                       jlongArray figures) {
+    const TraceScope trace("Java_com_kel_io_file_tool_CommandNatives_space");
+    const NameBytes path(env, jpath);
+    if (path.error() != 0) return path.error();
+    if (general_trace_on()) Ventrix_log("Reading the space of: [%s]\n", path.c_str());
+    FileSystemFigures space = {};
+    if (retry_on_eintr(read_file_system_figures, path.c_str(), space) != 0) return errno;
+    const std::uint64_t unit = space.fragment_size;
+    const auto count = [](std::uint64_t value) {
+        return static_cast<jlong>(value > static_cast<std::uint64_t>(INT64_MAX) ? INT64_MAX : value);
+    };
+    jlong values[com_kel_io_file_tool_CommandNatives_SPACE_FIGURES] = {};
+    values[com_kel_io_file_tool_CommandNatives_TOTAL] = byte_count(unit, space.blocks);
+    values[com_kel_io_file_tool_CommandNatives_FREE] = byte_count(unit, space.free_blocks);
+    values[com_kel_io_file_tool_CommandNatives_AVAILABLE] = byte_count(unit, space.available_blocks);
+    values[com_kel_io_file_tool_CommandNatives_INODES] = count(space.inodes);
+    values[com_kel_io_file_tool_CommandNatives_FREE_INODES] = count(space.free_inodes);
+    values[com_kel_io_file_tool_CommandNatives_BLOCKS] = count(space.blocks);
+    values[com_kel_io_file_tool_CommandNatives_FREE_BLOCKS] = count(space.free_blocks);
+    values[com_kel_io_file_tool_CommandNatives_AVAILABLE_BLOCKS] = count(space.available_blocks);
+    values[com_kel_io_file_tool_CommandNatives_BLOCK_SIZE] = count(space.block_size);
+    values[com_kel_io_file_tool_CommandNatives_FRAGMENT_SIZE] = count(unit);
+    values[com_kel_io_file_tool_CommandNatives_NAME_MAX] = count(space.max_name_length);
+    values[com_kel_io_file_tool_CommandNatives_FILE_SYSTEM_ID] = static_cast<jlong>(space.id);
+    values[com_kel_io_file_tool_CommandNatives_TYPE_NUMBER] = static_cast<jlong>(space.type_number);
+    const jsize wanted = env->GetArrayLength(figures);
+    const jsize known = static_cast<jsize>(sizeof values / sizeof values[0]);
+    env->SetLongArrayRegion(figures, 0, wanted < known ? wanted : known, values);
+    return 0;
+}
+
+// long[] user(byte[] name)    getpwnam_r, getpwuid_r
+JNIEXPORT jlongArray JNICALL Java_com_kel_io_file_tool_CommandNatives_user(JNIEnv *env, jclass, jbyteArray jname) {
+    const TraceScope trace("Java_com_kel_io_file_tool_CommandNatives_user");
+    const NameBytes name(env, jname);
+    LookupBuffer buffer;
+    unsigned uid = 0;
+    unsigned gid = 0;
+    if (name.error() != 0 || user_id(name.c_str(), buffer, uid) != Lookup::found ||
+        login_group(uid, buffer, gid) != Lookup::found) {
+        return nullptr;
+    }
+    jlongArray ids = env->NewLongArray(2);
+    if (ids != nullptr) {
+        const jlong values[] = {static_cast<jlong>(uid), static_cast<jlong>(gid)};
+        env->SetLongArrayRegion(ids, 0, 2, values);
+    }
+    return ids;
+}
+
+// long loginGroup(long uid)    getpwuid_r
+JNIEXPORT jlong JNICALL Java_com_kel_io_file_tool_CommandNatives_loginGroup(JNIEnv *, jclass, jlong uid) {
+    const TraceScope trace("Java_com_kel_io_file_tool_CommandNatives_loginGroup");
+    LookupBuffer buffer;
+    unsigned gid = 0;
+    return login_group(static_cast<unsigned>(uid), buffer, gid) == Lookup::found ? static_cast<jlong>(gid) : -1;
+}
+
+// long group(byte[] name)    getgrnam_r
+JNIEXPORT jlong JNICALL Java_com_kel_io_file_tool_CommandNatives_group(JNIEnv *env, jclass, jbyteArray jname) {
+    const TraceScope trace("Java_com_kel_io_file_tool_CommandNatives_group");
+    const NameBytes name(env, jname);
+    LookupBuffer buffer;
+    unsigned gid = 0;
+    return name.error() == 0 && group_id(name.c_str(), buffer, gid) == Lookup::found ? static_cast<jlong>(gid) : -1;
+}
+
+// byte[] userName(long uid)    getpwuid_r
+JNIEXPORT jbyteArray JNICALL Java_com_kel_io_file_tool_CommandNatives_userName(JNIEnv *env, jclass, jlong uid) {
+    const TraceScope trace("Java_com_kel_io_file_tool_CommandNatives_userName");
+    LookupBuffer buffer;
+    const char *name = nullptr;
+    return user_name(static_cast<unsigned>(uid), buffer, name) == Lookup::found ? byte_array(env, name, std::strlen(name)) : nullptr;
+}
+
+// byte[] groupName(long gid)    getgrgid_r
+JNIEXPORT jbyteArray JNICALL Java_com_kel_io_file_tool_CommandNatives_groupName(JNIEnv *env, jclass, jlong gid) {
+    const TraceScope trace("Java_com_kel_io_file_tool_CommandNatives_groupName");
+    LookupBuffer buffer;
+    const char *name = nullptr;
+    return group_name(static_cast<unsigned>(gid), buffer, name) == Lookup::found ? byte_array(env, name, std::strlen(name)) : nullptr;
+}
+
+}  // extern "C"
+
+// The natives below take whole paths as the bytes typed or read, the one
+// route by which an operand reaches the system: the path goes to the call as
+// it is, a trailing slash included, which the system then takes as saying
+// "a directory" (stat of "file/" is ENOTDIR, of "link/" the directory).
+
+extern "C" {
+
+// int fileStatus(byte[] path, boolean follow, long[] slots)    the library's status (statx or fstatat)
+JNIEXPORT jint JNICALL Java_com_kel_io_file_tool_CommandNatives_fileStatus(JNIEnv *env, jclass, jbyteArray jpath,
+                                                                            jboolean follow, jlongArray slots) {
+    const TraceScope trace("Java_com_kel_io_file_tool_CommandNatives_fileStatus");
+    const NameBytes path(env, jpath);
+    if (path.error() != 0) return path.error();
+    if (general_trace_on()) Ventrix_log("STATing file: [%s]\n", path.c_str());
+    std::int64_t status[STATUS_SLOTS];
+    if (retry_on_eintr(read_file_status, path.c_str(), follow == JNI_TRUE, status) != 0) return errno;
+    env->SetLongArrayRegion(slots, 0, STATUS_SLOTS, reinterpret_cast<const jlong *>(status));
+    return 0;
+}
+
+// int makeFifo(byte[] path, int mode)    mkfifo(path, 0); the mode set through a descriptor
+JNIEXPORT jint JNICALL Java_com_kel_io_file_tool_CommandNatives_makeFifo(JNIEnv *env, jclass, jbyteArray jpath,
+                                                                          jint mode) {
+    const TraceScope trace("Java_com_kel_io_file_tool_CommandNatives_makeFifo");
+    const NameBytes path(env, jpath);
+    if (path.error() != 0) return path.error();
+    const mode_t bits = static_cast<mode_t>(mode) & 07777;
+    if (general_trace_on()) Ventrix_log("Creating FIFO: [%s] with mode: [0x%x]\n", path.c_str(), static_cast<unsigned>(bits));
+    return make_fifo(path.c_str(), bits) == 0 ? 0 : errno;
+}
+
+// int makeSymbolicLink(byte[] target, byte[] link)    symlink
+JNIEXPORT jint JNICALL Java_com_kel_io_file_tool_CommandNatives_makeSymbolicLink(JNIEnv *env, jclass,
+                                                                                  jbyteArray jtarget,
+                                                                                  jbyteArray jlink) {
+    const TraceScope trace("Java_com_kel_io_file_tool_CommandNatives_makeSymbolicLink");
+    const NameBytes target(env, jtarget);
+    if (target.error() != 0) return target.error();
+    const NameBytes link(env, jlink);
+    if (link.error() != 0) return link.error();
+    if (general_trace_on()) Ventrix_log("Creating link: [%s] to: [%s]\n", link.c_str(), target.c_str());
+    return retry_on_eintr(symlink, target.c_str(), link.c_str()) == 0 ? 0 : errno;
+}
+
+// byte[] readLink(byte[] path, int[] error)    readlink, its text as bytes
+JNIEXPORT jbyteArray JNICALL Java_com_kel_io_file_tool_CommandNatives_readLink(JNIEnv *env, jclass, jbyteArray jpath,
+                                                                                jintArray error) {
+    const TraceScope trace("Java_com_kel_io_file_tool_CommandNatives_readLink");
+    const NameBytes path(env, jpath);
+    jint error_number = path.error();
+    if (error_number == 0) {
+        if (general_trace_on()) Ventrix_log("Reading link: [%s]\n", path.c_str());
+        // A link's text is at most PATH_MAX bytes on every system the
+        // library runs on; one byte more tells a longer one apart.
+        char text[PATH_MAX + 1];
+        const ssize_t length = retry_on_eintr(read_link, path.c_str(), text, sizeof text);
+        if (length < 0) {
+            error_number = errno;
+        } else if (static_cast<std::size_t>(length) >= sizeof text) {
+            error_number = ENAMETOOLONG;
+        } else {
+            return byte_array(env, text, static_cast<std::size_t>(length));
+        }
+    }
+    env->SetIntArrayRegion(error, 0, 1, &error_number);
+    return nullptr;
+}
+
+// int unlink(byte[] path)    unlink
+JNIEXPORT jint JNICALL Java_com_kel_io_file_tool_CommandNatives_unlink(JNIEnv *env, jclass, jbyteArray jpath) {
+    const TraceScope trace("Java_com_kel_io_file_tool_CommandNatives_unlink");
+    const NameBytes path(env, jpath);
+    if (path.error() != 0) return path.error();
+    if (general_trace_on()) Ventrix_log("Removing: [%s]\n", path.c_str());
+    return retry_on_eintr(::unlink, path.c_str()) == 0 ? 0 : errno;
+}
+
+// byte[] workingDirectory(int[] error)    getcwd
+JNIEXPORT jbyteArray JNICALL Java_com_kel_io_file_tool_CommandNatives_workingDirectory(JNIEnv *env, jclass,
+                                                                                        jintArray error) {
+    const TraceScope trace("Java_com_kel_io_file_tool_CommandNatives_workingDirectory");
+    char directory[PATH_MAX];
+    if (getcwd(directory, sizeof directory) == nullptr) {
+        const jint error_number = errno;
+        env->SetIntArrayRegion(error, 0, 1, &error_number);
+        return nullptr;
+    }
+    return byte_array(env, directory, std::strlen(directory));
+}
+
+// byte[] realPath(byte[] path, int[] error)    realpath
+JNIEXPORT jbyteArray JNICALL Java_com_kel_io_file_tool_CommandNatives_realPath(JNIEnv *env, jclass, jbyteArray jpath,
+                                                                                jintArray error) {
+    const TraceScope trace("Java_com_kel_io_file_tool_CommandNatives_realPath");
+    const NameBytes path(env, jpath);
+    jint error_number = path.error();
+    if (error_number == 0) {
+        char resolved[PATH_MAX];
+        if (realpath(path.c_str(), resolved) != nullptr) {
+            return byte_array(env, resolved, std::strlen(resolved));
+        }
+        error_number = errno;
+    }
+    env->SetIntArrayRegion(error, 0, 1, &error_number);
+    return nullptr;
+}
+
+}  // extern "C"
