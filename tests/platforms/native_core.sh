@@ -29,7 +29,10 @@ jobs=$(nproc)
 #  - musl's iconv writes '*' for a character the target codeset lacks and
 #    reports success, where glibc's fails with EILSEQ;
 #  - without /proc, musl's fchmodat fails with ENOENT, not EOPNOTSUPP (the
-#    change fails all the same and the file keeps its mode).
+#    change fails all the same and the file keeps its mode);
+#  - glibc's BIG5-HKSCS table composes a letter and a combining mark into one
+#    character; musl's iconv refuses the pair (the composing is why the
+#    library leaves that codeset to the JVM's own charset).
 GLIBC_ONLY=(
   Converters.Latin1LocaleConvertsBothWays
   Converters.TextMustFitWithItsNulToConvert
@@ -37,6 +40,7 @@ GLIBC_ONLY=(
   Converters.CLocaleGoesThroughIconv
   Converters.FailedConversionKeepsTheConvertedPartAndTerminates
   ModeChangeFallback.ReportsAFileItCouldNotChangeRatherThanTakingItForALink
+  Codesets.Big5HkscsComposes
 )
 musl_filter="-$(IFS=:; echo "${GLIBC_ONLY[*]}")"
 # Left out under qemu-user as well: a seccomp filter written for ARM64
