@@ -47,8 +47,10 @@ public final class TextThreads {
         measure(lines, "JNI floor (kept iconv)", threads, millis, () -> Floor.getGroupPermissionsOfText(name));
         measure(lines, "NIO", threads, millis,
                 () -> Files.readAttributes(file, PosixFileAttributes.class, NOFOLLOW_LINKS).permissions().size());
-        System.out.printf("%s, %d characters of %s, %d bytes in the locale's codeset%n",
-                System.getProperty("sun.jnu.encoding"), name.length(), character,
+        // The character by its code point: the report goes into a UTF-8 document, whatever the
+        // locale's codeset writes on standard output.
+        System.out.printf("%s, %d characters of U+%04X, %d bytes in the locale's codeset%n",
+                System.getProperty("sun.jnu.encoding"), name.length(), character.codePointAt(0),
                 name.getBytes(System.getProperty("sun.jnu.encoding")).length);
         for (String[] line : lines) {
             System.out.printf("%-24s %20s %20s %8s%n", (Object[]) line);
