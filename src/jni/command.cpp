@@ -25,6 +25,7 @@
 
 #include "com_kel_io_file_tool_CommandNatives.h"
 #include "core/byte_block.hpp"
+#include "core/byte_path.hpp"
 #include "core/descriptor.hpp"
 #include "core/frame.hpp"
 #include "posix/errno_names.hpp"
@@ -49,37 +50,6 @@
 
 namespace ventrix {
 namespace {
-
-// A name handed in as a byte array, NUL-terminated for the system; error()
-// is not 0 when it cannot be handed on: ENAMETOOLONG, or EINVAL for a null
-// array or a NUL inside it, which would cut it to another name.
-class NameBytes {
-public:
-    NameBytes(JNIEnv *env, jbyteArray array) {
-        text_[0] = '\0';
-        if (array == nullptr) {
-            error_ = EINVAL;
-            return;
-        }
-        const jsize length = env->GetArrayLength(array);
-        if (static_cast<std::size_t>(length) >= sizeof text_) {
-            error_ = ENAMETOOLONG;
-            return;
-        }
-        env->GetByteArrayRegion(array, 0, length, reinterpret_cast<jbyte *>(text_));
-        text_[length] = '\0';
-        if (std::memchr(text_, '\0', static_cast<std::size_t>(length)) != nullptr) error_ = EINVAL;
-    }
-    NameBytes(const NameBytes &) = delete;
-    NameBytes &operator=(const NameBytes &) = delete;
-
-    int error() const { return error_; }
-    const char *c_str() const { return text_; }
-
-private:
-    int error_ = 0;
-    char text_[PATH_MAX];
-};
 
 // A negative directory from Java is the working directory.
 static_assert(com_kel_io_file_tool_CommandNatives_WORKING_DIRECTORY < 0, "CommandNatives.WORKING_DIRECTORY");
@@ -163,7 +133,7 @@ JNIEXPORT jobjectArray JNICALL Java_com_kel_io_file_tool_CommandNatives_processA
 // int errorNumber(byte[] name)    ERROR_NAMES
 JNIEXPORT jint JNICALL Java_com_kel_io_file_tool_CommandNatives_errorNumber(JNIEnv *env, jclass, jbyteArray jname) {
     const TraceScope trace("Java_com_kel_io_file_tool_CommandNatives_errorNumber");
-    const NameBytes name(env, jname);
+    const BytePath name(env, jname);
     if (name.error() != 0) return 0;
     return errno_value(name.c_str());
 }
@@ -173,7 +143,7 @@ JNIEXPORT jint JNICALL Java_com_kel_io_file_tool_CommandNatives_status(JNIEnv *e
                                                                         jbyteArray jname, jboolean follow,
                                                                         jlongArray facts) {
     const TraceScope trace("Java_com_kel_io_file_tool_CommandNatives_status");
-    const NameBytes name(env, jname);
+    const BytePath name(env, jname);
     if (name.error() != 0) return name.error();
     if (general_trace_on()) Ventrix_log("STATing file: [%s]\n", name.c_str());
     struct stat status;
@@ -192,7 +162,7 @@ JNIEXPORT jint JNICALL Java_com_kel_io_file_tool_CommandNatives_status(JNIEnv *e
 JNIEXPORT jint JNICALL Java_com_kel_io_file_tool_CommandNatives_space(JNIEnv *env, jclass, jbyteArray jpath,
                                                                        jlongArray figures) {
     const TraceScope trace("Java_com_kel_io_file_tool_CommandNatives_space");
-    const NameBytes path(env, jpath);
+    const BytePath path(env, jpath);
     if (path.error() != 0) return path.error();
     if (general_trace_on()) Ventrix_log("Reading the space of: [%s]\n", path.c_str());
     FileSystemFigures space = {};
@@ -224,7 +194,7 @@ JNIEXPORT jint JNICALL Java_com_kel_io_file_tool_CommandNatives_space(JNIEnv *en
 // long[] user(byte[] name)    getpwnam_r, getpwuid_r
 JNIEXPORT jlongArray JNICALL Java_com_kel_io_file_tool_CommandNatives_user(JNIEnv *env, jclass, jbyteArray jname) {
     const TraceScope trace("Java_com_kel_io_file_tool_CommandNatives_user");
-    const NameBytes name(env, jname);
+    const BytePath name(env, jname);
     LookupBuffer buffer;
     unsigned uid = 0;
     unsigned gid = 0;
@@ -251,7 +221,7 @@ JNIEXPORT jlong JNICALL Java_com_kel_io_file_tool_CommandNatives_loginGroup(JNIE
 // long group(byte[] name)    getgrnam_r
 JNIEXPORT jlong JNICALL Java_com_kel_io_file_tool_CommandNatives_group(JNIEnv *env, jclass, jbyteArray jname) {
     const TraceScope trace("Java_com_kel_io_file_tool_CommandNatives_group");
-    const NameBytes name(env, jname);
+    const BytePath name(env, jname);
     LookupBuffer buffer;
     unsigned gid = 0;
     return name.error() == 0 && group_id(name.c_str(), buffer, gid) == Lookup::found ? static_cast<jlong>(gid) : -1;
@@ -286,7 +256,7 @@ extern "C" {
 JNIEXPORT jint JNICALL Java_com_kel_io_file_tool_CommandNatives_fileStatus(JNIEnv *env, jclass, jbyteArray jpath,
                                                                             jboolean follow, jlongArray slots) {
     const TraceScope trace("Java_com_kel_io_file_tool_CommandNatives_fileStatus");
-    const NameBytes path(env, jpath);
+    const BytePath path(env, jpath);
     if (path.error() != 0) return path.error();
     if (general_trace_on()) Ventrix_log("STATing file: [%s]\n", path.c_str());
     std::int64_t status[STATUS_SLOTS];
@@ -299,7 +269,7 @@ JNIEXPORT jint JNICALL Java_com_kel_io_file_tool_CommandNatives_fileStatus(JNIEn
 JNIEXPORT jint JNICALL Java_com_kel_io_file_tool_CommandNatives_makeFifo(JNIEnv *env, jclass, jbyteArray jpath,
                                                                           jint mode) {
     const TraceScope trace("Java_com_kel_io_file_tool_CommandNatives_makeFifo");
-    const NameBytes path(env, jpath);
+    const BytePath path(env, jpath);
     if (path.error() != 0) return path.error();
     const mode_t bits = static_cast<mode_t>(mode) & 07777;
     if (general_trace_on()) Ventrix_log("Creating FIFO: [%s] with mode: [0x%x]\n", path.c_str(), static_cast<unsigned>(bits));
@@ -311,9 +281,9 @@ JNIEXPORT jint JNICALL Java_com_kel_io_file_tool_CommandNatives_makeSymbolicLink
                                                                                   jbyteArray jtarget,
                                                                                   jbyteArray jlink) {
     const TraceScope trace("Java_com_kel_io_file_tool_CommandNatives_makeSymbolicLink");
-    const NameBytes target(env, jtarget);
+    const BytePath target(env, jtarget);
     if (target.error() != 0) return target.error();
-    const NameBytes link(env, jlink);
+    const BytePath link(env, jlink);
     if (link.error() != 0) return link.error();
     if (general_trace_on()) Ventrix_log("Creating link: [%s] to: [%s]\n", link.c_str(), target.c_str());
     return retry_on_eintr(symlink, target.c_str(), link.c_str()) == 0 ? 0 : errno;
@@ -323,7 +293,7 @@ JNIEXPORT jint JNICALL Java_com_kel_io_file_tool_CommandNatives_makeSymbolicLink
 JNIEXPORT jbyteArray JNICALL Java_com_kel_io_file_tool_CommandNatives_readLink(JNIEnv *env, jclass, jbyteArray jpath,
                                                                                 jintArray error) {
     const TraceScope trace("Java_com_kel_io_file_tool_CommandNatives_readLink");
-    const NameBytes path(env, jpath);
+    const BytePath path(env, jpath);
     jint error_number = path.error();
     if (error_number == 0) {
         if (general_trace_on()) Ventrix_log("Reading link: [%s]\n", path.c_str());
@@ -346,7 +316,7 @@ JNIEXPORT jbyteArray JNICALL Java_com_kel_io_file_tool_CommandNatives_readLink(J
 // int unlink(byte[] path)    unlink
 JNIEXPORT jint JNICALL Java_com_kel_io_file_tool_CommandNatives_unlink(JNIEnv *env, jclass, jbyteArray jpath) {
     const TraceScope trace("Java_com_kel_io_file_tool_CommandNatives_unlink");
-    const NameBytes path(env, jpath);
+    const BytePath path(env, jpath);
     if (path.error() != 0) return path.error();
     if (general_trace_on()) Ventrix_log("Removing: [%s]\n", path.c_str());
     return retry_on_eintr(::unlink, path.c_str()) == 0 ? 0 : errno;
@@ -369,7 +339,7 @@ JNIEXPORT jbyteArray JNICALL Java_com_kel_io_file_tool_CommandNatives_workingDir
 JNIEXPORT jbyteArray JNICALL Java_com_kel_io_file_tool_CommandNatives_realPath(JNIEnv *env, jclass, jbyteArray jpath,
                                                                                 jintArray error) {
     const TraceScope trace("Java_com_kel_io_file_tool_CommandNatives_realPath");
-    const NameBytes path(env, jpath);
+    const BytePath path(env, jpath);
     jint error_number = path.error();
     if (error_number == 0) {
         char resolved[PATH_MAX];
