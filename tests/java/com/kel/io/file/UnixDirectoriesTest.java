@@ -492,6 +492,85 @@ class UnixDirectoriesTest {
         assertFalse(Files.exists(deep, NOFOLLOW), "removed by a walk as deep");
     }
 
+    /**
+     * The changes of this round (a walk's mode change and removal, extended attributes, a metadata
+     * copy) reach a listed name that is no text in the locale's codeset by its bytes, in a child
+     * JVM of each codeset, and no decoy beside it: the names its text would encode to in UTF-8,
+     * GB18030, BIG5 (where U+FFFD is unmappable) and ISO-8859-1.
+     */
+    @ParameterizedTest(name = "LC_ALL={0}")
+    @ValueSource(strings = {"C", "en_US.ISO-8859-1", "zh_CN.GB18030", "zh_TW.BIG5"})
+    void everyChangeReachesAListedNameByItsBytesInEveryCodeset(String locale) throws IOException {
+        Path tree = Files.createDirectory(dir.resolve("tree"));
+        String[] decoys = {"\\357\\277\\275", "\\204\\061\\244\\067", "?", "\\303\\277"};
+        StringBuilder script = new StringBuilder("cd \"$1\" && printf 'copied' > source && chmod 0604 source"
+                + " && setfattr -n user.copied -v yes source");
+        for (String stem : new String[] {"x", "y"}) {
+            script.append(" && touch \"$(printf '").append(stem).append("\\377')\"");
+            for (String decoy : decoys) {
+                script.append(" && touch \"$(printf '").append(stem).append(decoy).append("')\"");
+            }
+        }
+        script.append(" && chmod 0644 x* y*");
+        Fixtures.run("sh", "-c", script.toString(), "sh", tree.toString());
+        ChildJvm.Result child = ChildJvm.create().locale(locale).runMain(ChangesOfAListing.class.getName(), tree.toString());
+        assertEquals(0, child.exitCode(), child::stderr);
+        assertEquals("copied, attribute set, mode set, removed", child.stdout().trim(), child::stderr);
+        StringBuilder check = new StringBuilder("cd \"$1\" && x=\"$(printf 'x\\377')\""
+                + " && stat -c %a \"$x\" && getfattr --only-values -n user.copied \"$x\" && echo"
+                + " && getfattr --only-values -n user.set \"$x\" && echo"
+                + " && { [ -e \"$(printf 'y\\377')\" ] && echo y-left || echo y-gone; }");
+        for (String stem : new String[] {"x", "y"}) {
+            for (String decoy : decoys) {
+                check.append(" && d=\"$(printf '").append(stem).append(decoy).append("')\" && stat -c %a \"$d\"")
+                        .append(" && { getfattr -n user.set \"$d\" >/dev/null 2>&1 && echo decoy-changed || true; }");
+            }
+        }
+        List<String> expected = new ArrayList<>(List.of("600", "yes", "v", "y-gone"));
+        for (int i = 0; i < 2 * decoys.length; i++) {
+            expected.add("644");
+        }
+        assertEquals(expected, List.of(Fixtures.output("sh", "-c", check.toString(), "sh", tree.toString()).split("\n")),
+                locale);
+    }
+
+    /** For the test above, in the child JVM: the changes, each on the listed entry of name x\377 (or y\377). */
+    public static final class ChangesOfAListing {
+        private ChangesOfAListing() {}
+
+        public static void main(String[] args) throws IOException {
+            Path tree = Path.of(args[0]);
+            Path x = null;
+            try (UnixDirectory entries = UnixFiles.list(tree)) {
+                for (UnixDirectoryEntry entry : entries) {
+                    if (java.util.Arrays.equals(entry.nameBytes(), new byte[] {'x', (byte) 0xFF})) {
+                        x = entry.path();
+                    }
+                }
+            }
+            if (x == null) {
+                throw new AssertionError("x\\377 not listed");
+            }
+            UnixFiles.copyAttributes(tree.resolve("source"), x).throwIfIncomplete();
+            UnixFiles.extendedAttributes(x).set("user.set", new byte[] {'v'});
+            UnixFiles.walk(tree, new UnixTreeVisitor() {
+                @Override
+                public Result visitFile(UnixTreeEntry file) throws IOException {
+                    byte[] name = file.nameBytes();
+                    if (name.length == 2 && name[1] == (byte) 0xFF) {
+                        if (name[0] == 'x') {
+                            file.setMode(UnixMode.of(0600));
+                        } else if (name[0] == 'y') {
+                            file.delete();
+                        }
+                    }
+                    return Result.CONTINUE;
+                }
+            });
+            System.out.println("copied, attribute set, mode set, removed");
+        }
+    }
+
     @ParameterizedTest(name = "{0}")
     @ValueSource(strings = {"fchmodat2", "a kernel without fchmodat2"})
     void aWalkWithTwoDescriptorsLeftClosesAndReturnsThroughDotDot(String kernel) throws Exception {
