@@ -57,12 +57,37 @@ import java.util.Set;
  */
 public final class UnixFiles {
 
+    /** What each thread's status calls reuse. */
+    private static final ThreadLocal<StatusScratch> STATUS_SCRATCH = ThreadLocal.withInitial(StatusScratch::new);
+
     /**
-     * The array each thread's status calls fill: a status allocates nothing but its record and
-     * the record's parts. A call reads the array out before it returns, and nothing it runs
-     * in between can make another status call on the same thread.
+     * A thread's status scratch: the array its status calls fill, and the last Path it asked
+     * about with that Path's bytes. A Path of the JDK's own class is immutable and the JDK's
+     * file-name charset is fixed for the process, so the same such Path object always has the
+     * same bytes; asking again about the very Path just asked about (a file watched, a loop over
+     * one name) takes them again without encoding them again. A Path of any other class is
+     * encoded on every call. A call reads the array out before it returns, and nothing it runs in
+     * between can make another status call on the same thread.
      */
-    private static final ThreadLocal<long[]> SLOTS = ThreadLocal.withInitial(() -> new long[UnixFilesNative.STATUS_SLOTS]);
+    private static final class StatusScratch {
+        private static final Class<?> JDK_PATH = Path.of("").getClass();
+
+        final long[] slots = new long[UnixFilesNative.STATUS_SLOTS];
+        private Path path;
+        private byte[] bytes;
+
+        byte[] bytesOf(Path asked) {
+            if (asked != path) {
+                byte[] encoded = PathBytes.of(asked);
+                if (asked.getClass() != JDK_PATH) {
+                    return encoded;
+                }
+                bytes = encoded;
+                path = asked;
+            }
+            return bytes;
+        }
+    }
 
     private UnixFiles() {}
 
@@ -92,13 +117,14 @@ public final class UnixFiles {
     /**
      * The status, with the options read. The public method does nothing else, so that it stays
      * small enough to be compiled into its caller, where the options' array is then never made:
-     * a status allocates the path's bytes and the record, and nothing else.
+     * a status allocates its record, and the path's bytes when the Path is not the one the thread
+     * asked about last, and nothing else.
      */
     private static UnixStatus status(Path path, boolean follow) throws IOException {
         NativeLibraryLoader.require();
-        byte[] file = PathBytes.of(path);
-        long[] slots = SLOTS.get();
-        int failure = UnixFilesNative.status(file, follow, slots);
+        StatusScratch scratch = STATUS_SCRATCH.get();
+        long[] slots = scratch.slots;
+        int failure = UnixFilesNative.status(scratch.bytesOf(path), follow, slots);
         if (failure != 0) {
             throw UnixFailures.of(failure, path);
         }

@@ -19,6 +19,8 @@ import com.kel.io.file.testing.Errno;
 import com.kel.io.file.testing.Fixtures;
 import com.kel.io.file.testing.Privileges;
 import java.io.IOException;
+import java.lang.reflect.InvocationTargetException;
+import java.lang.reflect.Proxy;
 import java.net.StandardProtocolFamily;
 import java.net.UnixDomainSocketAddress;
 import java.nio.channels.ServerSocketChannel;
@@ -39,6 +41,7 @@ import java.util.Arrays;
 import java.util.EnumSet;
 import java.util.List;
 import java.util.Set;
+import java.util.concurrent.atomic.AtomicReference;
 import org.junit.jupiter.api.BeforeEach;
 import org.junit.jupiter.api.Test;
 import org.junit.jupiter.api.function.Executable;
@@ -140,6 +143,34 @@ class UnixFilesTest {
             ours.add(fields(UnixFiles.status(path, NOFOLLOW)));
         }
         assertEquals(gnuStat(List.of(), false, table), ours);
+    }
+
+    /**
+     * A thread keeps the bytes of the Path it asked about last: asking about other Paths in turn
+     * reaches each one's file, and a Path of another class (here one whose text changes, as a
+     * Path of the JDK's own class never does) is read anew on every call.
+     */
+    @Test
+    void theLastPathsBytesAreKeptOnlyForTheJdksOwnImmutablePaths() throws IOException {
+        Path first = Files.writeString(dir.resolve("first"), "1");
+        Path second = Files.writeString(dir.resolve("second"), "22");
+        for (int round = 0; round < 3; round++) {
+            assertEquals(1, UnixFiles.status(first).size());
+            assertEquals(1, UnixFiles.status(first).size());
+            assertEquals(2, UnixFiles.status(second).size());
+        }
+        AtomicReference<Path> target = new AtomicReference<>(first);
+        Path changing = (Path) Proxy.newProxyInstance(Path.class.getClassLoader(), new Class<?>[] {Path.class},
+                (proxy, method, arguments) -> {
+                    try {
+                        return method.invoke(target.get(), arguments);
+                    } catch (InvocationTargetException e) {
+                        throw e.getCause();
+                    }
+                });
+        assertEquals(1, UnixFiles.status(changing).size());
+        target.set(second);
+        assertEquals(2, UnixFiles.status(changing).size());
     }
 
     @Test

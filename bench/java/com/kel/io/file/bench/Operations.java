@@ -68,13 +68,15 @@ final class Operations {
      * bare JNI method into the stack, one statx whose slots it copies into an array it is given
      * (one array for every call, as the library's per-thread one), and the same record built
      * from them in Java. The floor and the library keep the record they made, as a caller does, so
-     * that the compiler cannot leave either record unmade. Every variant answers the inode. Their targets (at least 1.5 and 1.2
-     * times NIO, at most 1.02 times the floor) are not the table's: docs/performance.md judges
-     * these rows.
+     * that the compiler cannot leave either record unmade. Every variant answers the inode. Their
+     * targets (at least 1.5 and 1.2 times NIO, at most 1.02 times the floor) are not the table's:
+     * docs/performance.md judges these rows. The first two ask about one Path again and again;
+     * the third makes a new Path for each call, so that the library encodes its bytes each time.
      */
     private static List<Operation> status(Path probe) {
         String name = probe.toString();
-        byte[] bytes = name.getBytes(Charset.forName(System.getProperty("sun.jnu.encoding", "UTF-8")));
+        Charset charset = Charset.forName(System.getProperty("sun.jnu.encoding", "UTF-8"));
+        byte[] bytes = name.getBytes(charset);
         long[] slots = new long[25];
         Call floor = () -> {
             if (Floor.statusOfBytes(bytes, slots) != 0) return -1;
@@ -104,7 +106,26 @@ final class Operations {
                 .nio("", () -> (Long) Files.readAttributes(probe, "unix:*", NOFOLLOW_LINKS).get("ino"))
                 .check(Check.SAME)
                 .forScale("NIO: readAttributes(p, \"unix:*\", NOFOLLOW_LINKS).get(\"ino\"); targets: 1.2 x NIO, 1.02 x floor");
-        return List.of(posix, unix);
+        // The same status of a Path made for each call, as a caller that builds its Path from a name
+        // every time does: the library then encodes that Path's bytes on every call, and the floor
+        // takes the bytes of the text of the Path it made.
+        Operation fresh = Operation.row("status of a new Path each call vs readAttributes(unix:*)").loop(Floor.STATX, name, "")
+                .floor(() -> {
+                    if (Floor.statusOfBytes(Path.of(name).toString().getBytes(charset), slots) != 0) return -1;
+                    UnixStatus status = StatusRecords.of(slots);
+                    lastStatus = status;
+                    return status.inode();
+                })
+                .library(() -> {
+                    UnixStatus status = UnixFiles.status(Path.of(name), NOFOLLOW_LINKS);
+                    lastStatus = status;
+                    return status.inode();
+                })
+                .nio("", () -> (Long) Files.readAttributes(Path.of(name), "unix:*", NOFOLLOW_LINKS).get("ino"))
+                .check(Check.SAME)
+                .forScale("NIO: readAttributes(Path.of(name), \"unix:*\", NOFOLLOW_LINKS).get(\"ino\"), a Path made for"
+                        + " each call by every variant; the library encodes its bytes each time");
+        return List.of(posix, unix, fresh);
     }
 
     /** Creates the fixtures in dir and answers every row, in the order of the table. */
