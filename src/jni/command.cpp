@@ -34,19 +34,15 @@
 #include "posix/ownership.hpp"
 #include "posix/filesystem_facts.hpp"
 #include "posix/links.hpp"
+#include "posix/names.hpp"
 #include "posix/process_arguments.hpp"
 #include "posix/status.hpp"
 
 #include <fcntl.h>
-#include <grp.h>
 #include <limits.h>
-#include <pwd.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 
 namespace ventrix {
@@ -318,7 +314,7 @@ JNIEXPORT jint JNICALL Java_com_kel_io_file_tool_CommandNatives_makeSymbolicLink
     const BytePath link(env, jlink);
     if (link.error() != 0) return link.error();
     if (general_trace_on()) Ventrix_log("Creating link: [%s] to: [%s]\n", link.c_str(), target.c_str());
-    return retry_on_eintr(symlink, target.c_str(), link.c_str()) == 0 ? 0 : errno;
+    return make_symbolic_link(target.c_str(), link.c_str()) == 0 ? 0 : errno;
 }
 
 // byte[] readLink(byte[] path, int[] error)    readlink, its text as bytes
@@ -351,7 +347,7 @@ JNIEXPORT jint JNICALL Java_com_kel_io_file_tool_CommandNatives_unlink(JNIEnv *e
     const BytePath path(env, jpath);
     if (path.error() != 0) return path.error();
     if (general_trace_on()) Ventrix_log("Removing: [%s]\n", path.c_str());
-    return retry_on_eintr(::unlink, path.c_str()) == 0 ? 0 : errno;
+    return remove_name(path.c_str()) == 0 ? 0 : errno;
 }
 
 // byte[] workingDirectory(int[] error)    getcwd
@@ -359,7 +355,7 @@ JNIEXPORT jbyteArray JNICALL Java_com_kel_io_file_tool_CommandNatives_workingDir
                                                                                         jintArray error) {
     const TraceScope trace("Java_com_kel_io_file_tool_CommandNatives_workingDirectory");
     char directory[PATH_MAX];
-    if (getcwd(directory, sizeof directory) == nullptr) {
+    if (working_directory(directory, sizeof directory) == nullptr) {
         const jint error_number = errno;
         env->SetIntArrayRegion(error, 0, 1, &error_number);
         return nullptr;
@@ -375,7 +371,7 @@ JNIEXPORT jbyteArray JNICALL Java_com_kel_io_file_tool_CommandNatives_realPath(J
     jint error_number = path.error();
     if (error_number == 0) {
         char resolved[PATH_MAX];
-        if (realpath(path.c_str(), resolved) != nullptr) {
+        if (real_path(path.c_str(), resolved) != nullptr) {
             return byte_array(env, resolved, std::strlen(resolved));
         }
         error_number = errno;
