@@ -5,7 +5,8 @@ import com.kel.io.file.NativeLibraryLoader;
 /**
  * The library's natives that the {@code ventrix} command needs beyond {@code UnixVentrix}: the
  * bytes a text crosses into, the bytes the process was started with, the platform's error
- * numbers, a file's status, and the one call each other subcommand makes on a whole path (a
+ * numbers with their names and the C library's texts, a file's status in the library's one
+ * layout, and the one call each other subcommand makes on a whole path (a
  * FIFO, a link made, read or removed, the working directory, a real path). The command's walks
  * are {@link com.kel.io.file.UnixFiles#walk}'s ({@link Tree}).
  *
