@@ -5,10 +5,11 @@
 //   nativeBytes       the bytes the string crossing makes of a text, or why it refuses it
 //   processArguments  the process's arguments as bytes (src/posix/process_arguments)
 //   errorNumber       the platform's value of an errno name (the library's one table)
-//   status            fstatat, a link itself unless asked to follow
+//   errorName         the table's name of an errno value
+//   errorText         the C library's text of an errno value, in the C locale
+//   status            the library's whole status (statx or fstatat), a link itself unless asked to follow
 //   space             statfs: the file system's space and inodes, its sizes, id and type number
 //   user, loginGroup, group, userName, groupName    the user and group databases
-//   fileStatus        the library's whole status of a path (statx or fstatat)
 //   makeFifo          the library's FIFO: made with no bits, its mode set through a descriptor
 //   makeSymbolicLink  symlink
 //   readLink          readlink, the link's text as bytes
@@ -33,19 +34,15 @@
 #include "posix/ownership.hpp"
 #include "posix/filesystem_facts.hpp"
 #include "posix/links.hpp"
+#include "posix/names.hpp"
 #include "posix/process_arguments.hpp"
 #include "posix/status.hpp"
 
 #include <fcntl.h>
-#include <grp.h>
 #include <limits.h>
-#include <pwd.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 
 namespace ventrix {
@@ -82,16 +79,43 @@ jobjectArray byte_arrays(JNIEnv *env, const char *block, std::size_t count) {
     return arrays;
 }
 
-// The status facts the command reads, at the places CommandNatives names
-// (javac -h writes them into its header).
-void put_facts(JNIEnv *env, jlongArray facts, const struct stat &status) {
-    jlong values[com_kel_io_file_tool_CommandNatives_FACTS] = {};
-    values[com_kel_io_file_tool_CommandNatives_MODE] = static_cast<jlong>(status.st_mode);
-    values[com_kel_io_file_tool_CommandNatives_UID] = static_cast<jlong>(status.st_uid);
-    values[com_kel_io_file_tool_CommandNatives_GID] = static_cast<jlong>(status.st_gid);
-    values[com_kel_io_file_tool_CommandNatives_DEVICE] = static_cast<jlong>(status.st_dev);
-    values[com_kel_io_file_tool_CommandNatives_INODE] = static_cast<jlong>(status.st_ino);
-    env->SetLongArrayRegion(facts, 0, com_kel_io_file_tool_CommandNatives_FACTS, values);
+// The command reads the one status layout of the library (posix/status.hpp)
+// at the slots CommandNatives names; javac -h writes them into its header.
+static_assert(com_kel_io_file_tool_CommandNatives_STATUS_SLOTS == STATUS_SLOTS, "CommandNatives.STATUS_SLOTS");
+static_assert(com_kel_io_file_tool_CommandNatives_FILLED == SLOT_FILLED, "CommandNatives.FILLED");
+static_assert(com_kel_io_file_tool_CommandNatives_MODE == SLOT_MODE, "CommandNatives.MODE");
+static_assert(com_kel_io_file_tool_CommandNatives_LINKS == SLOT_LINKS, "CommandNatives.LINKS");
+static_assert(com_kel_io_file_tool_CommandNatives_UID == SLOT_UID, "CommandNatives.UID");
+static_assert(com_kel_io_file_tool_CommandNatives_GID == SLOT_GID, "CommandNatives.GID");
+static_assert(com_kel_io_file_tool_CommandNatives_INODE == SLOT_INODE, "CommandNatives.INODE");
+static_assert(com_kel_io_file_tool_CommandNatives_DEVICE == SLOT_DEVICE, "CommandNatives.DEVICE");
+static_assert(com_kel_io_file_tool_CommandNatives_SPECIAL_DEVICE == SLOT_SPECIAL_DEVICE, "CommandNatives.SPECIAL_DEVICE");
+static_assert(com_kel_io_file_tool_CommandNatives_FILE_SIZE == SLOT_SIZE, "CommandNatives.FILE_SIZE");
+static_assert(com_kel_io_file_tool_CommandNatives_FILE_BLOCKS == SLOT_BLOCKS, "CommandNatives.FILE_BLOCKS");
+static_assert(com_kel_io_file_tool_CommandNatives_FILE_BLOCK_SIZE == SLOT_BLOCK_SIZE, "CommandNatives.FILE_BLOCK_SIZE");
+static_assert(com_kel_io_file_tool_CommandNatives_ACCESS_TIME == SLOT_ACCESS_SECONDS &&
+                  SLOT_ACCESS_NANOS == SLOT_ACCESS_SECONDS + 1,
+              "CommandNatives.ACCESS_TIME");
+static_assert(com_kel_io_file_tool_CommandNatives_MODIFY_TIME == SLOT_MODIFY_SECONDS &&
+                  SLOT_MODIFY_NANOS == SLOT_MODIFY_SECONDS + 1,
+              "CommandNatives.MODIFY_TIME");
+static_assert(com_kel_io_file_tool_CommandNatives_CHANGE_TIME == SLOT_CHANGE_SECONDS &&
+                  SLOT_CHANGE_NANOS == SLOT_CHANGE_SECONDS + 1,
+              "CommandNatives.CHANGE_TIME");
+static_assert(com_kel_io_file_tool_CommandNatives_BIRTH_TIME == SLOT_BIRTH_SECONDS &&
+                  SLOT_BIRTH_NANOS == SLOT_BIRTH_SECONDS + 1,
+              "CommandNatives.BIRTH_TIME");
+static_assert(com_kel_io_file_tool_CommandNatives_FILLED_BIRTH_TIME == FILLED_BIRTH_TIME,
+              "CommandNatives.FILLED_BIRTH_TIME");
+
+// A Java text of the C library's ASCII text; a byte beyond ASCII, which no
+// C-locale text holds, crosses as '?', so the JVM is never handed a byte
+// that is not modified UTF-8.
+jstring ascii_string(JNIEnv *env, char *text) {
+    for (char *at = text; *at != '\0'; ++at) {
+        if (static_cast<unsigned char>(*at) > 0x7f) *at = '?';
+    }
+    return env->NewStringUTF(text);
 }
 
 }  // namespace
@@ -138,20 +162,37 @@ JNIEXPORT jint JNICALL Java_com_kel_io_file_tool_CommandNatives_errorNumber(JNIE
     return errno_value(name.c_str());
 }
 
-// int status(int directory, byte[] name, boolean follow, long[] facts)    fstatat
+// String errorName(int value)    ERRNO_NAMES
+JNIEXPORT jstring JNICALL Java_com_kel_io_file_tool_CommandNatives_errorName(JNIEnv *env, jclass, jint value) {
+    const TraceScope trace("Java_com_kel_io_file_tool_CommandNatives_errorName");
+    const char *name = errno_name(value);
+    return name != nullptr ? env->NewStringUTF(name) : nullptr;
+}
+
+// String errorText(int value)    the C library's text in the C locale
+JNIEXPORT jstring JNICALL Java_com_kel_io_file_tool_CommandNatives_errorText(JNIEnv *env, jclass, jint value) {
+    const TraceScope trace("Java_com_kel_io_file_tool_CommandNatives_errorText");
+    char text[256];
+    errno_text(value, text, sizeof text);
+    return ascii_string(env, text);
+}
+
+// int status(int directory, byte[] name, boolean follow, long[] slots)    the library's status (statx or fstatat)
+//
+// The name goes to the system as it is: a path relative to the working
+// directory when directory is negative, a trailing slash included.
 JNIEXPORT jint JNICALL Java_com_kel_io_file_tool_CommandNatives_status(JNIEnv *env, jclass, jint directory,
                                                                         jbyteArray jname, jboolean follow,
-                                                                        jlongArray facts) {
+                                                                        jlongArray slots) {
     const TraceScope trace("Java_com_kel_io_file_tool_CommandNatives_status");
     const BytePath name(env, jname);
     if (name.error() != 0) return name.error();
     if (general_trace_on()) Ventrix_log("STATing file: [%s]\n", name.c_str());
-    struct stat status;
-    const int flags = follow ? 0 : AT_SYMLINK_NOFOLLOW;
-    if (retry_on_eintr(fstatat, directory_of(directory), name.c_str(), &status, flags) != 0) {
+    std::int64_t status[STATUS_SLOTS];
+    if (retry_on_eintr(read_entry_status, directory_of(directory), name.c_str(), follow == JNI_TRUE, status) != 0) {
         return errno;
     }
-    put_facts(env, facts, status);
+    env->SetLongArrayRegion(slots, 0, STATUS_SLOTS, reinterpret_cast<const jlong *>(status));
     return 0;
 }
 
@@ -252,19 +293,6 @@ JNIEXPORT jbyteArray JNICALL Java_com_kel_io_file_tool_CommandNatives_groupName(
 
 extern "C" {
 
-// int fileStatus(byte[] path, boolean follow, long[] slots)    the library's status (statx or fstatat)
-JNIEXPORT jint JNICALL Java_com_kel_io_file_tool_CommandNatives_fileStatus(JNIEnv *env, jclass, jbyteArray jpath,
-                                                                            jboolean follow, jlongArray slots) {
-    const TraceScope trace("Java_com_kel_io_file_tool_CommandNatives_fileStatus");
-    const BytePath path(env, jpath);
-    if (path.error() != 0) return path.error();
-    if (general_trace_on()) Ventrix_log("STATing file: [%s]\n", path.c_str());
-    std::int64_t status[STATUS_SLOTS];
-    if (retry_on_eintr(read_file_status, path.c_str(), follow == JNI_TRUE, status) != 0) return errno;
-    env->SetLongArrayRegion(slots, 0, STATUS_SLOTS, reinterpret_cast<const jlong *>(status));
-    return 0;
-}
-
 // int makeFifo(byte[] path, int mode)    mkfifo(path, 0); the mode set through a descriptor
 JNIEXPORT jint JNICALL Java_com_kel_io_file_tool_CommandNatives_makeFifo(JNIEnv *env, jclass, jbyteArray jpath,
                                                                           jint mode) {
@@ -286,7 +314,7 @@ JNIEXPORT jint JNICALL Java_com_kel_io_file_tool_CommandNatives_makeSymbolicLink
     const BytePath link(env, jlink);
     if (link.error() != 0) return link.error();
     if (general_trace_on()) Ventrix_log("Creating link: [%s] to: [%s]\n", link.c_str(), target.c_str());
-    return retry_on_eintr(symlink, target.c_str(), link.c_str()) == 0 ? 0 : errno;
+    return make_symbolic_link(target.c_str(), link.c_str()) == 0 ? 0 : errno;
 }
 
 // byte[] readLink(byte[] path, int[] error)    readlink, its text as bytes
@@ -319,7 +347,7 @@ JNIEXPORT jint JNICALL Java_com_kel_io_file_tool_CommandNatives_unlink(JNIEnv *e
     const BytePath path(env, jpath);
     if (path.error() != 0) return path.error();
     if (general_trace_on()) Ventrix_log("Removing: [%s]\n", path.c_str());
-    return retry_on_eintr(::unlink, path.c_str()) == 0 ? 0 : errno;
+    return remove_name(path.c_str()) == 0 ? 0 : errno;
 }
 
 // byte[] workingDirectory(int[] error)    getcwd
@@ -327,7 +355,7 @@ JNIEXPORT jbyteArray JNICALL Java_com_kel_io_file_tool_CommandNatives_workingDir
                                                                                         jintArray error) {
     const TraceScope trace("Java_com_kel_io_file_tool_CommandNatives_workingDirectory");
     char directory[PATH_MAX];
-    if (getcwd(directory, sizeof directory) == nullptr) {
+    if (working_directory(directory, sizeof directory) == nullptr) {
         const jint error_number = errno;
         env->SetIntArrayRegion(error, 0, 1, &error_number);
         return nullptr;
@@ -343,7 +371,7 @@ JNIEXPORT jbyteArray JNICALL Java_com_kel_io_file_tool_CommandNatives_realPath(J
     jint error_number = path.error();
     if (error_number == 0) {
         char resolved[PATH_MAX];
-        if (realpath(path.c_str(), resolved) != nullptr) {
+        if (real_path(path.c_str(), resolved) != nullptr) {
             return byte_array(env, resolved, std::strlen(resolved));
         }
         error_number = errno;

@@ -12,6 +12,7 @@
 #include "core/allocation.hpp"
 #include "core/byte_path.hpp"
 #include "jni/files_failures.hpp"
+#include "posix/file_times.hpp"
 #include "posix/xattr.hpp"
 
 #include <errno.h>
@@ -191,8 +192,7 @@ JNIEXPORT jint JNICALL Java_com_kel_io_file_UnixFilesNative_setTimes(JNIEnv *env
     times[0].tv_nsec = static_cast<long>(access_nanos);
     times[1].tv_sec = static_cast<time_t>(modify_seconds);
     times[1].tv_nsec = static_cast<long>(modify_nanos);
-    const int flags = follow == JNI_TRUE ? 0 : AT_SYMLINK_NOFOLLOW;
-    if (retry_on_eintr([&] { return utimensat(AT_FDCWD, path.c_str(), times, flags); }) == 0) return 0;
+    if (ventrix::set_entry_times(AT_FDCWD, path.c_str(), times, follow == JNI_TRUE) == 0) return 0;
     return path_failure(errno, PATH_FAILURES);
 }
 

@@ -12,6 +12,7 @@
 
 #include "com_kel_io_file_UnixVentrix.h"
 #include "jni/ventrix_status_step.hpp"
+#include "posix/status.hpp"
 
 #include <stdio.h>
 #include <unistd.h>
@@ -202,7 +203,7 @@ void change_to(JNIEnv *env, const NativePath &path, jstring jname, const ChangeS
     // The same lstat as a query's, without its line: the change's trace goes
     // from the name it alters to the id it assigns.
     if (!path.ready(env, NULL_FILENAME_MESSAGE, STATUS_FAILURES)) return;
-    if (retry_on_eintr(lstat, path.c_str(), &status) != 0) {
+    if (read_lstat(path.c_str(), status) != 0) {
         raise_failure(env, errno, STATUS_FAILURES);
         return;
     }
@@ -214,7 +215,9 @@ void change_to(JNIEnv *env, const NativePath &path, jstring jname, const ChangeS
 
     Ventrix_log(side.assigning_format, path.c_str(), static_cast<int>(id));
     // chown follows a link, so the target gets the link's other id.
-    call_or_raise(env, CHOWN_FAILURES, chown, path.c_str(), static_cast<uid_t>(ids.owner), static_cast<gid_t>(ids.group));
+    if (change_owner_following(path.c_str(), static_cast<uid_t>(ids.owner), static_cast<gid_t>(ids.group)) != 0) {
+        raise_failure(env, errno, CHOWN_FAILURES);
+    }
 }
 
 void change_ownership(JNIEnv *env, jstring jpath, jstring jname, const ChangeSide &side) {

@@ -1,8 +1,9 @@
-// The status step shared by the natives that read a file's status: lstat,
-// retried on EINTR, its failure raised by one table.
+// The status step shared by the natives that read a file's status: the
+// floor's lstat (posix/status.hpp), its failure raised by one table.
 #pragma once
 
 #include "core/frame.hpp"
+#include "posix/status.hpp"
 
 #include <sys/stat.h>
 
@@ -23,7 +24,7 @@ inline constexpr FailureRow STATUS_FAILURES[] = {
 inline bool read_status(JNIEnv *env, const NativePath &path, struct stat &status) {
     if (!path.ready(env, NULL_FILENAME_MESSAGE, STATUS_FAILURES)) return false;
     if (general_trace_on()) Ventrix_log("STATing file: [%s]\n", path.c_str());
-    if (retry_on_eintr(lstat, path.c_str(), &status) == 0) return true;
+    if (read_lstat(path.c_str(), status) == 0) return true;
     raise_failure(env, errno, STATUS_FAILURES);
     return false;
 }

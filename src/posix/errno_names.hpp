@@ -1,9 +1,11 @@
 // The error numbers the library names, with this platform's values: the one
-// table of errno names, for the Path API's failures and the command's alike.
+// table of errno names, for the Path API's failures and the command's alike,
+// and the C library's text for each.
 #pragma once
 
 #include <errno.h>
 
+#include <cstddef>
 #include <cstring>
 
 namespace ventrix {
@@ -48,5 +50,22 @@ inline int errno_value(const char *name) {
     }
     return 0;
 }
+
+// The first name the table gives value; nullptr for a value it does not hold.
+inline const char *errno_name(int value) {
+    for (const ErrnoName &known : ERRNO_NAMES) {
+        if (known.value == value) return known.name;
+    }
+    return nullptr;
+}
+
+// The C library's own text for value in the C locale, whatever locale the
+// process runs under, into buffer (size bytes, NUL-ended, cut if longer):
+// "No such file or directory" for ENOENT, the library's unknown-error text
+// for a value it has no text for.  Safe on any thread: the text is copied
+// out of the library's record before anything else can replace it.
+// (errno_names_linux.cpp: strerror_l with a C locale object;
+// errno_names_macos.cpp: strerror_r, which the C library never translates.)
+void errno_text(int value, char *buffer, std::size_t size);
 
 }  // namespace ventrix

@@ -19,6 +19,12 @@ inline int change_entry_owner(int directory, const char *name, uid_t uid, gid_t 
     return retry_on_eintr(fchownat, directory, name, uid, gid, follow ? 0 : AT_SYMLINK_NOFOLLOW);
 }
 
+// Gives path to uid and gid ((uid_t) -1 keeps one) with chown, which follows
+// a symbolic link: its target changes.  Retried on EINTR; 0, or -1 with errno.
+inline int change_owner_following(const char *path, uid_t uid, gid_t gid) {
+    return retry_on_eintr(chown, path, uid, gid);
+}
+
 // Every lookup first gets this much room for the strings of its record, on
 // the caller's stack.
 constexpr std::size_t LOOKUP_SCRATCH_SIZE = 16768;

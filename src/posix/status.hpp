@@ -1,7 +1,12 @@
 // A file's whole status from one system call, laid out in slots of 64 bits
 // that the Java side reads by position (UnixStatus): the layout is the same
-// on every system, whatever its own status record looks like.
+// on every system, whatever its own status record looks like.  Beside it,
+// lstat's own record, for the natives that answer from it.
 #pragma once
+
+#include "core/frame.hpp"
+
+#include <sys/stat.h>
 
 #include <cstdint>
 
@@ -75,6 +80,13 @@ int read_file_status(const char *path, bool follow, std::int64_t (&slots)[STATUS
 // The same for name relative to the open directory (AT_FDCWD: the working
 // directory), as fstatat resolves it.
 int read_entry_status(int directory, const char *name, bool follow, std::int64_t (&slots)[STATUS_SLOTS]);
+
+// lstat of path into status, retried on EINTR: the traditional status of a
+// symbolic link itself, for the natives whose answer is lstat's record.  0,
+// or -1 with errno.  Inline, so that a query stays one call around lstat.
+inline int read_lstat(const char *path, struct stat &status) {
+    return retry_on_eintr(lstat, path, &status);
+}
 
 namespace test_hooks {
 // Where the system has a richer status call than its traditional stat

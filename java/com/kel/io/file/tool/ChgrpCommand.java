@@ -37,14 +37,14 @@ final class ChgrpCommand extends Command {
     int run(Options options, PrintStream out, PrintStream err) throws Options.UsageException {
         if (options.value("reference") != null) {
             requireOperands(options, 1);
-            long[] facts;
+            FileStatus facts;
             try {
                 facts = Ownership.reference(options);
             } catch (IOException e) {
                 err.println("ventrix: " + e.getMessage());
                 return FAILED;
             }
-            return Ownership.change(options.operands, Ownership.UNCHANGED, facts[CommandNatives.GID], options, true,
+            return Ownership.change(options.operands, Ownership.UNCHANGED, facts.gid(), options, true,
                     out, err);
         }
         requireOperands(options, 2);

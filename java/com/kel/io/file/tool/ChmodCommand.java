@@ -58,8 +58,7 @@ final class ChmodCommand extends Command {
         if (options.value("reference") != null) {
             // RFILE's twelve mode bits, set as they are (a directory's set-ID bits too).
             try {
-                long[] facts = Ownership.reference(options);
-                reference = new int[] {(int) facts[CommandNatives.MODE] & ModeOperand.ALL};
+                reference = new int[] {(int) Ownership.reference(options).modeWord() & ModeOperand.ALL};
             } catch (IOException e) {
                 err.println("ventrix: " + e.getMessage());
                 return FAILED;

@@ -41,14 +41,14 @@ final class ChownCommand extends Command {
     int run(Options options, PrintStream out, PrintStream err) throws Options.UsageException {
         if (options.value("reference") != null) {
             requireOperands(options, 1);
-            long[] facts;
+            FileStatus facts;
             try {
                 facts = Ownership.reference(options);
             } catch (IOException e) {
                 err.println("ventrix: " + e.getMessage());
                 return FAILED;
             }
-            return Ownership.change(options.operands, facts[CommandNatives.UID], facts[CommandNatives.GID], options,
+            return Ownership.change(options.operands, facts.uid(), facts.gid(), options,
                     false, out, err);
         }
         requireOperands(options, 2);

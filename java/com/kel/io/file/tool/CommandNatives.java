@@ -5,7 +5,8 @@ import com.kel.io.file.NativeLibraryLoader;
 /**
  * The library's natives that the {@code ventrix} command needs beyond {@code UnixVentrix}: the
  * bytes a text crosses into, the bytes the process was started with, the platform's error
- * numbers, a file's status, and the one call each other subcommand makes on a whole path (a
+ * numbers with their names and the C library's texts, a file's status in the library's one
+ * layout, and the one call each other subcommand makes on a whole path (a
  * FIFO, a link made, read or removed, the working directory, a real path). The command's walks
  * are {@link com.kel.io.file.UnixFiles#walk}'s ({@link Tree}).
  *
@@ -26,14 +27,38 @@ final class CommandNatives {
     /** What {@link Tree.Entry#changeMode} returns when the entry is a symbolic link: nothing changed. */
     static final int SYMBOLIC_LINK = -1;
 
-    /** Where {@link #status} puts the file's type and mode bits. */
-    static final int MODE = 0;
-    static final int UID = 1;
-    static final int GID = 2;
-    static final int DEVICE = 3;
-    static final int INODE = 4;
-    /** The length of the facts array. */
-    static final int FACTS = 5;
+    /**
+     * The slots of {@link #status}: the library's one status layout, the one the Path API's
+     * {@code UnixStatus} reads (the library checks these numbers against it when it is built).
+     * A time is two slots, its seconds and then its nanoseconds; a device three, its number as
+     * the system encodes it, its major and its minor.
+     */
+    static final int FILLED = 0;
+    /** The file's type and mode bits, as {@code st_mode}. */
+    static final int MODE = 1;
+    static final int LINKS = 2;
+    /** Unsigned 32 bits. */
+    static final int UID = 3;
+    /** Unsigned 32 bits. */
+    static final int GID = 4;
+    static final int INODE = 5;
+    static final int DEVICE = 6;
+    /** The device a device file stands for. */
+    static final int SPECIAL_DEVICE = 9;
+    static final int FILE_SIZE = 12;
+    /** In units of 512 bytes. */
+    static final int FILE_BLOCKS = 13;
+    /** The preferred size of a transfer. */
+    static final int FILE_BLOCK_SIZE = 14;
+    static final int ACCESS_TIME = 15;
+    static final int MODIFY_TIME = 17;
+    static final int CHANGE_TIME = 19;
+    /** Valid only with {@link #FILLED_BIRTH_TIME} in {@link #FILLED}. */
+    static final int BIRTH_TIME = 21;
+    /** The bit of {@link #FILLED} that says the system told the birth time. */
+    static final long FILLED_BIRTH_TIME = 0x800;
+    /** The length of the slots array of {@link #status}. */
+    static final int STATUS_SLOTS = 25;
 
     private CommandNatives() {}
 
@@ -51,8 +76,22 @@ final class CommandNatives {
     /** The platform's value of the error named {@code name} ({@code "ENOENT"}), 0 when it has none. */
     static native int errorNumber(byte[] name);
 
-    /** The status of name in directory (of a link itself unless follow) into facts; 0 or errno. */
-    static native int status(int directory, byte[] name, boolean follow, long[] facts);
+    /** The table's name of the error number value ({@code "ENOENT"}), null when it has none. */
+    static native String errorName(int value);
+
+    /**
+     * The C library's text for the error number value in the C locale, whatever the locale
+     * ({@code "No such file or directory"}); its text for an unknown number when it has none.
+     */
+    static native String errorText(int value);
+
+    /**
+     * The library's whole status of name in directory (of a link itself unless follow) into
+     * slots, at {@link #MODE} and the rest; 0 or errno. The name goes to the system as it is,
+     * a path when directory is {@link #WORKING_DIRECTORY}: a trailing slash asks for a
+     * directory.
+     */
+    static native int status(int directory, byte[] name, boolean follow, long[] slots);
 
     /**
      * Where {@link #space} puts each figure: the bytes of every block, of the free ones, of those
@@ -93,16 +132,6 @@ final class CommandNatives {
 
     /** The group database's name for gid; null when it has none. */
     static native byte[] groupName(long gid);
-
-    /** The length of the slots array of {@link #fileStatus}: the library's status layout, as {@code UnixStatus} reads it. */
-    static final int STATUS_SLOTS = 25;
-
-    /**
-     * The library's whole status of path (of a link itself unless follow) into slots, in the
-     * layout of the Path API's status; 0 or errno. The path goes to the system as it is: a
-     * trailing slash asks for a directory.
-     */
-    static native int fileStatus(byte[] path, boolean follow, long[] slots);
 
     /** Makes a FIFO at path with mode, the umask not applied, as the Path API makes one; 0 or errno. */
     static native int makeFifo(byte[] path, int mode);

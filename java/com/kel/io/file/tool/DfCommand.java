@@ -468,7 +468,7 @@ final class DfCommand extends Command {
      * a later one at the same place has the later one's); null when it cannot be read.
      */
     private static String deviceAt(byte[] mountPoint) {
-        long[] facts = new long[CommandNatives.FACTS];
+        long[] facts = new long[CommandNatives.STATUS_SLOTS];
         return CommandNatives.status(CommandNatives.WORKING_DIRECTORY, mountPoint, true, facts) == 0
                 ? device(facts[CommandNatives.DEVICE]) : null;
     }
@@ -496,7 +496,7 @@ final class DfCommand extends Command {
      * device; else a mount of which only the place is unknown.
      */
     static MountInfo.Mount mountOf(byte[] file, List<MountInfo.Mount> mounts) throws IOException {
-        long[] facts = new long[CommandNatives.FACTS];
+        long[] facts = new long[CommandNatives.STATUS_SLOTS];
         int error = CommandNatives.status(CommandNatives.WORKING_DIRECTORY, file, true, facts);
         if (error != 0) {
             throw new Failure.Error(error);

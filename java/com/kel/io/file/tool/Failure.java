@@ -12,66 +12,10 @@ import java.nio.file.NotDirectoryException;
 
 /**
  * What the command prints when an operation fails: {@code ventrix: 'PATH': TEXT (ENAME)}, the
- * words of the GNU C library for the error and its name, the number being the platform's own
- * (ENAMETOOLONG is 36 on Linux, 63 on macOS).
+ * C library's words for the error in the C locale and its name, both asked of the library, the
+ * number being the platform's own (ENAMETOOLONG is 36 on Linux, 63 on macOS).
  */
 final class Failure {
-
-    /**
-     * The errors the command names, each with the words the GNU C library has for it; the
-     * numbers are the platform's own, asked of the library once.
-     */
-    private static final String[][] ERRORS = {
-        {"EPERM", "Operation not permitted"},
-        {"ENOENT", "No such file or directory"},
-        {"ESRCH", "No such process"},
-        {"EINTR", "Interrupted system call"},
-        {"EIO", "Input/output error"},
-        {"ENXIO", "No such device or address"},
-        {"E2BIG", "Argument list too long"},
-        {"ENOEXEC", "Exec format error"},
-        {"EBADF", "Bad file descriptor"},
-        {"ECHILD", "No child processes"},
-        {"EAGAIN", "Resource temporarily unavailable"},
-        {"ENOMEM", "Cannot allocate memory"},
-        {"EACCES", "Permission denied"},
-        {"EFAULT", "Bad address"},
-        {"ENOTBLK", "Block device required"},
-        {"EBUSY", "Device or resource busy"},
-        {"EEXIST", "File exists"},
-        {"EXDEV", "Invalid cross-device link"},
-        {"ENODEV", "No such device"},
-        {"ENOTDIR", "Not a directory"},
-        {"EISDIR", "Is a directory"},
-        {"EINVAL", "Invalid argument"},
-        {"ENFILE", "Too many open files in system"},
-        {"EMFILE", "Too many open files"},
-        {"ENOTTY", "Inappropriate ioctl for device"},
-        {"ETXTBSY", "Text file busy"},
-        {"EFBIG", "File too large"},
-        {"ENOSPC", "No space left on device"},
-        {"ESPIPE", "Illegal seek"},
-        {"EROFS", "Read-only file system"},
-        {"EMLINK", "Too many links"},
-        {"EPIPE", "Broken pipe"},
-        {"EDOM", "Numerical argument out of domain"},
-        {"ERANGE", "Numerical result out of range"},
-        {"EDEADLK", "Resource deadlock avoided"},
-        {"ENAMETOOLONG", "File name too long"},
-        {"ENOLCK", "No locks available"},
-        {"ENOSYS", "Function not implemented"},
-        {"ENOTEMPTY", "Directory not empty"},
-        {"ELOOP", "Too many levels of symbolic links"},
-        {"ENODATA", "No data available"},
-        {"EOVERFLOW", "Value too large for defined data type"},
-        {"EILSEQ", "Invalid or incomplete multibyte or wide character"},
-        {"EOPNOTSUPP", "Operation not supported"},
-        {"ESTALE", "Stale file handle"},
-        {"EDQUOT", "Disk quota exceeded"},
-    };
-
-    /** The platform's number for each row of {@link #ERRORS}, 0 where it has none. */
-    private static final int[] NUMBERS = numbers();
 
     static final int EPERM = number("EPERM");
     static final int ENOENT = number("ENOENT");
@@ -87,43 +31,20 @@ final class Failure {
 
     private Failure() {}
 
-    /** The name of an error number, {@code ENOENT} for 2; {@code errno N} when it is not in the table. */
+    /** The name of an error number, {@code ENOENT} for 2; {@code errno N} when the library names none. */
     static String name(int errno) {
-        String[] row = row(errno);
-        return row != null ? row[0] : "errno " + errno;
+        String name = CommandNatives.errorName(errno);
+        return name != null ? name : "errno " + errno;
     }
 
-    /** The text of an error number as {@code strerror} gives it, {@code Unknown error N} when unknown. */
+    /** The text of an error number as the C library gives it in the C locale ({@code Unknown error N} on glibc when unknown). */
     static String text(int errno) {
-        String[] row = row(errno);
-        return row != null ? row[1] : "Unknown error " + errno;
+        return CommandNatives.errorText(errno);
     }
 
-    private static int[] numbers() {
-        int[] numbers = new int[ERRORS.length];
-        for (int i = 0; i < numbers.length; i++) {
-            numbers[i] = CommandNatives.errorNumber(ERRORS[i][0].getBytes(StandardCharsets.US_ASCII));
-        }
-        return numbers;
-    }
-
-    /** The platform's number for an error name of the table. */
+    /** The platform's number for an error name the library knows; 0 where the platform has none. */
     static int number(String name) {
-        for (int i = 0; i < ERRORS.length; i++) {
-            if (ERRORS[i][0].equals(name)) {
-                return NUMBERS[i];
-            }
-        }
-        throw new IllegalArgumentException(name);
-    }
-
-    private static String[] row(int errno) {
-        for (int i = 0; i < ERRORS.length; i++) {
-            if (errno != 0 && NUMBERS[i] == errno) {
-                return ERRORS[i];
-            }
-        }
-        return null;
+        return CommandNatives.errorNumber(name.getBytes(StandardCharsets.US_ASCII));
     }
 
     /** {@code TEXT (ENAME)} for an error number. */

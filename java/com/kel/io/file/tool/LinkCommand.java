@@ -82,7 +82,7 @@ final class LinkCommand extends Command {
     private static int make(byte[] target, byte[] link, Options options, PrintStream out, PrintStream err) {
         try {
             if (options.has("force")) {
-                long[] facts = new long[CommandNatives.FACTS];
+                long[] facts = new long[CommandNatives.STATUS_SLOTS];
                 int error = CommandNatives.status(CommandNatives.WORKING_DIRECTORY, link, false, facts);
                 if (error == 0) {
                     if ((facts[CommandNatives.MODE] & 0170000) == 0040000) {
@@ -121,8 +121,8 @@ final class LinkCommand extends Command {
      * device and inode, through any spelling ({@code data}, {@code ./data}, {@code $PWD/data}).
      */
     private static boolean sameFile(byte[] target, byte[] link) {
-        long[] targetFacts = new long[CommandNatives.FACTS];
-        long[] linkFacts = new long[CommandNatives.FACTS];
+        long[] targetFacts = new long[CommandNatives.STATUS_SLOTS];
+        long[] linkFacts = new long[CommandNatives.STATUS_SLOTS];
         return CommandNatives.status(CommandNatives.WORKING_DIRECTORY, target, true, targetFacts) == 0
                 && CommandNatives.status(CommandNatives.WORKING_DIRECTORY, link, false, linkFacts) == 0
                 && targetFacts[CommandNatives.DEVICE] == linkFacts[CommandNatives.DEVICE]
@@ -131,7 +131,7 @@ final class LinkCommand extends Command {
 
     /** Whether path is a directory or a link to one, as ln(1) asks. */
     private static boolean isDirectory(byte[] path) {
-        long[] facts = new long[CommandNatives.FACTS];
+        long[] facts = new long[CommandNatives.STATUS_SLOTS];
         return CommandNatives.status(CommandNatives.WORKING_DIRECTORY, path, true, facts) == 0
                 && (facts[CommandNatives.MODE] & 0170000) == 0040000;
     }

@@ -123,7 +123,7 @@ final class LsattrCommand extends Command {
      * @throws IOException with the system's error number when there is no status
      */
     static boolean isDirectory(byte[] name) throws IOException {
-        long[] facts = new long[CommandNatives.FACTS];
+        long[] facts = new long[CommandNatives.STATUS_SLOTS];
         int error = CommandNatives.status(CommandNatives.WORKING_DIRECTORY, name, false, facts);
         if (error != 0) {
             throw new Failure.Error(error);

@@ -1,5 +1,6 @@
 package com.kel.io.file.tool;
 
+import com.kel.io.file.UnixStatus;
 import java.io.IOException;
 import java.io.PrintStream;
 import java.util.List;
@@ -107,14 +108,7 @@ final class Ownership {
         for (String path : paths) {
             status |= Tree.walk(path, recursive, true, err, file -> {
                 boolean follow = file.operand && !recursive && !linkItself;
-                long[] before = file.facts;
-                if (follow && file.isLink()) {
-                    before = new long[CommandNatives.FACTS];
-                    int error = file.status(true, before);
-                    if (error != 0) {
-                        throw new Failure.Error(error);
-                    }
-                }
+                UnixStatus before = follow ? file.followedStatus() : file.status;
                 int error = file.changeOwner(uid, gid, follow);
                 if (error != 0) {
                     throw new Failure.Error(error);
@@ -122,8 +116,8 @@ final class Ownership {
                 if (!verbose && !changes) {
                     return;
                 }
-                long oldUid = before[CommandNatives.UID];
-                long oldGid = before[CommandNatives.GID];
+                long oldUid = before.uid();
+                long oldGid = before.gid();
                 long newUid = uid == UNCHANGED ? oldUid : uid;
                 long newGid = gid == UNCHANGED ? oldGid : gid;
                 boolean changed = newUid != oldUid || newGid != oldGid;
@@ -158,17 +152,18 @@ final class Ownership {
      * take them: null when it is not given; a failure reported as GNU's "failed to get
      * attributes of".
      */
-    static long[] reference(Options options) throws IOException {
+    static FileStatus reference(Options options) throws IOException {
         String reference = options.value("reference");
         if (reference == null) {
             return null;
         }
-        long[] facts = new long[CommandNatives.FACTS];
-        int error = CommandNatives.status(CommandNatives.WORKING_DIRECTORY, Names.bytes(reference), true, facts);
-        if (error != 0) {
-            throw new Failure.Error("failed to get attributes of " + Names.quote(reference) + ": " + Failure.describe(error));
+        byte[] name = Names.bytes(reference);
+        try {
+            return FileStatus.of(name, true);
+        } catch (Failure.Error e) {
+            throw new Failure.Error("failed to get attributes of " + Names.quote(reference) + ": "
+                    + Failure.describe(e.errno));
         }
-        return facts;
     }
 
     static final String OPTIONS_HELP = "  -R, --recursive  change directories and everything below them; symbolic links met\n"

@@ -108,7 +108,7 @@ final class ReadLinkCommand extends Command {
             }
             byte[] candidate = Names.below(joined(resolved), part);
             boolean last = pending.stream().allMatch(p -> p.length == 0);
-            long[] facts = new long[CommandNatives.FACTS];
+            long[] facts = new long[CommandNatives.STATUS_SLOTS];
             int error = CommandNatives.status(CommandNatives.WORKING_DIRECTORY, candidate, false, facts);
             if (error != 0) {
                 // With -m nothing need exist: a name below a file or a loop is a name like any other.

@@ -64,7 +64,7 @@ final class RemoveCommand extends Command {
     private static void remove(byte[] path) throws IOException {
         int error = CommandNatives.unlink(path);
         if (error == Failure.ENOTDIR && path.length > 0 && path[path.length - 1] == '/'
-                && CommandNatives.fileStatus(path, true, new long[CommandNatives.STATUS_SLOTS]) == 0) {
+                && CommandNatives.status(CommandNatives.WORKING_DIRECTORY, path, true, new long[CommandNatives.STATUS_SLOTS]) == 0) {
             // The name with its slash is a directory (through a link): not removed, as rm(1) refuses it.
             error = Failure.EISDIR;
         }

@@ -31,8 +31,8 @@ final class Tree {
     static final class Entry {
         /** Its path from the operand, for messages. */
         final byte[] path;
-        /** Its status as the walk read it: {@link CommandNatives#MODE} and the rest. */
-        final long[] facts;
+        /** Its status as the walk read it, of a link itself. */
+        final UnixStatus status;
         /** Whether it is an operand, given on the command line. */
         final boolean operand;
         private final UnixTreeEntry file;
@@ -43,11 +43,11 @@ final class Tree {
             this.path = path;
             this.name = name;
             this.operand = file.depth() == 0;
-            this.facts = facts(file.status());
+            this.status = file.status();
         }
 
         int mode() {
-            return (int) facts[CommandNatives.MODE];
+            return status.mode().bits() | typeBits(status);
         }
 
         boolean isDirectory() {
@@ -72,21 +72,15 @@ final class Tree {
             }
         }
 
-        /**
-         * Its status into facts, of what a link leads to when follow (an operand only): 0 or
-         * errno.
-         */
-        int status(boolean follow, long[] into) {
-            if (!follow) {
-                System.arraycopy(facts, 0, into, 0, CommandNatives.FACTS);
-                return 0;
+        /** The status of what it leads to, when a link (an operand only), else its own. */
+        UnixStatus followedStatus() throws Failure.Error {
+            if (!isLink()) {
+                return status;
             }
             try {
-                long[] followed = facts(UnixFiles.status(Names.path(name)));
-                System.arraycopy(followed, 0, into, 0, CommandNatives.FACTS);
-                return 0;
+                return UnixFiles.status(Names.path(name));
             } catch (IOException | InvalidPathException e) {
-                return errnoOf(e);
+                throw new Failure.Error(errnoOf(e));
             }
         }
 
@@ -255,16 +249,6 @@ final class Tree {
                 return change(file);
             }
         });
-    }
-
-    private static long[] facts(UnixStatus status) {
-        long[] facts = new long[CommandNatives.FACTS];
-        facts[CommandNatives.MODE] = status.mode().bits() | typeBits(status);
-        facts[CommandNatives.UID] = status.uid() & 0xFFFFFFFFL;
-        facts[CommandNatives.GID] = status.gid() & 0xFFFFFFFFL;
-        facts[CommandNatives.DEVICE] = status.device().number();
-        facts[CommandNatives.INODE] = status.inode();
-        return facts;
     }
 
     private static int typeBits(UnixStatus status) {

@@ -37,7 +37,7 @@ class CommandNativesTest {
         Path sub = Fixtures.directory(dir, "sub", 0755);
         Path target = Fixtures.file(dir, "target", 0600);
         Files.createSymbolicLink(sub.resolve("link"), target);
-        long[] facts = new long[CommandNatives.FACTS];
+        long[] facts = new long[CommandNatives.STATUS_SLOTS];
 
         assertEquals(Failure.ENOENT, CommandNatives.status(CommandNatives.WORKING_DIRECTORY, bytes(dir.resolve("nope")),
                 false, facts));
