@@ -5,7 +5,6 @@ import java.io.IOException;
 import java.nio.charset.Charset;
 import java.nio.charset.StandardCharsets;
 import java.nio.file.Files;
-import java.nio.file.NoSuchFileException;
 import java.nio.file.Path;
 import java.util.ArrayList;
 import java.util.Arrays;
@@ -34,10 +33,8 @@ final class MountTable {
         byte[] table;
         try {
             table = Files.readAllBytes(TABLE);
-        } catch (NoSuchFileException e) {
-            return false; // not Linux
         } catch (IOException | SecurityException e) {
-            // No mount table to explain by.
+            // No mount table to explain by (not Linux, or not readable).
             return false;
         }
         return isNoexec(table, directory.toString().getBytes(fileNameCharset()));
