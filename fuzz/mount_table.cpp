@@ -5,8 +5,8 @@
 // Input: [switches] [k] table...
 //
 // Properties: the list holds the mount point of every record of the
-// kernel's format (a non-empty line; the second of its blank-separated
-// fields; four escapes decoded once), in order; when the k-th allocation fails it
+// kernel's format (/proc/self/mountinfo: a non-empty line; the fifth of its
+// blank-separated fields; four escapes decoded once), in order; when the k-th allocation fails it
 // is exactly the entries built before (none, or an array of them), with
 // EXC_OUT_OF_MEMORY in the kind slot, and nothing leaks; the native raises
 // the IO error then, or returns null for an empty table, or a String[] whose
@@ -47,8 +47,8 @@ void *failing_allocator(std::size_t size) {
 
 // The mount points as the kernel's format gives them: a record per
 // non-empty line, fields separated by single blanks, the mount point the
-// second field, and only \040, \011, \012 and \134 decoded; each
-// entry up to its first NUL.
+// fifth field ("" for a line of fewer), and only \040, \011, \012 and
+// \134 decoded; each entry up to its first NUL.
 std::vector<std::string> reference_entries(const std::string &content) {
     std::vector<std::string> entries;
     std::size_t start = 0;
@@ -58,11 +58,15 @@ std::vector<std::string> reference_entries(const std::string &content) {
         const std::string line = content.substr(start, end - start);
         start = end + 1;
         if (line.empty()) continue;
-        const std::size_t first = line.find(' ');
+        std::size_t field_start = 0;
+        for (int blanks = 0; blanks < 4 && field_start != std::string::npos; ++blanks) {
+            const std::size_t blank = line.find(' ', field_start);
+            field_start = blank == std::string::npos ? std::string::npos : blank + 1;
+        }
         std::string field;
-        if (first != std::string::npos) {
-            const std::size_t second = line.find(' ', first + 1);
-            field = line.substr(first + 1, second == std::string::npos ? std::string::npos : second - first - 1);
+        if (field_start != std::string::npos) {
+            const std::size_t blank = line.find(' ', field_start);
+            field = line.substr(field_start, blank == std::string::npos ? std::string::npos : blank - field_start);
         }
         std::string decoded;
         for (std::size_t i = 0; i < field.size(); ++i) {
@@ -214,7 +218,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
         std::exit(1);
     }
     directory = name;
-    table_path = directory + "/mounts";
+    table_path = directory + "/mountinfo";
     fuzz::set_mount_table(table_path.c_str());
     fuzz::set_allocator(failing_allocator);
     std::atexit([] {

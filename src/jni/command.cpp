@@ -381,3 +381,74 @@ JNIEXPORT jbyteArray JNICALL Java_com_kel_io_file_tool_CommandNatives_realPath(J
 }
 
 }  // extern "C"
+
+// ---- df: the mount table -------------------------------------------------------
+
+namespace ventrix {
+namespace {
+
+static_assert(com_kel_io_file_tool_CommandNatives_MOUNT_FIELDS == 5, "CommandNatives.MOUNT_FIELDS");
+static_assert(com_kel_io_file_tool_CommandNatives_MOUNT_POINT == 0 && com_kel_io_file_tool_CommandNatives_MOUNT_SOURCE == 1 &&
+                  com_kel_io_file_tool_CommandNatives_MOUNT_TYPE == 2 && com_kel_io_file_tool_CommandNatives_MOUNT_ROOT == 3 &&
+                  com_kel_io_file_tool_CommandNatives_MOUNT_DEVICE == 4,
+              "CommandNatives.MOUNT_*: the order the visitor below writes");
+
+// Writes number in decimal at out (room for 10 digits); answers the end.
+char *decimal(unsigned number, char *out) {
+    char digits[10];
+    int count = 0;
+    do {
+        digits[count++] = static_cast<char>('0' + number % 10);
+        number /= 10;
+    } while (number != 0);
+    while (count > 0) *out++ = digits[--count];
+    return out;
+}
+
+// The texts of every mount, each NUL-ended, one after another: mount point,
+// source, type, root, and the device as the table writes it, MAJOR:MINOR
+// ("" where the system does not tell).
+bool append_mount_fields(const MountEntry &mount, void *context) {
+    auto *block = static_cast<ByteBlock *>(context);
+    for (const char *text : {mount.mount_point, mount.source, mount.type, mount.root}) {
+        if (!block->append(text, std::strlen(text) + 1)) return false;
+    }
+    char device[24];
+    char *end = device;
+    if (mount.has_device) {
+        end = decimal(mount.device_major, end);
+        *end++ = ':';
+        end = decimal(mount.device_minor, end);
+    }
+    *end++ = '\0';
+    return block->append(device, static_cast<std::size_t>(end - device));
+}
+
+}  // namespace
+}  // namespace ventrix
+
+// byte[][] mountTable(int[] error)    the library's mount table (/proc/self/mountinfo, or getmntinfo)
+extern "C" JNIEXPORT jobjectArray JNICALL Java_com_kel_io_file_tool_CommandNatives_mountTable(JNIEnv *env, jclass,
+                                                                                             jintArray error) {
+    const TraceScope trace("Java_com_kel_io_file_tool_CommandNatives_mountTable");
+    ByteBlock fields(16 * 1024);
+    std::size_t count = 0;
+    struct Collect {
+        ByteBlock *block;
+        std::size_t *count;
+    } collect = {&fields, &count};
+    const int read = visit_mounts(
+        [](const MountEntry &mount, void *context) {
+            auto *c = static_cast<Collect *>(context);
+            if (!append_mount_fields(mount, c->block)) return false;
+            ++*c->count;
+            return true;
+        },
+        &collect);
+    if (read != 0) {
+        const jint error_number = errno;
+        env->SetIntArrayRegion(error, 0, 1, &error_number);
+        return nullptr;
+    }
+    return byte_arrays(env, fields.data(), count * com_kel_io_file_tool_CommandNatives_MOUNT_FIELDS);
+}

@@ -109,7 +109,7 @@ jobjectArray mounted_file_systems(JNIEnv *env) {
 
 // ---- Natives ---------------------------------------------------------------------
 
-// String[] getMountedFileSystems()    getmntinfo, or a reading of /proc/self/mounts
+// String[] getMountedFileSystems()    the mount table: /proc/self/mountinfo, or getmntinfo_r_np(MNT_WAIT)
 extern "C" JNIEXPORT jobjectArray JNICALL Java_com_kel_io_file_UnixVentrix_getMountedFileSystems(JNIEnv *env,
                                                                                                  jclass) {
     return ventrix::mounted_file_systems(env);

@@ -63,13 +63,17 @@ void put_counts(const Record &record, const SpaceFigures &space, FileSystemFigur
     figures.available_inodes = static_cast<std::uint64_t>(record.f_ffree);
 }
 
-// One mount of the table, its texts as the system names them (decoded),
-// valid only during the visit that is handed it.
+// One mount of the table (posix/mount_table.hpp), its texts as the system
+// names them (decoded), valid only during the visit that is handed it.
 struct MountEntry {
     const char *mount_point;
     const char *source;
     const char *type;
     const char *options;  // comma-separated, as the mount was made
+    const char *root;     // the directory of its file system mounted there; "" where not told
+    bool has_device;      // the device numbers are known (Linux)
+    unsigned device_major;
+    unsigned device_minor;
 };
 
 // Called for each mount in table order; false stops the reading (the

@@ -1,6 +1,6 @@
 // File-system facts on Linux: statfs for the figures and the kernel's own
-// flags, /proc/self/mountinfo for the mounts (each mount with its ID, both
-// option fields, and names written with \ooo escapes), statx for the mount
+// flags, the mount table's reader (posix/mount_table.hpp: /proc/self/mountinfo,
+// each mount with its ID, device, root and both option fields), statx for the mount
 // ID and mount-root attribute of a path (Linux 5.8 and later; before that the
 // table alone tells), /proc/self/status for the umask (Linux 4.7 and later).
 //
@@ -9,11 +9,13 @@
 
 #include "posix/filesystem_facts.hpp"
 #include "posix/mount_escapes_linux.hpp"
+#include "posix/mount_table.hpp"
 #include "posix/proc_fd_mode_linux.hpp"
 #include "posix/statx_linux.hpp"
 #include "posix/status.hpp"
 
 #include "core/allocation.hpp"
+#include "core/byte_block.hpp"
 #include "core/descriptor.hpp"
 #include "core/frame.hpp"
 
@@ -197,16 +199,6 @@ private:
 // name decoded once is the name, whatever it then looks like.
 void decode_field(char *field) { field[decode_escapes(field, std::strlen(field))] = '\0'; }
 
-// The next blank-separated field of a line, NUL-terminated in place.
-char *next_field(char *&cursor) {
-    while (*cursor == ' ') ++cursor;
-    if (*cursor == '\0') return nullptr;
-    char *field = cursor;
-    while (*cursor != ' ' && *cursor != '\0') ++cursor;
-    if (*cursor == ' ') *cursor++ = '\0';
-    return field;
-}
-
 // The text after the first word of a comma-separated list ("" for none).
 const char *after_first_word(const char *list) {
     const char *comma = std::strchr(list, ',');
@@ -247,44 +239,13 @@ void join_options(const char *mount_options, const char *super_options, char *ou
     }
 }
 
-// One line of mountinfo:
-//   ID PARENT MAJOR:MINOR ROOT MOUNT-POINT MOUNT-OPTIONS [TAG...] - TYPE SOURCE SUPER-OPTIONS
+// One mount of mountinfo, the options joined as /proc/self/mounts writes them.
 struct MountInfoLine {
     unsigned long long id;
     unsigned major;
     unsigned minor;
     MountEntry entry;
 };
-
-// Splits line (NUL-terminated, no newline) into its fields, decoded, the
-// options joined as /proc/self/mounts writes them into options, which has
-// room for the line's length + 1.
-bool parse_line(char *line, char *options, MountInfoLine &parsed) {
-    char *cursor = line;
-    char *id = next_field(cursor);
-    next_field(cursor);  // the parent's ID
-    char *device = next_field(cursor);
-    next_field(cursor);  // the root within its file system
-    char *mount_point = next_field(cursor);
-    char *mount_options = next_field(cursor);
-    char *field = next_field(cursor);
-    while (field != nullptr && std::strcmp(field, "-") != 0) field = next_field(cursor);
-    char *type = next_field(cursor);
-    char *source = next_field(cursor);
-    char *super_options = next_field(cursor);
-    if (id == nullptr || device == nullptr || mount_options == nullptr || type == nullptr || source == nullptr) {
-        return false;
-    }
-    parsed.id = std::strtoull(id, nullptr, 10);
-    if (std::sscanf(device, "%u:%u", &parsed.major, &parsed.minor) != 2) return false;
-    for (char *text : {mount_point, mount_options, type, source}) decode_field(text);
-    if (super_options == nullptr) super_options = const_cast<char *>("");
-    decode_field(super_options);
-
-    join_options(mount_options, super_options, options);
-    parsed.entry = {mount_point, source, type, options};
-    return true;
-}
 
 // The entry of a statmount record, its texts as /proc/self/mounts writes
 // them (decoded); false where the kernel gave not every text (before Linux
@@ -316,47 +277,44 @@ bool entry_of(MountRecord &mount, char *options, std::size_t room, char *type, M
     const char *subtype = (record.mask & STATMOUNT_SUBTYPE) != 0 ? mount.text(record.subtype) : "";
     std::snprintf(type, 256, "%s%s%s", mount.text(record.type), *subtype != '\0' ? "." : "", subtype);
     const char *source = mount.text(record.source);
-    entry = {mount.text(record.mount_point), *source != '\0' ? source : "none", type, options};
+    entry = {mount.text(record.mount_point), *source != '\0' ? source : "none", type, options, "", true,
+             record.device_major, record.device_minor};
     return true;
 }
 
-// Hands each non-empty line of text to on_line, its newline replaced by a
-// NUL, until on_line answers false; false then.
+// Hands each mount of the table to on_line, its options joined, until
+// on_line answers false.
 template <typename OnLine>
-bool for_each_line(char *text, OnLine on_line) {
-    for (char *line = text; *line != '\0';) {
-        char *end = std::strchr(line, '\n');
-        char *next = end != nullptr ? end + 1 : line + std::strlen(line);
-        if (end != nullptr) *end = '\0';
-        if (*line != '\0' && !on_line(line)) return false;
-        line = next;
-    }
-    return true;
-}
+class MountInfoSink final : public MountSink {
+public:
+    explicit MountInfoSink(OnLine &on_line) : on_line_(on_line) {}
 
-// Reads mountinfo once and hands each line to on_line until it answers
+    bool add(const TableMount &mount) override {
+        if (!mount.whole) {
+            errno = EIO;  // a line that is not the kernel's
+            return false;
+        }
+        // No joined options text is longer than both fields and a comma.
+        if (!options_.reserve(std::strlen(mount.mount_options) + std::strlen(mount.super_options) + 4)) return false;
+        join_options(mount.mount_options, mount.super_options, options_.data());
+        MountInfoLine line = {mount.id, mount.device_major, mount.device_minor,
+                              {mount.mount_point, mount.source, mount.type, options_.data(), mount.root, true,
+                               mount.device_major, mount.device_minor}};
+        return on_line_(line);
+    }
+
+private:
+    OnLine &on_line_;
+    ByteBlock options_{4096};
+};
+
+// Reads mountinfo once and hands each mount to on_line until it answers
 // false.  -1 with errno when the table cannot be read or a line cannot be
 // understood, or where on_line stopped the reading with errno set.
 template <typename OnLine>
 int read_mount_info(OnLine on_line) {
-    WholeFile table;
-    if (table.read("/proc/self/mountinfo") != 0) return -1;
-    // No joined options text is longer than its line, nor than the table.
-    char *options = static_cast<char *>(allocate(std::strlen(table.text()) + 2));
-    if (options == nullptr) {
-        errno = ENOMEM;
-        return -1;
-    }
-    const bool read = for_each_line(table.text(), [&](char *line) {
-        MountInfoLine parsed;
-        if (parse_line(line, options, parsed)) return on_line(parsed);
-        errno = EIO;
-        return false;
-    });
-    const int error_number = errno;
-    std::free(options);
-    errno = error_number;
-    return read ? 0 : -1;
+    MountInfoSink<OnLine> sink(on_line);
+    return read_mount_table(sink, MountFreshness::cached) == MountTableRead::complete ? 0 : -1;
 }
 
 // Whether mount_point is path or a directory above it.
@@ -367,7 +325,7 @@ bool holds(const char *mount_point, const char *path) {
 }
 
 // A mount entry copied out of the table's buffer, which is gone once the
-// reading ends: the four texts one after another in one allocation.
+// reading ends: its five texts one after another in one allocation.
 class CopiedEntry {
 public:
     CopiedEntry() = default;
@@ -376,15 +334,16 @@ public:
     CopiedEntry &operator=(const CopiedEntry &) = delete;
 
     bool copy(const MountEntry &entry) {
-        const char *parts[] = {entry.mount_point, entry.source, entry.type, entry.options};
+        const char *parts[] = {entry.mount_point, entry.source, entry.type, entry.options, entry.root};
         std::size_t size = 0;
         for (const char *part : parts) size += std::strlen(part) + 1;
         char *texts = static_cast<char *>(allocate(size));
         if (texts == nullptr) return false;
         std::free(texts_);
         texts_ = texts;
-        const char **slots[] = {&entry_.mount_point, &entry_.source, &entry_.type, &entry_.options};
-        for (std::size_t i = 0; i < 4; ++i) {
+        entry_ = entry;
+        const char **slots[] = {&entry_.mount_point, &entry_.source, &entry_.type, &entry_.options, &entry_.root};
+        for (std::size_t i = 0; i < 5; ++i) {
             std::strcpy(texts, parts[i]);
             *slots[i] = texts;
             texts += std::strlen(parts[i]) + 1;
@@ -428,25 +387,9 @@ int read_file_system_figures(const char *path, FileSystemFigures &figures) {
     return 0;
 }
 
-// /proc/self/mounts rather than mountinfo: each line holds the four texts of
-// a mount entry and no more, and its options are the text the mounts promise.
+// mountinfo, the options joined as /proc/self/mounts writes them.
 int visit_mounts(MountVisitor visit, void *context) {
-    WholeFile table;
-    if (table.read("/proc/self/mounts") != 0) return -1;
-    const bool read = for_each_line(table.text(), [&](char *line) {
-        char *cursor = line;
-        char *source = next_field(cursor);
-        char *mount_point = next_field(cursor);
-        char *type = next_field(cursor);
-        char *options = next_field(cursor);
-        if (options == nullptr) {
-            errno = EIO;
-            return false;
-        }
-        for (char *text : {source, mount_point, type, options}) decode_field(text);
-        return visit({mount_point, source, type, options}, context);
-    });
-    return read ? 0 : -1;
+    return read_mount_info([&](const MountInfoLine &line) { return visit(line.entry, context); });
 }
 
 int visit_mount_of(const char *path, MountVisitor visit, void *context) {

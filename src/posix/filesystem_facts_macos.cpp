@@ -1,12 +1,14 @@
 // File-system facts on macOS: statfs for a path (its record names the mount
-// too: mount point, source, type and flags), getmntinfo_r_np for every mount
-// (a table of its own per call, so no lock is needed), and the umask set and
-// restored, since macOS has no way to read it alone.
+// too: mount point, source, type and flags), the mount table's reader for
+// every mount (posix/mount_table.hpp: getmntinfo_r_np with the figures the
+// system has, a table of its own per call, so no lock is taken), and the
+// umask set and restored, since macOS has no way to read it alone.
 //
 // macOS has no options text: the library writes one from the flags, in the
 // words of mount(8) ("ro", "nosuid", "noexec", ...).
 
 #include "posix/filesystem_facts.hpp"
+#include "posix/mount_table.hpp"
 
 #include "core/descriptor.hpp"
 #include "core/frame.hpp"
@@ -62,11 +64,25 @@ struct OptionsText {
     }
 };
 
-bool visit_record(const struct statfs &record, MountVisitor visit, void *context) {
-    const OptionsText options(record.f_flags);
-    const MountEntry entry = {record.f_mntonname, record.f_mntfromname, record.f_fstypename, options.text};
+bool visit_texts(const char *mount_point, const char *source, const char *type, std::uint32_t flags,
+                 MountVisitor visit, void *context) {
+    const OptionsText options(flags);
+    const MountEntry entry = {mount_point, source, type, options.text, "", false, 0, 0};
     return visit(entry, context);
 }
+
+// Every record of the table to a visitor.
+class VisitingSink final : public MountSink {
+public:
+    VisitingSink(MountVisitor visit, void *context) : visit_(visit), context_(context) {}
+    bool add(const TableMount &mount) override {
+        return visit_texts(mount.mount_point, mount.source, mount.type, mount.flags, visit_, context_);
+    }
+
+private:
+    MountVisitor visit_;
+    void *context_;
+};
 
 }  // namespace
 
@@ -87,26 +103,16 @@ int read_file_system_figures(const char *path, FileSystemFigures &figures) {
 }
 
 int visit_mounts(MountVisitor visit, void *context) {
-    struct statfs *records = nullptr;
-    const int count = getmntinfo_r_np(&records, MNT_NOWAIT);
-    if (count <= 0) return count == 0 ? 0 : -1;
-    int result = 0;
-    for (int i = 0; i < count; ++i) {
-        if (!visit_record(records[i], visit, context)) {
-            result = -1;
-            break;
-        }
-    }
-    const int error_number = errno;
-    std::free(records);
-    errno = error_number;
-    return result;
+    VisitingSink sink(visit, context);
+    return read_mount_table(sink, MountFreshness::cached) == MountTableRead::complete ? 0 : -1;
 }
 
 int visit_mount_of(const char *path, MountVisitor visit, void *context) {
     struct statfs record;
     if (statfs(path, &record) != 0) return -1;
-    return visit_record(record, visit, context) ? 0 : -1;
+    return visit_texts(record.f_mntonname, record.f_mntfromname, record.f_fstypename, record.f_flags, visit, context)
+               ? 0
+               : -1;
 }
 
 // statfs names the mount itself: there is no other way to choose.

@@ -11,7 +11,7 @@ namespace {
 // error; a failed allocation gives the list so far and EXC_OUT_OF_MEMORY.
 char **read_mount_list(int *error_kind) {
     MountList list;
-    switch (read_mount_table(list)) {
+    switch (read_mount_table(list, MountFreshness::waited)) {
         case MountTableRead::complete:
             break;
         case MountTableRead::stopped:

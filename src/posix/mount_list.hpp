@@ -19,7 +19,7 @@ namespace ventrix {
 // Its array grows geometrically into a fresh block, so that a table of n
 // mounts costs O(n) copying, and at every moment, also after a failed
 // allocation, it is a complete NULL-terminated list.
-class MountList final : public MountPointSink {
+class MountList final : public MountSink {
 public:
     MountList() = default;
     // Takes over a list that UnixVentrix_getMountList returned.
@@ -39,10 +39,13 @@ public:
         Ventrix_log("Processing [%d] mount entries for potential return.\n", records);
     }
 
-    // Appends a copy of the length bytes at mount_point.  False when an
+    // Appends a copy of the record's mount point.  False when an
     // allocation failed: the list keeps the entries so far, and nothing
     // more may be appended.
-    bool add(const char *mount_point, std::size_t length) override {
+    bool add(const TableMount &mount) override { return add(mount.mount_point, std::strlen(mount.mount_point)); }
+
+    // Appends a copy of the length bytes at mount_point; false as above.
+    bool add(const char *mount_point, std::size_t length) {
         if (count_ + 2 > capacity_ && !grow()) {
             Ventrix_log("Failed to allocate memory for a resized mount list array.\n");
             return false;

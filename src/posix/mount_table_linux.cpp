@@ -1,15 +1,16 @@
-// The mount table on Linux: /proc/self/mounts, read by the library itself.
+// The mount table on Linux: /proc/self/mountinfo, read by the library itself.
 //
-// The kernel writes one line per mount: source, mount point, type, options
-// and two zeros, each field separated from the next by one blank, with every
-// blank, tab, newline and backslash inside a field written as \040, \011,
-// \012 or \134.  The mount point is the text between the first and the
-// second blank.  Splitting at runs of blanks, as the C library's getmntent
-// does, shifts the fields of a mount whose source is empty (the line then
-// starts with a blank); a source starting with '#' makes getmntent take the
-// line for a comment; and getmntent_r cuts a line at its buffer.  Here a
-// line is as long as the kernel made it, only an empty line is no record,
-// and the four escapes are decoded once: nothing else is touched.
+// The kernel writes one line per mount:
+//   ID PARENT MAJOR:MINOR ROOT MOUNT-POINT MOUNT-OPTIONS [TAG...] - TYPE SOURCE SUPER-OPTIONS
+// each field separated from the next by one blank, with every blank, tab,
+// newline and backslash inside a field written as \040, \011, \012 or \134.
+// It lists the same mounts as /proc/self/mounts, in the same order, with
+// the same escapes, and adds what a mount's place alone cannot tell: its
+// ID, its device and the directory of its file system mounted there.
+// Splitting at runs of blanks would shift the fields after an empty one (an
+// empty source); here a field ends at the next blank, a line is as long as
+// the kernel made it, only an empty line is no record, and the escapes are
+// decoded once: nothing else is touched.
 //
 // Each call opens its own stream, so nothing is shared between threads and
 // no lock is taken.
@@ -24,13 +25,14 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
 namespace ventrix {
 namespace {
 
-const char *const PROC_MOUNTS = "/proc/self/mounts";
+const char *const PROC_MOUNTINFO = "/proc/self/mountinfo";
 
 std::atomic<const char *> table_override{nullptr};
 
@@ -49,7 +51,7 @@ public:
     LineReader &operator=(const LineReader &) = delete;
 
     // The next line, without its newline, in room the caller may write to
-    // until the next call.  False at the end of the table, or when reading
+    // until the next call, the byte at its end included.  False at the end of the table, or when reading
     // or room failed (failed(), out_of_memory()).
     bool next(char *&line, std::size_t &length) {
         for (;;) {
@@ -87,8 +89,9 @@ private:
             begin_ = 0;
             end_ = scanned_ = unfinished;
         }
-        if (end_ == capacity_ && !grow()) return false;
-        const ssize_t count = retry_on_eintr(::read, descriptor_, data_ + end_, capacity_ - end_);
+        // One byte stays spare, for the NUL at the end of a last line.
+        if (end_ + 1 == capacity_ && !grow()) return false;
+        const ssize_t count = retry_on_eintr(::read, descriptor_, data_ + end_, capacity_ - 1 - end_);
         if (count < 0) {
             failed_ = true;
             return false;
@@ -124,24 +127,96 @@ private:
     bool out_of_memory_ = false;
 };
 
-// The mount point of a line: from after the first blank to the second, or
-// to the end of the line; empty where the line has no blank.
-void mount_point_of(char *line, std::size_t length, char *&start, std::size_t &size) {
-    const auto *first = static_cast<char *>(std::memchr(line, ' ', length));
-    if (first == nullptr) {
-        start = line + length;
-        size = 0;
-        return;
+// A line's fields, one after the other, each ended by a NUL written over
+// the blank after it (or the byte after the line) and its escapes decoded.
+class Fields {
+public:
+    Fields(char *line, std::size_t length) : cursor_(line), end_(line + length) {}
+
+    // The next field; nullptr past the last.
+    char *next() {
+        if (done_) return nullptr;
+        char *field = cursor_;
+        auto *blank = static_cast<char *>(std::memchr(cursor_, ' ', static_cast<std::size_t>(end_ - cursor_)));
+        char *field_end = blank != nullptr ? blank : end_;
+        if (blank != nullptr) {
+            cursor_ = blank + 1;
+        } else {
+            done_ = true;
+        }
+        field[decode_escapes(field, static_cast<std::size_t>(field_end - field))] = '\0';
+        return field;
     }
-    start = const_cast<char *>(first) + 1;
-    const std::size_t rest = length - static_cast<std::size_t>(start - line);
-    const auto *second = static_cast<const char *>(std::memchr(start, ' ', rest));
-    size = second != nullptr ? static_cast<std::size_t>(second - start) : rest;
+
+private:
+    char *cursor_;
+    char *end_;
+    bool done_ = false;
+};
+
+// Digits, all of them, as a number; false for none or anything else.
+bool number_of(const char *text, unsigned long long &number) {
+    if (*text == '\0') return false;
+    number = 0;
+    for (; *text != '\0'; ++text) {
+        if (*text < '0' || *text > '9') return false;
+        number = number * 10 + static_cast<unsigned>(*text - '0');
+    }
+    return true;
+}
+
+// MAJOR:MINOR.
+bool device_of(char *text, unsigned &major_number, unsigned &minor_number) {
+    char *colon = std::strchr(text, ':');
+    if (colon == nullptr) return false;
+    *colon = '\0';
+    unsigned long long major_value = 0;
+    unsigned long long minor_value = 0;
+    const bool read = number_of(text, major_value) && number_of(colon + 1, minor_value);
+    *colon = ':';
+    major_number = static_cast<unsigned>(major_value);
+    minor_number = static_cast<unsigned>(minor_value);
+    return read;
+}
+
+// The record of a line (line[length] may be written).  A line that lacks
+// a field the kernel writes still has its mount point: the fifth field, or
+// "" where there is none.
+TableMount record_of(char *line, std::size_t length) {
+    static char none[] = "";
+    TableMount mount = {none, none, none, none, none, none, 0, false, 0, 0, 0, false};
+    Fields fields(line, length);
+    char *id = fields.next();
+    char *parent = fields.next();
+    char *device = fields.next();
+    char *root = fields.next();
+    char *mount_point = fields.next();
+    if (mount_point == nullptr) return mount;
+    mount.mount_point = mount_point;
+    char *mount_options = fields.next();
+    char *tag = fields.next();
+    while (tag != nullptr && std::strcmp(tag, "-") != 0) tag = fields.next();
+    char *type = fields.next();
+    char *source = fields.next();
+    char *super_options = fields.next();
+    unsigned long long parent_id = 0;
+    if (source == nullptr || !number_of(id, mount.id) || !number_of(parent, parent_id) ||
+        !device_of(device, mount.device_major, mount.device_minor)) {
+        return mount;
+    }
+    mount.root = root;
+    mount.mount_options = mount_options;
+    mount.type = type;
+    mount.source = source;
+    if (super_options != nullptr) mount.super_options = super_options;
+    mount.has_device = true;
+    mount.whole = true;
+    return mount;
 }
 
 int open_table() {
     const char *override = table_override.load(std::memory_order_relaxed);
-    return retry_on_eintr([&] { return open(override != nullptr ? override : PROC_MOUNTS, O_RDONLY | O_CLOEXEC); });
+    return retry_on_eintr([&] { return open(override != nullptr ? override : PROC_MOUNTINFO, O_RDONLY | O_CLOEXEC); });
 }
 
 class Descriptor {
@@ -174,7 +249,7 @@ int count_records() {
 
 }  // namespace
 
-MountTableRead read_mount_table(MountPointSink &sink) {
+MountTableRead read_mount_table(MountSink &sink, MountFreshness) {
     const Descriptor table(open_table());
     if (table.get() < 0) {
         sink.count(0);
@@ -186,12 +261,12 @@ MountTableRead read_mount_table(MountPointSink &sink) {
     std::size_t length = 0;
     while (lines.next(line, length)) {
         if (length == 0) continue;
-        char *mount_point = nullptr;
-        std::size_t size = 0;
-        mount_point_of(line, length, mount_point, size);
-        if (!sink.add(mount_point, decode_escapes(mount_point, size))) return MountTableRead::stopped;
+        if (!sink.add(record_of(line, length))) return MountTableRead::stopped;
     }
-    if (lines.out_of_memory()) return MountTableRead::out_of_memory;
+    if (lines.out_of_memory()) {
+        errno = ENOMEM;
+        return MountTableRead::out_of_memory;
+    }
     return lines.failed() ? MountTableRead::unreadable : MountTableRead::complete;
 }
 

@@ -22,6 +22,7 @@ namespace {
 
 using ventrix_test::capture_stdout;
 using ventrix_test::CraftedTable;
+using ventrix_test::mount_line;
 using ventrix_test::JavaException;
 using ventrix_test::jni_env;
 using ventrix_test::take_exception;
@@ -69,8 +70,8 @@ jobjectArray mounted_file_systems(JNIEnv *env, std::string &output) {
 TEST(GetMountedFileSystems, AnswersTheMountPointsInTheTablesOrder) {
     JNIEnv *env = jni_env();
     const LocalFrame frame(env);
-    const CraftedTable table("/dev/vda1 /first ext4 rw 0 0\ntmpfs /second\\040dir tmpfs rw 0 0\nonlysource\n"
-                             "server:/x /third nfs4 rw 0 0\n");
+    const CraftedTable table(mount_line("/first", "/dev/vda1") + mount_line("/second\\040dir", "tmpfs", "tmpfs") +
+                             "40 1 0:5\n" + mount_line("/third", "server:/x", "nfs4"));
     std::string output;
     jobjectArray array = mounted_file_systems(env, output);
     ASSERT_FALSE(env->ExceptionCheck());
@@ -88,9 +89,9 @@ TEST(GetMountedFileSystems, KeepsLongMountPointsWholeAndMakesEveryTextValid) {
     const std::string long_mount_point = "/" + std::string(2999, 'm');
     const std::string across_the_old_limit = "/" + std::string(1021, 'c') + "\xC3\xA9" + "tail";
     const std::string longer_than_a_path = "/" + std::string(6000, 'p') + "\xC3\xA9";
-    const CraftedTable table("a " + long_mount_point + " ext4 rw 0 0\n" + "b " + across_the_old_limit +
-                             " ext4 rw 0 0\n" + "c /caf\xE9 ext4 rw 0 0\n" + "d /\xF0\x9F\x93\x81 ext4 rw 0 0\n" +
-                             "e " + longer_than_a_path + " ext4 rw 0 0\n");
+    const CraftedTable table(mount_line(long_mount_point, "a") + mount_line(across_the_old_limit, "b") +
+                             mount_line("/caf\xE9", "c") + mount_line("/\xF0\x9F\x93\x81", "d") +
+                             mount_line(longer_than_a_path, "e"));
     std::string output;
     jobjectArray array = mounted_file_systems(env, output);
     ASSERT_FALSE(env->ExceptionCheck());
@@ -130,7 +131,7 @@ void *fail_one_allocation(std::size_t size) {
 TEST(GetMountedFileSystems, AFailedAllocationRaisesTheIoErrorAndGivesNull) {
     JNIEnv *env = jni_env();
     const LocalFrame frame(env);
-    const CraftedTable table("a /first ext4 rw 0 0\nb /second ext4 rw 0 0\n");
+    const CraftedTable table(mount_line("/first", "a") + mount_line("/second", "b"));
     // The array, the first string, the second string.
     for (int failing : {0, 1, 2}) {
         failing_allocation = failing;
@@ -184,7 +185,7 @@ using ventrix_test::PatchedEnvironment;
 TEST(GetMountedFileSystems, AFailedJniCallEndsTheCallWithItsException) {
     JNIEnv *env = jni_env();
     const LocalFrame frame(env);
-    const CraftedTable table("a /first ext4 rw 0 0\nb /second ext4 rw 0 0\nc /third ext4 rw 0 0\n");
+    const CraftedTable table(mount_line("/first", "a") + mount_line("/second", "b") + mount_line("/third", "c"));
     struct Case {
         const char *what;
         void (*patch)(JNINativeInterface_ &);
@@ -223,7 +224,7 @@ TEST(GetMountedFileSystems, KeepsFewLocalReferencesForALongTable) {
     JNIEnv *env = jni_env();
     const LocalFrame frame(env);
     std::string content;
-    for (int i = 0; i < 3000; ++i) content += "dev /mnt/" + std::to_string(i) + " ext4 rw 0 0\n";
+    for (int i = 0; i < 3000; ++i) content += mount_line("/mnt/" + std::to_string(i));
     const CraftedTable table(content);
     std::string output;
     jobjectArray array = mounted_file_systems(env, output);

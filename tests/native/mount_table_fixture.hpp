@@ -1,4 +1,5 @@
-// Points the library's mount list at a crafted table for a test's scope.
+// Points the library's mount table at a crafted one (in the format of
+// /proc/self/mountinfo) for a test's scope, and writes its lines.
 #pragma once
 
 #include "posix/mount_table.hpp"
@@ -9,10 +10,18 @@
 
 namespace ventrix_test {
 
+// A line of mountinfo for a mount at mount_point, the texts as the kernel
+// writes them (escaped), with an optional field, as the kernel writes one
+// for a shared mount.
+inline std::string mount_line(const std::string &mount_point, const std::string &source = "dev",
+                              const std::string &type = "ext4") {
+    return "36 25 8:1 / " + mount_point + " rw,relatime shared:1 - " + type + " " + source + " rw\n";
+}
+
 class CraftedTable {
 public:
     // A table file holding content.
-    explicit CraftedTable(const std::string &content) : path_(dir_.file("mounts")) {
+    explicit CraftedTable(const std::string &content) : path_(dir_.file("mountinfo")) {
         std::ofstream(path_, std::ios::binary) << content;
         previous_ = ventrix::test_hooks::set_mount_table(path_.c_str());
     }

@@ -3,8 +3,11 @@
 // mounts in a private namespace: bind mounts of a directory and of a file,
 // a mount over a mount, a mount with a mount below it, names with blanks, a
 // newline and backslashes; and the flags a file system reports, each alone.
+#include "mount_table_fixture.hpp"
 #include "posix/filesystem_facts.hpp"
+#include "posix/mount_escapes_linux.hpp"
 #include "support.hpp"
+#include "ventrix.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +17,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -22,6 +26,7 @@ namespace {
 
 using ventrix::MountEntry;
 using ventrix::test_hooks::MountLookup;
+using ventrix_test::CraftedTable;
 using ventrix_test::in_own_mount_namespace;
 using ventrix_test::TempDir;
 
@@ -170,6 +175,130 @@ TEST(Mounts, TheTableHoldsOneEntryPerLineOfMountinfoInItsOrder) {
     std::size_t lines = 0;
     for (std::string line; std::getline(table, line);) ++lines;
     EXPECT_EQ(lines, found.size());
+}
+
+// Every field of a mount as the one reader of mountinfo gives it, each
+// text decoded once.
+struct Field {
+    std::string mount_point, source, type, options, root, device;
+    bool operator==(const Field &other) const {
+        return mount_point == other.mount_point && source == other.source && type == other.type &&
+               options == other.options && root == other.root && device == other.device;
+    }
+};
+
+std::ostream &operator<<(std::ostream &out, const Field &f) {
+    return out << "[" << f.mount_point << "|" << f.source << "|" << f.type << "|" << f.options << "|" << f.root
+               << "|" << f.device << "]";
+}
+
+bool keep_fields(const MountEntry &mount, void *context) {
+    const std::string device = mount.has_device ? std::to_string(mount.device_major) + ":" +
+                                                      std::to_string(mount.device_minor)
+                                                : "";
+    static_cast<std::vector<Field> *>(context)->push_back(
+        {mount.mount_point, mount.source, mount.type, mount.options, mount.root, device});
+    return true;
+}
+
+// A crafted table through the seam: the fields split at single blanks (an
+// empty source shifts nothing), the optional fields up to "-" passed over,
+// the four escapes decoded once in every text, the two option fields joined
+// as /proc/self/mounts writes them.  A line without the fields the kernel
+// writes makes the table unreadable (EIO); a missing table is ENOENT.
+TEST(Mounts, ACraftedTableGivesEveryFieldDecodedOnce) {
+    {
+        const CraftedTable table(
+            "22 1 8:1 / / rw,relatime shared:1 - ext4 /dev/sda1 rw,errors=remount-ro\n"
+            "30 22 0:26 /r\\040o\\011o\\012t\\134 /m\\040n\\011t\\012x\\134y\\134040 ro,nosuid,relatime shared:5 "
+            "master:2 propagate_from:3 - tmpfs s\\040r\\011c\\012e\\134 rw,sync,size=64k\n"
+            "\n"
+            "31 22 0:27 / /empty-source rw,noexec - tmpfs  rw\n"
+            "32 22 259:65536 / /big-device rw - xfs /dev/x rw");
+        std::vector<Field> found;
+        ASSERT_EQ(0, ventrix::visit_mounts(keep_fields, &found));
+        EXPECT_EQ((std::vector<Field>{
+                      {"/", "/dev/sda1", "ext4", "rw,relatime,errors=remount-ro", "/", "8:1"},
+                      {"/m n\tt\nx\\y\\040", "s r\tc\ne\\", "tmpfs", "ro,sync,nosuid,relatime,size=64k",
+                       "/r o\to\nt\\", "0:26"},
+                      {"/empty-source", "", "tmpfs", "rw,noexec", "/", "0:27"},
+                      {"/big-device", "/dev/x", "xfs", "rw", "/", "259:65536"},
+                  }),
+                  found);
+    }
+    for (const char *line : {"22 1 8:1 / /a rw shared:1 ext4 /dev/sda1 rw\n", "22 1 8:1 / /a rw - ext4\n",
+                             "22 1 81 / /a rw - ext4 /dev/sda1 rw\n", "x 1 8:1 / /a rw - ext4 /dev/sda1 rw\n",
+                             "22 1 8:1\n"}) {
+        const CraftedTable table(std::string("22 1 8:1 / / rw - ext4 /dev/sda1 rw\n") + line);
+        std::vector<Field> found;
+        errno = 0;
+        EXPECT_EQ(-1, ventrix::visit_mounts(keep_fields, &found)) << line;
+        EXPECT_EQ(EIO, errno) << line;
+    }
+    const TempDir dir;
+    const CraftedTable missing(CraftedTable::AtPath{}, dir.file("missing"));
+    std::vector<Field> found;
+    EXPECT_EQ(-1, ventrix::visit_mounts(keep_fields, &found));
+    EXPECT_EQ(ENOENT, errno);
+}
+
+// Real mounts whose names hold a blank, a tab, a newline and a backslash,
+// which the kernel writes as escapes: the table, the exported list and a
+// path's mount each give them literally, the table and the list in one
+// order, the same as /proc/self/mounts.
+TEST(Mounts, RealMountPointsWithEscapedBytesComeBackLiterally) {
+    VENTRIX_NEEDS_ROOT("a mount namespace");
+    const TempDir dir;
+    const std::string base = dir.path();
+    const std::string out = in_own_mount_namespace([&base] {
+        std::vector<std::string> expected;
+        for (const char *name : {"a b", "a\tb", "a\nb", "a\\b", "a\\040b"}) {
+            expected.push_back(base + "/" + name);
+            ASSERT_EQ(0, mkdir(expected.back().c_str(), 0755)) << expected.back();
+            ASSERT_EQ(0, mount("s \t\n\\", expected.back().c_str(), "tmpfs", 0, "size=64k")) << expected.back();
+        }
+        std::vector<Field> table;
+        ASSERT_EQ(0, ventrix::visit_mounts(keep_fields, &table));
+        std::vector<std::string> from_table;
+        std::vector<std::string> ours;
+        for (const Field &mount : table) {
+            from_table.push_back(mount.mount_point);
+            if (mount.mount_point.compare(0, base.size() + 1, base + "/") != 0) continue;
+            ours.push_back(mount.mount_point);
+            EXPECT_EQ("s \t\n\\", mount.source) << mount;
+            EXPECT_EQ("/", mount.root) << mount;
+        }
+        EXPECT_EQ(expected, ours);
+
+        std::vector<std::string> listed;
+        char **list = UnixVentrix_getMountList(nullptr);
+        for (char **entry = list; entry != nullptr && *entry != nullptr; ++entry) listed.emplace_back(*entry);
+        UnixVentrix_freeMountList(list);
+        EXPECT_EQ(from_table, listed);
+
+        // /proc/self/mounts: the same mounts in the same order, its second
+        // field written with the same escapes.
+        std::ifstream mounts("/proc/self/mounts");
+        std::vector<std::string> escaped;
+        for (std::string line; std::getline(mounts, line);) {
+            const std::size_t first = line.find(' ');
+            escaped.push_back(line.substr(first + 1, line.find(' ', first + 1) - first - 1));
+        }
+        ASSERT_EQ(from_table.size(), escaped.size());
+        for (std::size_t i = 0; i < escaped.size(); ++i) {
+            std::string decoded = escaped[i];
+            decoded.resize(ventrix::decode_escapes(&decoded[0], decoded.size()));
+            EXPECT_EQ(from_table[i], decoded);
+        }
+
+        for (const std::string &path : expected) {
+            std::vector<Field> own;
+            ASSERT_EQ(0, ventrix::visit_mount_of(path.c_str(), keep_fields, &own)) << path;
+            ASSERT_EQ(1u, own.size()) << path;
+            EXPECT_EQ(path, own[0].mount_point);
+        }
+    });
+    EXPECT_EQ("", out);
 }
 
 }  // namespace

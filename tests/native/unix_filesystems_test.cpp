@@ -35,6 +35,7 @@ namespace {
 using ventrix_test::CraftedTable;
 using ventrix_test::in_child_process;
 using ventrix_test::in_own_mount_namespace;
+using ventrix_test::mount_line;
 using ventrix_test::TempDir;
 
 constexpr uid_t NOBODY = 65534;
@@ -126,10 +127,10 @@ void become_nobody() {
 }
 
 const std::string THREE_FILE_SYSTEMS =
-    "/dev/vda1 /first ext4 rw,relatime 0 0\n"
+    "22 1 252:1 / /first rw,relatime shared:1 - ext4 /dev/vda1 rw\n"
     "\n"
-    "tmpfs /second tmpfs rw,nosuid 0 0\n"
-    "server:/export /third nfs4 rw 0 0\n";
+    "23 22 0:21 / /second rw,nosuid shared:2 - tmpfs tmpfs rw\n"
+    "24 22 0:22 / /third rw - nfs4 server:/export rw,vers=4.2\n";
 
 // ---- The mount list --------------------------------------------------------------
 
@@ -142,26 +143,27 @@ TEST(MountList, HoldsTheMountPointOfEveryRecordInTheTablesOrder) {
 }
 
 // The kernel's format: fields separated by one blank each, the mount point
-// second.  So an empty source (a line that starts with a blank) shifts
-// nothing, a source starting with '#' is a source like any other, a line
-// without a blank has an empty mount point, and only an empty line is no
-// record.  \040, \011, \012 and \134 decode to a blank, a tab, a newline
-// and a backslash, once: "\134040" is a backslash and "040", and any other
-// backslash is kept.  The last line needs no newline.
+// fifth.  So an empty field (an empty source, an empty root) shifts
+// nothing, a line starting with '#' is a line like any other, a line of
+// fewer than five fields has an empty mount point, and only an empty line
+// is no record.  \040, \011, \012 and \134 decode to a blank, a tab, a
+// newline and a backslash, once: "\134040" is a backslash and "040", and
+// any other backslash is kept.  The last line needs no newline.
 TEST(MountList, ReadsFieldsAsTheKernelWritesThem) {
     const CraftedTable table(
-        "first /one ext4 rw 0 0\n"
-        " /empty-source tmpfs rw,relatime 0 0\n"
-        "#hash /hash-source tmpfs rw 0 0\n"
-        "sourceonly\n"
-        "trailing \n"
+        "20 1 8:1 / /one rw - ext4 first rw\n"
+        "21 20 0:30 / /empty-source rw,relatime shared:4 master:1 - tmpfs  rw\n"
+        "#22 20 0:31 / /hash-source rw - tmpfs #hash rw\n"
+        "23\n"
+        "24 20 0:32 / \n"
+        "25 20 0:33  /empty-root rw - tmpfs x rw\n"
         "\n"
-        "spaced /with\\040blank\\011tab\\012newline\\134backslash\\134040once ext4 rw 0 0\n"
-        "other /kept\\x\\0\\\\\\04 ext4 rw 0 0\n"
-        "last /end");
+        "26 20 8:2 /r\\040oot /with\\040blank\\011tab\\012newline\\134backslash\\134040once rw - ext4 spaced rw\n"
+        "27 20 8:3 / /kept\\x\\0\\\\\\04 rw - ext4 other rw\n"
+        "28 20 8:4 / /end");
     int kind;
     bool is_null;
-    EXPECT_EQ((std::vector<std::string>{"/one", "/empty-source", "/hash-source", "", "",
+    EXPECT_EQ((std::vector<std::string>{"/one", "/empty-source", "/hash-source", "", "", "/empty-root",
                                         "/with blank\ttab\nnewline\\backslash\\040once",
                                         "/kept\\x\\0\\\\\\04", "/end"}),
               mount_list(kind, is_null));
@@ -177,8 +179,8 @@ TEST(MountList, KeepsLongMountPointsWhole) {
     for (int i = 0; i < 4095; ++i) escaped_source += "\\040";
     for (int i = 0; i < 4094; ++i) escaped_mount_point += "\\040";
     const std::string long_mount_point = "/" + std::string(2999, 'm');
-    const CraftedTable table("dev " + long_mount_point + " ext4 rw 0 0\n" + escaped_source + " " +
-                             escaped_mount_point + " ext4 rw 0 0\nafter /after ext4 rw 0 0\n");
+    const CraftedTable table(mount_line(long_mount_point) + mount_line(escaped_mount_point, escaped_source) +
+                             mount_line("/after"));
     int kind;
     bool is_null;
     const std::vector<std::string> entries = mount_list(kind, is_null);
@@ -192,8 +194,7 @@ TEST(MountList, KeepsLongMountPointsWhole) {
 // heap through the library's allocator; when none is given the list so far
 // comes back with EXC_OUT_OF_MEMORY.
 TEST(MountList, ALineWithoutRoomEndsTheListWithOutOfMemory) {
-    const CraftedTable table("dev /before ext4 rw 0 0\ndev /" + std::string(40000, 'm') +
-                             " ext4 rw 0 0\ndev /after ext4 rw 0 0\n");
+    const CraftedTable table(mount_line("/before") + mount_line("/" + std::string(40000, 'm')) + mount_line("/after"));
     const auto failing = logged_allocations(-1, 32 * 1024);
     int kind;
     bool is_null;
@@ -289,7 +290,7 @@ TEST(MountList, GrowsItsArrayGeometrically) {
         EXPECT_EQ((std::vector<std::size_t>{32 * sizeof(char *), 7, 8, 7}), AllocationLog::sizes);
     }
     std::string content;
-    for (int i = 0; i < 1000; ++i) content += "dev /m" + std::to_string(100000 + i) + " ext4 rw 0 0\n";
+    for (int i = 0; i < 1000; ++i) content += mount_line("/m" + std::to_string(100000 + i));
     const CraftedTable table(content);
     const auto recording = logged_allocations();
     int kind;
@@ -347,7 +348,7 @@ TEST(MountList, AFailedGrowthKeepsTheArrayItCouldNotReplace) {
     for (int i = 0; i < 40; ++i) {
         const std::string mount_point = "/m" + std::to_string(10 + i);
         if (i < 31) first.push_back(mount_point);
-        content += "dev " + mount_point + " ext4 rw 0 0\n";
+        content += mount_line(mount_point);
     }
     const CraftedTable table(content);
     const auto failing = logged_allocations(-1, 64 * sizeof(char *));
@@ -426,7 +427,7 @@ TEST(MountList, ThreadsReadingAtOnceEachGetTheWholeList) {
     std::vector<std::string> expected;
     for (int i = 0; i < 200; ++i) {
         expected.push_back("/mnt/" + std::to_string(i));
-        content += "dev " + expected.back() + " ext4 rw 0 0\n";
+        content += mount_line(expected.back());
     }
     const CraftedTable table(content);
     std::vector<std::vector<std::string>> results(16 * 20);

@@ -19,6 +19,7 @@
 namespace {
 
 using ventrix_test::CraftedTable;
+using ventrix_test::mount_line;
 using ventrix_test::in_own_mount_namespace;
 using ventrix_test::TempDir;
 
@@ -48,7 +49,7 @@ TEST(MountNames, EscapesInADecodedNameAreKeptLiterally) {
     std::string content;
     std::vector<std::string> expected;
     for (const Name &name : NAMES) {
-        content += std::string("tmpfs /mnt/") + name.in_table + " tmpfs rw 0 0\n";
+        content += mount_line(std::string("/mnt/") + name.in_table, "tmpfs", "tmpfs");
         expected.push_back(std::string("/mnt/") + name.literal);
     }
     const CraftedTable table(content);

@@ -150,4 +150,22 @@ final class CommandNatives {
 
     /** The absolute path of path with every link, "." and ".." resolved (realpath); null with errno in error[0]. */
     static native byte[] realPath(byte[] path, int[] error);
+
+    /**
+     * Where {@link #mountTable} puts each text of a mount, and how many each has: where it is
+     * mounted, its source, its type, the directory of its file system mounted there, and its
+     * device as {@code MAJOR:MINOR} ({@code ""} for the last two where the system does not tell).
+     */
+    static final int MOUNT_POINT = 0;
+    static final int MOUNT_SOURCE = 1;
+    static final int MOUNT_TYPE = 2;
+    static final int MOUNT_ROOT = 3;
+    static final int MOUNT_DEVICE = 4;
+    static final int MOUNT_FIELDS = 5;
+
+    /**
+     * The library's mount table, in its order: {@link #MOUNT_FIELDS} texts a mount, each the bytes
+     * the system has; null with errno in error[0] when it cannot be read.
+     */
+    static native byte[][] mountTable(int[] error);
 }

@@ -1,7 +1,5 @@
 package com.kel.io.file.tool;
 
-import com.kel.io.file.UnixVentrix;
-import com.kel.io.file.internal.MountInfo;
 import java.io.ByteArrayOutputStream;
 import java.io.IOException;
 import java.io.PrintStream;
@@ -21,9 +19,9 @@ import java.util.Set;
  * the space or the inodes of every mounted file system, or of the one holding each PATH, in the
  * columns and figures of df(1).
  *
- * <p>Where each figure comes from: the mounts, their sources, types and devices from the
- * kernel's mount table ({@code /proc/self/mountinfo}, read once, names as bytes; where there is
- * none, the library's list of mount points); Size, Used (every block less the free blocks) and
+ * <p>Where each figure comes from: the mounts, their sources, types, roots and devices from the
+ * library's mount table ({@link CommandNatives#mountTable}: {@code /proc/self/mountinfo} on
+ * Linux, read once, names as bytes); Size, Used (every block less the free blocks) and
  * Avail (the blocks an unprivileged user may fill) from one {@code statfs} of the mount point,
  * which gives both free figures to every user; Use% = Used / (Used + Avail), rounded up, as df
  * takes it. Inodes, IUsed and IFree (df's names: the inodes, those taken, the free ones) come
@@ -93,12 +91,23 @@ final class DfCommand extends Command {
     private static final Set<String> PSEUDO = Set.of("autofs", "proc", "subfs", "debugfs", "devpts", "fusectl",
             "fuse.portal", "mqueue", "rpc_pipefs", "sysfs", "devfs", "kernfs", "ignore", "none");
 
+    /**
+     * One mount of the table, as df reads it.
+     *
+     * @param device the device as {@code MAJOR:MINOR} ({@code "0:52"}), {@code ""} where unknown
+     * @param root the directory of its file system mounted there
+     * @param mountPoint where it is mounted
+     * @param type the file system type, {@code "ext4"}
+     * @param source what is mounted, {@code "/dev/vda1"}
+     */
+    record Mount(String device, byte[] root, byte[] mountPoint, String type, byte[] source) {}
+
     /** A mount of which nothing is known but its place. */
     private static final byte[] UNKNOWN = {'-'};
 
     /** One file system shown: what df prints of it. */
     static final class Row {
-        MountInfo.Mount mount;
+        Mount mount;
         final byte[] file;
         long size;
         long used;
@@ -108,7 +117,7 @@ final class DfCommand extends Command {
         /** A file system mounted over by another at the same place: its figures are not to be had. */
         boolean hidden;
 
-        Row(MountInfo.Mount mount, byte[] file) {
+        Row(Mount mount, byte[] file) {
             this.mount = mount;
             this.file = file;
         }
@@ -118,7 +127,7 @@ final class DfCommand extends Command {
     private static final Set<String> REMOTE = Set.of("acfs", "afs", "coda", "auristorfs", "fhgfs", "gpfs", "ibrix",
             "ocfs2", "vxfs");
 
-    private static boolean pseudo(MountInfo.Mount mount) {
+    private static boolean pseudo(Mount mount) {
         return PSEUDO.contains(mount.type());
     }
 
@@ -126,7 +135,7 @@ final class DfCommand extends Command {
      * Whether df counts a mount as remote: a source holding a colon ({@code host:/export}), an SMB
      * share ({@code //host/share}), a network file system's type, or autofs's {@code -hosts}.
      */
-    static boolean remote(MountInfo.Mount mount) {
+    static boolean remote(Mount mount) {
         byte[] source = mount.source();
         boolean share = source.length > 1 && source[0] == '/' && source[1] == '/'
                 && Set.of("smbfs", "smb3", "cifs").contains(mount.type());
@@ -146,7 +155,7 @@ final class DfCommand extends Command {
             localOnly = options.has("local");
         }
 
-        boolean shows(MountInfo.Mount mount) {
+        boolean shows(Mount mount) {
             return (types.isEmpty() || types.contains(mount.type())) && !excluded.contains(mount.type())
                     && !(localOnly && remote(mount));
         }
@@ -234,7 +243,7 @@ final class DfCommand extends Command {
                 return FAILED;
             }
         }
-        List<MountInfo.Mount> mounts;
+        List<Mount> mounts;
         try {
             mounts = mounts();
         } catch (IOException e) {
@@ -244,7 +253,7 @@ final class DfCommand extends Command {
         int status = OK;
         List<Row> rows = new ArrayList<>();
         if (options.operands.isEmpty()) {
-            for (MountInfo.Mount mount : all ? mounts : distinct(mounts, selection)) {
+            for (Mount mount : all ? mounts : distinct(mounts, selection)) {
                 if ((!all && pseudo(mount)) || !selection.shows(mount)) {
                     continue;
                 }
@@ -302,18 +311,24 @@ final class DfCommand extends Command {
     }
 
     /**
-     * The mount table, read once: the kernel's, with every name as its bytes; where the
-     * platform has none (not Linux), the library's list of mount points.
+     * The mount table, read once, from the library, every name as its bytes; empty where the
+     * system has none (no {@code /proc}).
      */
-    private static List<MountInfo.Mount> mounts() throws IOException {
-        List<MountInfo.Mount> table = MountInfo.read();
-        if (!table.isEmpty()) {
-            return table;
+    private static List<Mount> mounts() throws IOException {
+        int[] error = new int[1];
+        byte[][] fields = CommandNatives.mountTable(error);
+        if (fields == null) {
+            if (error[0] == Failure.ENOENT) {
+                return List.of();
+            }
+            throw new Failure.Error(error[0]);
         }
-        List<MountInfo.Mount> mounts = new ArrayList<>();
-        String[] points = UnixVentrix.getMountedFileSystems();
-        for (String point : points != null ? points : new String[0]) {
-            mounts.add(new MountInfo.Mount("", UNKNOWN, point.getBytes(Names.CODESET), "", "-", UNKNOWN));
+        List<Mount> mounts = new ArrayList<>(fields.length / CommandNatives.MOUNT_FIELDS);
+        for (int at = 0; at + CommandNatives.MOUNT_FIELDS <= fields.length; at += CommandNatives.MOUNT_FIELDS) {
+            mounts.add(new Mount(new String(fields[at + CommandNatives.MOUNT_DEVICE], StandardCharsets.US_ASCII),
+                    fields[at + CommandNatives.MOUNT_ROOT], fields[at + CommandNatives.MOUNT_POINT],
+                    new String(fields[at + CommandNatives.MOUNT_TYPE], StandardCharsets.UTF_8),
+                    fields[at + CommandNatives.MOUNT_SOURCE]));
         }
         return mounts;
     }
@@ -386,7 +401,7 @@ final class DfCommand extends Command {
     private static Row total(List<Row> rows, boolean sourceShown) {
         byte[] dash = {'-'};
         byte[] total = "total".getBytes(StandardCharsets.US_ASCII);
-        Row sum = new Row(new MountInfo.Mount("", dash, sourceShown ? dash : total, "", "-", total), dash);
+        Row sum = new Row(new Mount("", dash, sourceShown ? dash : total, "-", total), dash);
         for (Row row : rows) {
             if (row.hidden) {
                 continue;
@@ -407,11 +422,11 @@ final class DfCommand extends Command {
      * hidden under a later one at the same place replaced by it. Pseudo file systems and those
      * the selection leaves out each keep their own row.
      */
-    private static List<MountInfo.Mount> distinct(List<MountInfo.Mount> mounts, Selection selection) {
+    private static List<Mount> distinct(List<Mount> mounts, Selection selection) {
         Map<Object, Integer> byDevice = new HashMap<>();
-        MountInfo.Mount[] kept = new MountInfo.Mount[mounts.size()];
+        Mount[] kept = new Mount[mounts.size()];
         for (int i = 0; i < mounts.size(); i++) {
-            MountInfo.Mount mount = mounts.get(i);
+            Mount mount = mounts.get(i);
             // A mount left out is not looked at (a remote one could hang), nor stands for another.
             Object device = pseudo(mount) || !selection.shows(mount) ? null : deviceAt(mount.mountPoint());
             if (device == null) {
@@ -423,7 +438,7 @@ final class DfCommand extends Command {
                 kept[i] = mount;
                 continue;
             }
-            MountInfo.Mount seen = kept[at];
+            Mount seen = kept[at];
             boolean nearerRoot = seen.mountPoint().length > mount.mountPoint().length;
             boolean sourceBelowRoot = seen.root().length < mount.root().length;
             if ((contains(mount.source(), '/') && !contains(seen.source(), '/'))
@@ -435,8 +450,8 @@ final class DfCommand extends Command {
                 byDevice.put(device, i);
             }
         }
-        List<MountInfo.Mount> shown = new ArrayList<>();
-        for (MountInfo.Mount mount : kept) {
+        List<Mount> shown = new ArrayList<>();
+        for (Mount mount : kept) {
             if (mount != null) {
                 shown.add(mount);
             }
@@ -450,7 +465,7 @@ final class DfCommand extends Command {
      * (a file system mounted again from the same source is shown with the figures the place
      * gives). df shows the figures and type of such a mount as "-" and sums nothing of it.
      */
-    private static boolean hidden(MountInfo.Mount mount, List<MountInfo.Mount> mounts) {
+    private static boolean hidden(Mount mount, List<Mount> mounts) {
         String seen = mount.device().isEmpty() ? null : deviceAt(mount.mountPoint());
         if (seen == null || seen.equals(mount.device())) {
             return false;
@@ -495,7 +510,7 @@ final class DfCommand extends Command {
      * a pseudo one), when that mount is of the path's device; else the last mount of that
      * device; else a mount of which only the place is unknown.
      */
-    static MountInfo.Mount mountOf(byte[] file, List<MountInfo.Mount> mounts) throws IOException {
+    static Mount mountOf(byte[] file, List<Mount> mounts) throws IOException {
         long[] facts = new long[CommandNatives.STATUS_SLOTS];
         int error = CommandNatives.status(CommandNatives.WORKING_DIRECTORY, file, true, facts);
         if (error != 0) {
@@ -514,8 +529,8 @@ final class DfCommand extends Command {
             }
         }
         String device = device(facts[CommandNatives.DEVICE]);
-        MountInfo.Mount best = null;
-        for (MountInfo.Mount mount : mounts) {
+        Mount best = null;
+        for (Mount mount : mounts) {
             if (leads(mount.mountPoint(), resolved) && (best == null || pseudo(best) || !pseudo(mount))
                     && mount.mountPoint().length >= (best == null ? 0 : best.mountPoint().length)) {
                 best = mount;
@@ -529,7 +544,7 @@ final class DfCommand extends Command {
                 best = mounts.get(i);
             }
         }
-        return best != null ? best : new MountInfo.Mount("", UNKNOWN, UNKNOWN, "", "-", UNKNOWN);
+        return best != null ? best : new Mount("", UNKNOWN, UNKNOWN, "-", UNKNOWN);
     }
 
     /** Whether the mount point is path or a directory above it. */

@@ -260,8 +260,7 @@ class DfCommandTest {
             {"-hosts", "autofs", true}, {"/dev/vda", "ext4", false}, {"tmpfs", "tmpfs", false},
         };
         for (Object[] c : cases) {
-            com.kel.io.file.internal.MountInfo.Mount mount = new com.kel.io.file.internal.MountInfo.Mount("0:1",
-                    new byte[] {'/'}, new byte[] {'/', 'm'}, "rw", (String) c[1],
+            DfCommand.Mount mount = new DfCommand.Mount("0:1", new byte[] {'/'}, new byte[] {'/', 'm'}, (String) c[1],
                     ((String) c[0]).getBytes(java.nio.charset.StandardCharsets.US_ASCII));
             assertEquals(c[2], DfCommand.remote(mount), c[0] + " " + c[1]);
         }
