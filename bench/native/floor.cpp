@@ -186,13 +186,14 @@ jlong space(const char *path, bool free_space) {
 
 // The mount table read whole into one heap block of the call's own, doubled
 // as often as it needs (a /proc file tells no size beforehand), then split in
-// place: each record's mount point (the text between the first and the
-// second blank) NUL-terminated where it stands, its four escapes decoded.
+// place: each record's mount point (/proc/self/mountinfo's fifth field, the
+// text between its fourth and fifth blank, the table the library reads)
+// NUL-terminated where it stands, its four escapes decoded.
 // Nothing is kept between calls, as the library keeps nothing.
 class MountPoints {
 public:
     MountPoints() {
-        const int fd = open("/proc/self/mounts", O_RDONLY | O_CLOEXEC);
+        const int fd = open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC);
         if (fd < 0) return;
         size_t capacity = 64 * 1024;
         text_ = static_cast<char *>(malloc(capacity));
@@ -222,8 +223,11 @@ public:
         while (line < end) {
             char *newline = static_cast<char *>(memchr(line, '\n', end - line));
             if (newline == nullptr) newline = end;
-            char *first = static_cast<char *>(memchr(line, ' ', newline - line));
-            char *start = first != nullptr ? first + 1 : newline;
+            char *start = line;
+            for (int blanks = 0; blanks < 4 && start < newline; ++blanks) {
+                char *blank = static_cast<char *>(memchr(start, ' ', newline - start));
+                start = blank != nullptr ? blank + 1 : newline;
+            }
             char *stop = static_cast<char *>(memchr(start, ' ', newline - start));
             if (stop == nullptr) stop = newline;
             *decode(start, stop) = '\0';
