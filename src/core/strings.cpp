@@ -428,14 +428,34 @@ std::size_t utf8_units(jchar *out, const char *bytes, std::size_t length) {
     return utf16_from_bytes(out, bytes, length);
 }
 
-// Whether the JDK's decoder of charset reads a text (ascii or not) as this
+// True when no byte of the text is 0xE0 or above: read as UTF-8 it holds
+// no sequence of three or four bytes.
+bool without_long_sequences(const char *bytes, std::size_t length) {
+    std::size_t i = 0;
+    for (; i + 8 <= length; i += 8) {
+        std::uint64_t word;
+        memcpy(&word, bytes + i, 8);
+        // Bit 7 of each byte, and bits 6 and 5 shifted onto it.
+        if ((word & (word << 1) & (word << 2) & 0x8080808080808080u) != 0) return false;
+    }
+    for (; i < length; ++i) {
+        if (static_cast<unsigned char>(bytes[i]) >= 0xE0) return false;
+    }
+    return true;
+}
+
+// Whether the JDK's decoder of charset makes the String of a text (ascii or
+// not) of these bytes.  It does only where it reads them exactly as this
 // crossing does: in UTF-8 and ISO-8859-1 every text (U+FFFD placed by that
-// decoder is what the crossing hands back too); in US-ASCII only ASCII,
-// since the crossing reads other text there as UTF-8.  Any other charset
-// keeps its own route.
-bool jvm_reads_alike(const FileCharset &charset, bool ascii) {
+// decoder is what the crossing hands back too), in US-ASCII only ASCII,
+// since the crossing reads other text there as UTF-8; any other charset
+// keeps its own route.  Of UTF-8, a text with a sequence of three or four
+// bytes keeps the route here, which decodes it in one pass where the JDK's
+// decoder writes and then copies its UTF-16.
+bool decoded_by_jvm(const FileCharset &charset, bool ascii, const char *bytes, std::size_t length) {
     switch (charset.kind) {
     case CodesetKind::utf8:
+        return ascii || without_long_sequences(bytes, length);
     case CodesetKind::latin1:
         return true;
     case CodesetKind::ascii:
@@ -485,7 +505,7 @@ jstring JavaText::to_java_beyond_ascii(JNIEnv *env) const {
     if (charset == nullptr) return nullptr;
     const bool ascii = is_ascii(bytes_, length_);
     const std::size_t decoded_by_jvm_from = ascii ? ASCII_DECODED_BY_JVM_FROM : DECODED_BY_JVM_FROM;
-    const jstring string = length_ >= decoded_by_jvm_from && jvm_reads_alike(*charset, ascii)
+    const jstring string = length_ >= decoded_by_jvm_from && decoded_by_jvm(*charset, ascii, bytes_, length_)
                                ? java_by_jvm(env, bytes_, length_, *charset->jvm)
                                : decoded_here(env, *charset, bytes_, length_, ascii);
     if (string != nullptr || env->ExceptionCheck()) return string;

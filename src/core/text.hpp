@@ -161,11 +161,12 @@ inline TextStatus to_native(JNIEnv *env, jstring string, Crossing &crossing, cha
 
 // From these lengths on, a text that the JDK's decoder of the file-name
 // charset reads exactly as the crossing does (any text in UTF-8 and
-// ISO-8859-1, an ASCII one in US-ASCII) is made into its String by that
-// decoder, from a copy of its bytes, at the fixed price of a call into Java:
-// NewStringUTF reads an ASCII text twice and the decoding here any other
-// text once more, a byte at a time, where the JDK's decoder copies ASCII
-// whole.  Shorter texts keep the crossing's own route.
+// ISO-8859-1, an ASCII one in US-ASCII; of UTF-8, one without sequences of
+// three or four bytes) is made into its String by that decoder, from a copy
+// of its bytes, at the fixed price of a call into Java: NewStringUTF reads
+// an ASCII text twice and the decoding here any other text once more, a
+// byte at a time, where the JDK's decoder copies ASCII and ISO-8859-1 whole.
+// Shorter texts keep the crossing's own route.
 constexpr std::size_t ASCII_DECODED_BY_JVM_FROM = 1280;
 constexpr std::size_t DECODED_BY_JVM_FROM = 512;
 

@@ -228,7 +228,7 @@ class SymbolicLinksTest {
     @Test
     void longTextsComeBackAsTheJdkReadsThemOnEitherSideOfTheDecoderLengths() throws Exception {
         // Lengths in bytes around 512 (any text) and 1280 (ASCII), from which the JDK's decoder
-        // makes the string where it reads the bytes as the library does: ASCII, 2- and 4-byte
+        // makes the string where it reads the bytes as the library does: ASCII, 2-, 3- and 4-byte
         // UTF-8, bytes that are not UTF-8, and ASCII with one byte that is not, first or last;
         // with the trace off and on.  Each character of these texts stands for one byte.
         String utf8Four = "\u00f0\u009f\u0098\u0080";
@@ -241,6 +241,11 @@ class SymbolicLinksTest {
             bytes.put("latin1-" + length, "\u00e9".repeat(length));
             bytes.put("ascii-then-ff-" + length, "a".repeat(length - 1) + "\u00ff");
         }
+        // Sequences of three bytes: alone, and one after 2-byte characters, in the last word
+        // of eight bytes and after it.
+        bytes.put("utf8-3-513", "\u00e4\u00b8\u00ad".repeat(171));
+        bytes.put("utf8-2-then-3-513", "\u00c3\u00a9".repeat(255) + "\u00e4\u00b8\u00ad");
+        bytes.put("utf8-2-then-3-515", "\u00c3\u00a9".repeat(256) + "\u00e4\u00b8\u00ad");
         bytes.put("utf8-4-512", utf8Four.repeat(128));
         bytes.put("utf8-4-cut-512", "a" + utf8Four.repeat(127) + utf8Four.substring(0, 3));
         bytes.put("ff-then-ascii-1281", "\u00ff" + "a".repeat(1280));
