@@ -428,6 +428,72 @@ std::size_t utf8_units(jchar *out, const char *bytes, std::size_t length) {
     return utf16_from_bytes(out, bytes, length);
 }
 
+// True when no byte of the text is 0xE0 or above: read as UTF-8 it holds
+// no sequence of three or four bytes.
+bool without_long_sequences(const char *bytes, std::size_t length) {
+    std::size_t i = 0;
+    for (; i + 8 <= length; i += 8) {
+        std::uint64_t word;
+        memcpy(&word, bytes + i, 8);
+        // Bit 7 of each byte, and bits 6 and 5 shifted onto it.
+        if ((word & (word << 1) & (word << 2) & 0x8080808080808080u) != 0) return false;
+    }
+    for (; i < length; ++i) {
+        if (static_cast<unsigned char>(bytes[i]) >= 0xE0) return false;
+    }
+    return true;
+}
+
+// Whether the JDK's decoder of charset makes the String of a text (ascii or
+// not) of these bytes.  It does only where it reads them exactly as this
+// crossing does: in UTF-8 and ISO-8859-1 every text (U+FFFD placed by that
+// decoder is what the crossing hands back too), in US-ASCII only ASCII,
+// since the crossing reads other text there as UTF-8; any other charset
+// keeps its own route.  Of UTF-8, a text with a sequence of three or four
+// bytes keeps the route here, which decodes it in one pass where the JDK's
+// decoder writes and then copies its UTF-16.
+bool decoded_by_jvm(const FileCharset &charset, bool ascii, const char *bytes, std::size_t length) {
+    switch (charset.kind) {
+    case CodesetKind::utf8:
+        return ascii || without_long_sequences(bytes, length);
+    case CodesetKind::latin1:
+        return true;
+    case CodesetKind::ascii:
+        return ascii;
+    case CodesetKind::jvm:
+        break;
+    }
+    return false;
+}
+
+// bytes (ascii or not) as the JDK reads them in charset, by the crossing's
+// own route: null with the JVM's exception pending, or without one where no
+// room could be had for the string.
+jstring decoded_here(JNIEnv *env, const FileCharset &charset, const char *bytes, std::size_t length, bool ascii) {
+    if (ascii && charset.ascii_as_is) return env->NewStringUTF(bytes);
+    switch (charset.kind) {
+    case CodesetKind::latin1:
+        return string_of_units(env, bytes, length, latin1_units);
+    case CodesetKind::utf8:
+    case CodesetKind::ascii:
+        switch (utf8_form(bytes, length)) {
+        case Utf8Form::bmp:
+            // Valid modified UTF-8 as it stands: the JVM decodes it.
+            return env->NewStringUTF(bytes);
+        case Utf8Form::supplementary:
+            return string_of_units(env, bytes, length, utf8_units);
+        case Utf8Form::invalid:
+            break;
+        }
+        if (charset.kind == CodesetKind::ascii) return string_of_units(env, bytes, length, ascii_units);
+        // Not UTF-8: U+FFFD as the JDK's own decoder places it.
+        return java_by_jvm(env, bytes, length, *charset.jvm);
+    case CodesetKind::jvm:
+        break;
+    }
+    return java_by_jvm(env, bytes, length, *charset.jvm);
+}
+
 }  // namespace
 
 jstring JavaText::to_java_beyond_ascii(JNIEnv *env) const {
@@ -437,32 +503,11 @@ jstring JavaText::to_java_beyond_ascii(JNIEnv *env) const {
     }
     const FileCharset *charset = charset_ != nullptr ? charset_ : learn_file_charset(env);
     if (charset == nullptr) return nullptr;
-    if (charset->ascii_as_is && is_ascii(bytes_, length_)) return env->NewStringUTF(bytes_);
-    jstring string = nullptr;
-    Utf8Form form = Utf8Form::invalid;
-    switch (charset->kind) {
-    case CodesetKind::latin1:
-        string = string_of_units(env, bytes_, length_, latin1_units);
-        break;
-    case CodesetKind::utf8:
-    case CodesetKind::ascii:
-        form = utf8_form(bytes_, length_);
-        if (form == Utf8Form::bmp) {
-            // Valid modified UTF-8 as it stands: the JVM decodes it.
-            string = env->NewStringUTF(bytes_);
-        } else if (form == Utf8Form::supplementary) {
-            string = string_of_units(env, bytes_, length_, utf8_units);
-        } else if (charset->kind == CodesetKind::ascii) {
-            string = string_of_units(env, bytes_, length_, ascii_units);
-        } else {
-            // Not UTF-8: U+FFFD as the JDK's own decoder places it.
-            string = java_by_jvm(env, bytes_, length_, *charset->jvm);
-        }
-        break;
-    case CodesetKind::jvm:
-        string = java_by_jvm(env, bytes_, length_, *charset->jvm);
-        break;
-    }
+    const bool ascii = is_ascii(bytes_, length_);
+    const std::size_t decoded_by_jvm_from = ascii ? ASCII_DECODED_BY_JVM_FROM : DECODED_BY_JVM_FROM;
+    const jstring string = length_ >= decoded_by_jvm_from && decoded_by_jvm(*charset, ascii, bytes_, length_)
+                               ? java_by_jvm(env, bytes_, length_, *charset->jvm)
+                               : decoded_here(env, *charset, bytes_, length_, ascii);
     if (string != nullptr || env->ExceptionCheck()) return string;
     Ventrix_ThrowException(env, EXC_OUT_OF_MEMORY, "Failed to allocate memory for a text returned to Java.", 0);
     return nullptr;

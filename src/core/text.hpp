@@ -159,12 +159,24 @@ inline TextStatus to_native(JNIEnv *env, jstring string, Crossing &crossing, cha
     return to_native_taken(env, string, crossing, java_text, length, native, text);
 }
 
+// From these lengths on, a text that the JDK's decoder of the file-name
+// charset reads exactly as the crossing does (any text in UTF-8 and
+// ISO-8859-1, an ASCII one in US-ASCII; of UTF-8, one without sequences of
+// three or four bytes) is made into its String by that decoder, from a copy
+// of its bytes, at the fixed price of a call into Java: NewStringUTF reads
+// an ASCII text twice and the decoding here any other text once more, a
+// byte at a time, where the JDK's decoder copies ASCII and ISO-8859-1 whole.
+// Shorter texts keep the crossing's own route.
+constexpr std::size_t ASCII_DECODED_BY_JVM_FROM = 1280;
+constexpr std::size_t DECODED_BY_JVM_FROM = 512;
+
 // Native text from the system on its way back to Java, whole, whatever its
 // length, read as the JDK reads those bytes in its file-name charset (as NIO
 // reads a name): where they do not decode, U+FFFD stands as the JDK's own
 // decoder puts it.  from_native takes the text (and, with a trace switch on,
 // runs the steps of Ventrix_stringConverterToUTF8 for their lines) inside
-// the native's trace; to_java makes the string, after the native's exit line.
+// the native's trace; to_java makes the string, after the native's exit line,
+// by the same route whether a trace switch is on or not.
 class JavaText {
 public:
     JavaText() = default;
@@ -184,9 +196,11 @@ public:
         take(native, length, crossing);
     }
     // The Java string; null with the JVM's exception pending when it cannot
-    // be made.  ASCII is valid modified UTF-8 as it stands: that case inline.
+    // be made.  A short ASCII text is valid modified UTF-8 as it stands:
+    // that case inline.
     jstring to_java(JNIEnv *env) const {
-        if (bytes_ != nullptr && charset_ != nullptr && charset_->ascii_as_is && is_ascii(bytes_, length_)) {
+        if (bytes_ != nullptr && length_ < ASCII_DECODED_BY_JVM_FROM && charset_ != nullptr && charset_->ascii_as_is &&
+            is_ascii(bytes_, length_)) {
             return env->NewStringUTF(bytes_);
         }
         return to_java_beyond_ascii(env);

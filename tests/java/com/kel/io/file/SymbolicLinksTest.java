@@ -37,6 +37,7 @@ import java.io.IOException;
 import java.net.StandardProtocolFamily;
 import java.net.UnixDomainSocketAddress;
 import java.nio.channels.ServerSocketChannel;
+import java.nio.charset.Charset;
 import java.nio.charset.StandardCharsets;
 import java.nio.file.Files;
 import java.nio.file.LinkOption;
@@ -197,6 +198,101 @@ class SymbolicLinksTest {
         assertEquals("caf\u00e9 \u00ff", outcomes.get(2).value);
         // The same bytes read under UTF-8 are not UTF-8.
         assertEquals("caf\uFFFD", UnixVentrix.getSymLinkValue(made.toString()));
+    }
+
+    /** A link in dir holding exactly these bytes. */
+    private Path linkOfBytes(String name, byte[] text) throws IOException {
+        StringBuilder octal = new StringBuilder();
+        for (byte b : text) {
+            octal.append(String.format("\\%03o", b & 0xFF));
+        }
+        Path link = dir.resolve(name);
+        Fixtures.run("sh", "-c", "ln -s \"$(printf \"$2\")\" \"$1\"", "sh", link.toString(), octal.toString());
+        assertEquals(hex(text), rawLinkText(link));
+        return link;
+    }
+
+    /** The text the library hands back for bytes under the JDK's file-name charset. */
+    private static String expectedText(byte[] bytes, Charset charset) {
+        if (!charset.equals(StandardCharsets.US_ASCII)) {
+            return new String(bytes, charset);
+        }
+        // The C locale: valid UTF-8 is read as UTF-8, any other byte above 0x7F as U+FFFD.
+        try {
+            return StandardCharsets.UTF_8.newDecoder().decode(java.nio.ByteBuffer.wrap(bytes)).toString();
+        } catch (java.nio.charset.CharacterCodingException e) {
+            return new String(bytes, StandardCharsets.US_ASCII);
+        }
+    }
+
+    @Test
+    void longTextsComeBackAsTheJdkReadsThemOnEitherSideOfTheDecoderLengths() throws Exception {
+        // Lengths in bytes around 512 (any text) and 1280 (ASCII), from which the JDK's decoder
+        // makes the string where it reads the bytes as the library does: ASCII, 2-, 3- and 4-byte
+        // UTF-8, bytes that are not UTF-8, and ASCII with one byte that is not, first or last;
+        // with the trace off and on.  Each character of these texts stands for one byte.
+        String utf8Four = "\u00f0\u009f\u0098\u0080";
+        Map<String, String> bytes = new LinkedHashMap<>();
+        for (int length : new int[] {1279, 1280, 1281, 4095}) {
+            bytes.put("ascii-" + length, "a".repeat(length));
+        }
+        for (int length : new int[] {511, 512, 513}) {
+            bytes.put("utf8-2-" + length, "a".repeat(length % 2) + "\u00c3\u00a9".repeat(length / 2));
+            bytes.put("latin1-" + length, "\u00e9".repeat(length));
+            bytes.put("ascii-then-ff-" + length, "a".repeat(length - 1) + "\u00ff");
+        }
+        // Sequences of three bytes: alone, and one after 2-byte characters, in the last word
+        // of eight bytes and after it.
+        bytes.put("utf8-3-513", "\u00e4\u00b8\u00ad".repeat(171));
+        bytes.put("utf8-2-then-3-513", "\u00c3\u00a9".repeat(255) + "\u00e4\u00b8\u00ad");
+        bytes.put("utf8-2-then-3-515", "\u00c3\u00a9".repeat(256) + "\u00e4\u00b8\u00ad");
+        bytes.put("utf8-4-512", utf8Four.repeat(128));
+        bytes.put("utf8-4-cut-512", "a" + utf8Four.repeat(127) + utf8Four.substring(0, 3));
+        bytes.put("ff-then-ascii-1281", "\u00ff" + "a".repeat(1280));
+        bytes.put("ascii-then-e9-1281", "a".repeat(1280) + "\u00e9");
+        bytes.put("utf8-2-4095", "a" + "\u00c3\u00a9".repeat(2047));
+        Map<String, byte[]> texts = new LinkedHashMap<>();
+        bytes.forEach((name, text) -> texts.put(name, text.getBytes(StandardCharsets.ISO_8859_1)));
+        Map<String, Path> links = new LinkedHashMap<>();
+        List<String> steps = new ArrayList<>();
+        for (Map.Entry<String, byte[]> text : texts.entrySet()) {
+            Path link = linkOfBytes(text.getKey(), text.getValue());
+            links.put(text.getKey(), link);
+            steps.addAll(List.of("getSymLinkValue", link.toString(), ";"));
+        }
+        String[][] locales = {
+            {"C.UTF-8", "UTF-8"}, {"C", "US-ASCII"}, {"en_US.ISO-8859-1", "ISO-8859-1"},
+        };
+        for (String[] locale : locales) {
+            Charset charset = Charset.forName(locale[1]);
+            for (boolean traced : new boolean[] {false, true}) {
+                ChildJvm child = ChildJvm.create().locale(locale[0]);
+                if (traced) {
+                    child = child.env("__JNI_VENTRIX_DEBUG", "").env("__JNI_VENTRIX_ENTRYEXIT", "");
+                }
+                ChildJvm.Result result = child.probe(steps.toArray(new String[0]));
+                List<Outcome> outcomes = result.outcomes();
+                assertEquals(texts.size(), outcomes.size(), result::toString);
+                List<Executable> checks = new ArrayList<>();
+                int i = 0;
+                for (Map.Entry<String, byte[]> text : texts.entrySet()) {
+                    Outcome outcome = outcomes.get(i++);
+                    String expected = expectedText(text.getValue(), charset);
+                    String label = locale[0] + (traced ? ", traced: " : ": ") + text.getKey();
+                    checks.add(() -> assertEquals(expected, outcome.value, label));
+                }
+                assertAll(checks);
+                if (traced) {
+                    List<String> lines = new ArrayList<>();
+                    for (Path link : links.values()) {
+                        lines.addAll(List.of("> entering: [Java_com_kel_io_file_UnixVentrix_getSymLinkValue]",
+                                "Reading symlink data from: [" + link + "]\n",
+                                "< exiting: [Java_com_kel_io_file_UnixVentrix_getSymLinkValue]", "RESULT "));
+                    }
+                    assertInOrder(result.stdout(), lines.toArray(new String[0]));
+                }
+            }
+        }
     }
 
     // ---- createSymLink --------------------------------------------------------------------------

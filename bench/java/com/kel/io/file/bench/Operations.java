@@ -263,6 +263,16 @@ final class Operations {
                 .nio("Files.readSymbolicLink(p).toString()", () -> hash(Files.readSymbolicLink(link).toString()))
                 .ffm(b -> () -> hash(b.getSymLinkValue(linkName)))
                 .check(Check.SAME));
+        // A long text back: 990 ASCII bytes, nine directories of 99 bytes and a name of 90.
+        Path longLink = dir.resolve("link-990");
+        Files.createSymbolicLink(longLink, Path.of(("d".repeat(99) + "/").repeat(9) + "f".repeat(90)));
+        String longLinkName = longLink.toString();
+        rows.add(Operation.row("getSymLinkValue, 990 ASCII bytes").loop(Floor.READLINK, longLinkName, "")
+                .floor(() -> hash(Floor.getSymLinkValue(longLinkName)))
+                .library(() -> hash(UnixVentrix.getSymLinkValue(longLinkName)))
+                .nio("Files.readSymbolicLink(p).toString()", () -> hash(Files.readSymbolicLink(longLink).toString()))
+                .ffm(b -> () -> hash(b.getSymLinkValue(longLinkName)))
+                .check(Check.SAME));
         Path made = dir.resolve("made");
         String madeName = made.toString();
         rows.add(Operation.row("createSymLink + symlinkDelete").loop(Floor.SYMLINK_UNLINK, madeName, probeName)
