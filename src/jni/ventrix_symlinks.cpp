@@ -16,8 +16,7 @@
 #include "com_kel_io_file_UnixVentrix.h"
 #include "jni/ventrix_status_step.hpp"
 #include "posix/links.hpp"
-
-#include <unistd.h>
+#include "posix/names.hpp"
 
 namespace ventrix {
 namespace {
@@ -106,7 +105,7 @@ void create_symlink(JNIEnv *env, jstring jlink, jstring jtarget) {
     if (!target.ready(env, NULL_LINK_ARGUMENT_MESSAGE, CREATE_LINK_FAILURES)) return;
 
     Ventrix_log("Creating symbolic link from: [%s] to 'real' file: [%s]\n", link.c_str(), target.c_str());
-    call_or_raise(env, CREATE_LINK_FAILURES, symlink, target.c_str(), link.c_str());
+    call_or_raise(env, CREATE_LINK_FAILURES, make_symbolic_link, target.c_str(), link.c_str());
 }
 
 void delete_symlink(JNIEnv *env, jstring jpath) {
@@ -116,7 +115,7 @@ void delete_symlink(JNIEnv *env, jstring jpath) {
     Ventrix_log("Deleting symbolic link: [%s]\n", path.c_str());
     // Whatever the path names goes, without a test that it is a link;
     // unlink itself refuses a directory.
-    call_or_raise(env, DELETE_LINK_FAILURES, unlink, path.c_str());
+    call_or_raise(env, DELETE_LINK_FAILURES, remove_name, path.c_str());
 }
 
 }  // namespace
