@@ -96,7 +96,7 @@ public final class NativeLibraryLoader {
             // The load failed, now or before; the loader keeps its error.
         }
         require();
-        return Loader.loaded().orElseThrow();
+        return Loader.load();
     }
 
     /** Loads the library once; called by the initializers of the classes with natives. */
