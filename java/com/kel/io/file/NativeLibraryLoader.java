@@ -107,11 +107,12 @@ public final class NativeLibraryLoader {
     /** Why the library is not loaded, trying to load it first; empty once it is loaded. */
     static Optional<Throwable> unavailabilityCause() {
         try {
-            load();
-        } catch (LinkageError e) {
-            // Kept by the loader.
+            Loader.load();
+            return Optional.empty();
+        } catch (UnsatisfiedLinkError e) {
+            // The first attempt's error, which the loader keeps and raises again.
+            return Optional.of(e);
         }
-        return Loader.failure();
     }
 
     /**

@@ -4,7 +4,6 @@ import java.io.IOException;
 import java.io.InputStream;
 import java.net.URISyntaxException;
 import java.net.URL;
-import java.nio.ByteBuffer;
 import java.nio.channels.Channels;
 import java.nio.channels.SeekableByteChannel;
 import java.nio.charset.StandardCharsets;
@@ -38,22 +37,14 @@ import java.util.jar.JarFile;
 import java.util.zip.CRC32;
 
 /**
- * The copy of the library that the jar carries, and the one place on disk where a user keeps it
- * so that the dynamic loader can map it.
- *
- * <p>A copy lives at {@code BASE/ventrix-UID/SHA256/libventrix.so}: {@code ventrix-UID} is the
- * user's own directory, which only that user can enter; {@code SHA256} is the checksum the jar
- * states for the content, so that every JVM of the user that runs the same build reuses one file.
- * Before each load the file, read through a descriptor opened without following links, must match
- * the jar's copy (by length and CRC-32 when found in place, byte for byte when just written); a
- * file that differs is replaced, never loaded. Nothing is ever removed but the loader's own
- * unfinished writes, so no other process's liveness is judged and nothing of anyone else's is at
- * risk.
- *
- * <p>Nobody but the user (and root) can change what is in {@code ventrix-UID}, and nobody else
- * can change the path to it: before anything is made in {@code BASE}, every directory from
- * {@code /} down to it is checked ({@link #unsafePath}), and then {@code ventrix-UID} and
- * {@code SHA256}, so the path handed to the JVM names at the load what it named at the checks.
+ * The copy of the library that the jar carries, kept by each user at
+ * {@code BASE/ventrix-UID/SHA256/libventrix.so} for the dynamic loader to map: {@code ventrix-UID}
+ * is the user's own directory, {@code SHA256} the checksum the jar states for the copy, so every
+ * JVM of the user that runs the same build reuses one file. The path down to {@code BASE} passes
+ * {@link #unsafePath}'s rule and the two directories below it are the user's alone, so the path
+ * handed to the JVM names at the load what it named at the checks. A file there that is not
+ * exactly the jar's copy is replaced, never loaded; nothing is ever removed but the loader's own
+ * unfinished writes, so no other process's liveness is judged.
  */
 final class BundledCopy {
 
@@ -71,7 +62,8 @@ final class BundledCopy {
     private static final FileAttribute<Set<PosixFilePermission>> OWNER_ONLY =
             PosixFilePermissions.asFileAttribute(PosixFilePermissions.fromString("rwx------"));
 
-    private final String resource;
+    /** Where the copy comes from: the jar's resource path, or the file copied. */
+    final String resource;
     private final String checksum;
     /** The jar that holds the copy, read only when the copy has to be written; else null. */
     private final Path jar;
@@ -105,19 +97,19 @@ final class BundledCopy {
         Path jar = jarOf(anchor);
         if (jar == null) {
             byte[] content = readResource(anchor, path);
-            if (content == null) {
-                throw new IOException("the jar carries no " + path);
+            if (content != null) {
+                return inMemory(path, checksum(path, readResource(anchor, path + ".sha256")), content);
             }
-            return inMemory(path, checksum(path, readResource(anchor, path + ".sha256")), content);
-        }
-        try (JarFile file = new JarFile(jar.toFile(), false)) {
-            JarEntry entry = file.getJarEntry(path);
-            if (entry == null) {
-                throw new IOException("the jar carries no " + path);
+        } else {
+            try (JarFile file = new JarFile(jar.toFile(), false)) {
+                JarEntry entry = file.getJarEntry(path);
+                if (entry != null) {
+                    return new BundledCopy(path, checksum(path, read(file, file.getJarEntry(path + ".sha256"))), jar,
+                            entry.getSize(), entry.getCrc(), null);
+                }
             }
-            return new BundledCopy(path, checksum(path, read(file, file.getJarEntry(path + ".sha256"))), jar,
-                    entry.getSize(), entry.getCrc(), null);
         }
+        throw new IOException("the jar carries no " + path);
     }
 
     /** The 64 hex digits that {@code sum}, the text of a {@code .sha256} resource, begins with: a safe name. */
@@ -166,11 +158,6 @@ final class BundledCopy {
         try (InputStream in = file.getInputStream(entry)) {
             return in.readAllBytes();
         }
-    }
-
-    /** Where the copy comes from: the jar's resource path, or the file copied. */
-    String resource() {
-        return resource;
     }
 
     /**
@@ -289,29 +276,17 @@ final class BundledCopy {
                     || permissions.contains(PosixFilePermission.OTHERS_WRITE)) {
                 return "is not a file of ours that only we may write";
             }
-            if (channel.size() != length) {
-                return "has " + channel.size() + " bytes, the jar's copy " + length;
+            byte[] bytes = Channels.newInputStream(channel).readAllBytes();
+            if (bytes.length != length) {
+                return "has " + bytes.length + " bytes, the jar's copy " + length;
             }
-            boolean same = justWritten ? Arrays.equals(Channels.newInputStream(channel).readAllBytes(), content())
-                    : crc32(channel) == crc;
-            return same ? null : "differs from the jar's copy";
+            return (justWritten ? Arrays.equals(bytes, content()) : crc32(bytes) == crc) ? null : "differs from the jar's copy";
         } catch (NoSuchFileException e) {
             return "does not exist";
         } catch (IOException e) {
             // ELOOP: a link stands there. Replaced like any other wrong file.
             return "cannot be read: " + e.getMessage();
         }
-    }
-
-    /** The CRC-32 of what is left in {@code channel}, read a piece at a time. */
-    private static long crc32(SeekableByteChannel channel) throws IOException {
-        CRC32 crc = new CRC32();
-        ByteBuffer piece = ByteBuffer.allocate(64 << 10);
-        while (channel.read(piece) >= 0) {
-            crc.update(piece.flip());
-            piece.clear();
-        }
-        return crc.getValue();
     }
 
     private static long crc32(byte[] bytes) {

@@ -14,7 +14,6 @@ import java.nio.file.Path;
 import java.nio.file.Paths;
 import java.util.ArrayList;
 import java.util.List;
-import java.util.Optional;
 
 /**
  * Finds and loads {@code libventrix} once per class loader, in the order and under the rules that
@@ -29,8 +28,7 @@ import java.util.Optional;
  * wrong file runs.
  *
  * <pre>{@code
- * Loader.load();                                  // throws UnsatisfiedLinkError with every reason
- * Optional<Throwable> why = Loader.failure();     // empty once it loaded
+ * Path file = Loader.load();      // throws UnsatisfiedLinkError with every reason, every time
  * }</pre>
  */
 public final class Loader {
@@ -47,9 +45,10 @@ public final class Loader {
     /** What stands before the notice's version: a NUL (or the file's start), then this text. */
     private static final byte[] NOTICE = "\0libventrix ".getBytes(StandardCharsets.US_ASCII);
 
+    private static final String VERSION = readVersion();
+
     private static volatile Path loaded;
     private static UnsatisfiedLinkError failure;
-    private static String version;
 
     private Loader() {}
 
@@ -63,19 +62,20 @@ public final class Loader {
      *
      * @return the version; {@code "unknown"} for classes run without the jar's resources
      */
-    public static synchronized String version() {
-        if (version == null) {
-            try (InputStream in = Loader.class.getResourceAsStream("/com/kel/io/file/version")) {
-                version = in == null ? null : new String(in.readAllBytes(), StandardCharsets.US_ASCII).trim();
-            } catch (IOException e) {
-                // The manifest may still tell.
+    public static String version() {
+        return VERSION;
+    }
+
+    private static String readVersion() {
+        try (InputStream in = Loader.class.getResourceAsStream("/com/kel/io/file/version")) {
+            if (in != null) {
+                return new String(in.readAllBytes(), StandardCharsets.US_ASCII).trim();
             }
-            if (version == null) {
-                String manifest = Loader.class.getPackage().getImplementationVersion();
-                version = manifest != null ? manifest : UNKNOWN;
-            }
+        } catch (IOException e) {
+            // The manifest may still tell.
         }
-        return version;
+        String manifest = Loader.class.getPackage().getImplementationVersion();
+        return manifest != null ? manifest : UNKNOWN;
     }
 
     /**
@@ -92,21 +92,8 @@ public final class Loader {
     }
 
     /**
-     * Why the load failed: the error its first attempt raised.
-     *
-     * <pre>{@code
-     * Loader.failure().ifPresent(Throwable::printStackTrace);
-     * }</pre>
-     *
-     * @return the error; empty before a load or after a successful one
-     */
-    public static synchronized Optional<Throwable> failure() {
-        return Optional.ofNullable(failure);
-    }
-
-    /**
      * Loads the library, once; later calls return at once or raise the first attempt's error
-     * again. A file that is not this library at this version is refused before it is loaded.
+     * again, the very same object. A file that is not this library at this version is refused before it is loaded.
      *
      * <pre>{@code
      * Path file = Loader.load();
@@ -204,7 +191,7 @@ public final class Loader {
         }
         try {
             BundledCopy copy = BundledCopy.find(Loader.class, platform);
-            return loadCopy(copy, "the jar's " + copy.resource(), tried);
+            return loadCopy(copy, "the jar's " + copy.resource, tried);
         } catch (IOException e) {
             tried.add("the jar: " + reason(e));
             return null;
