@@ -121,14 +121,12 @@ public final class NativeLibraryLoader {
      * {@link NoClassDefFoundError} of a class whose initializer failed.
      */
     static void require() {
-        if (Loader.isLoaded()) {
-            return;
-        }
-        Optional<Throwable> cause = unavailabilityCause();
-        if (cause.isPresent()) {
-            UnsatisfiedLinkError error = new UnsatisfiedLinkError(cause.get().getMessage());
-            error.initCause(cause.get());
-            throw error;
+        if (!Loader.isLoaded()) {
+            try {
+                Loader.load();
+            } catch (UnsatisfiedLinkError e) {
+                throw (UnsatisfiedLinkError) new UnsatisfiedLinkError(e.getMessage()).initCause(e);
+            }
         }
     }
 }

@@ -93,7 +93,8 @@ public final class Loader {
 
     /**
      * Loads the library, once; later calls return at once or raise the first attempt's error
-     * again, the very same object. A file that is not this library at this version is refused before it is loaded.
+     * again, the very same object. A file that is not this library at this version is refused
+     * before it is loaded.
      *
      * <pre>{@code
      * Path file = Loader.load();
@@ -163,18 +164,19 @@ public final class Loader {
         String fileName = Platform.libraryFileName();
         boolean found = false;
         for (String directory : libraryPath.split(File.pathSeparator)) {
-            Path file = Paths.get(directory, fileName).toAbsolutePath();
-            if (directory.isEmpty() || !Files.exists(file)) {
+            Path file = directory.isEmpty() ? null : Paths.get(directory, fileName).toAbsolutePath();
+            if (file == null || !Files.exists(file)) {
                 continue;
             }
             found = true;
             String refusal = whyNotThisLibrary(file, version());
-            Path loadedFile = refusal != null ? null : loadFile(file, tried);
-            if (loadedFile != null) {
-                return loadedFile;
-            }
             if (refusal != null) {
                 tried.add("java.library.path: " + file + " is " + refusal);
+                continue;
+            }
+            Path loadedFile = loadFile(file, tried);
+            if (loadedFile != null) {
+                return loadedFile;
             }
         }
         if (!found) {
