@@ -121,12 +121,10 @@ public final class NativeLibraryLoader {
      * {@link NoClassDefFoundError} of a class whose initializer failed.
      */
     static void require() {
-        if (!Loader.isLoaded()) {
-            try {
-                Loader.load();
-            } catch (UnsatisfiedLinkError e) {
-                throw (UnsatisfiedLinkError) new UnsatisfiedLinkError(e.getMessage()).initCause(e);
-            }
+        try {
+            Loader.load();
+        } catch (UnsatisfiedLinkError e) {
+            throw (UnsatisfiedLinkError) new UnsatisfiedLinkError(e.getMessage()).initCause(e);
         }
     }
 }

@@ -259,13 +259,12 @@ final class BundledCopy {
     }
 
     /**
-     * Null when {@code file} is a regular file of ours, writable by nobody else, holding this
-     * copy's bytes; else what is wrong with it. Opened without following a link.
-     *
-     * <p>A copy just written is compared byte for byte with the jar's. A copy found in place is
-     * compared by length and CRC-32 with the jar's copy as the jar's directory records them: the
-     * directories above it admit nobody but the user, so what can be wrong with it is a torn or
-     * damaged file, which CRC-32 tells, without the jar's copy being read at all.
+     * Null when {@code file}, opened without following a link, is a regular file of ours that
+     * nobody else may write, holding this copy's bytes; else what is wrong with it. A copy just
+     * written is compared byte for byte with the jar's; one found in place by length and CRC-32
+     * with the jar's record of its copy: the directories above it admit nobody but the user, so
+     * what can be wrong with it is a torn or damaged file, which CRC-32 tells without the jar's
+     * copy being read.
      */
     private String differsFrom(Path file, Identity me, boolean justWritten) {
         try (SeekableByteChannel channel = Files.newByteChannel(file, StandardOpenOption.READ, LinkOption.NOFOLLOW_LINKS)) {

@@ -79,22 +79,9 @@ public final class Loader {
     }
 
     /**
-     * Whether a load succeeded; one read of a volatile field.
-     *
-     * <pre>{@code
-     * if (!Loader.isLoaded()) { Loader.load(); }
-     * }</pre>
-     *
-     * @return true once the library is loaded
-     */
-    public static boolean isLoaded() {
-        return loaded != null;
-    }
-
-    /**
      * Loads the library, once; later calls return at once or raise the first attempt's error
-     * again, the very same object. A file that is not this library at this version is refused
-     * before it is loaded.
+     * again, the very same object; once loaded, a call is one read of a volatile field. A file
+     * that is not this library at this version is refused before it is loaded.
      *
      * <pre>{@code
      * Path file = Loader.load();
