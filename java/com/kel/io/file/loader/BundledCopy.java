@@ -4,7 +4,7 @@ import java.io.IOException;
 import java.io.InputStream;
 import java.net.URISyntaxException;
 import java.net.URL;
-import java.nio.channels.Channels;
+import java.nio.ByteBuffer;
 import java.nio.channels.SeekableByteChannel;
 import java.nio.charset.StandardCharsets;
 import java.nio.file.DirectoryIteratorException;
@@ -275,11 +275,24 @@ final class BundledCopy {
                     || permissions.contains(PosixFilePermission.OTHERS_WRITE)) {
                 return "is not a file of ours that only we may write";
             }
-            byte[] bytes = Channels.newInputStream(channel).readAllBytes();
-            if (bytes.length != length) {
-                return "has " + bytes.length + " bytes, the jar's copy " + length;
+            if (channel.size() != length) {
+                return "has " + channel.size() + " bytes, the jar's copy " + length;
             }
-            return (justWritten ? Arrays.equals(bytes, content()) : crc32(bytes) == crc) ? null : "differs from the jar's copy";
+            boolean same;
+            if (justWritten) {
+                ByteBuffer whole = ByteBuffer.allocate((int) length);
+                while (whole.hasRemaining() && channel.read(whole) >= 0) {
+                    // Until the whole file is in.
+                }
+                same = Arrays.equals(whole.array(), content());
+            } else {
+                CRC32 read = new CRC32();
+                for (ByteBuffer piece = ByteBuffer.allocate(64 << 10); channel.read(piece.clear()) >= 0; ) {
+                    read.update(piece.flip());
+                }
+                same = read.getValue() == crc;
+            }
+            return same ? null : "differs from the jar's copy";
         } catch (NoSuchFileException e) {
             return "does not exist";
         } catch (IOException e) {
