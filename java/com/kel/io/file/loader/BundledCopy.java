@@ -61,6 +61,8 @@ final class BundledCopy {
     private static final int GROUP_OR_OTHER_WRITE = 0022;
     private static final FileAttribute<Set<PosixFilePermission>> OWNER_ONLY =
             PosixFilePermissions.asFileAttribute(PosixFilePermissions.fromString("rwx------"));
+    private static final FileAttribute<Set<PosixFilePermission>> OWNER_ONLY_FILE =
+            PosixFilePermissions.asFileAttribute(PosixFilePermissions.fromString("rw-------"));
 
     /** Where the copy comes from: the jar's resource path, or the file copied. */
     final String resource;
@@ -260,11 +262,11 @@ final class BundledCopy {
 
     /**
      * Null when {@code file}, opened without following a link, is a regular file of ours that
-     * nobody else may write, holding this copy's bytes; else what is wrong with it. A copy just
-     * written is compared byte for byte with the jar's; one found in place by length and CRC-32
-     * with the jar's record of its copy: the directories above it admit nobody but the user, so
-     * what can be wrong with it is a torn or damaged file, which CRC-32 tells without the jar's
-     * copy being read.
+     * nobody else may write, holding this copy's bytes; else what is wrong with it. Every copy
+     * must have the length and CRC-32 of the jar's record of its copy, and one just written must
+     * equal the jar's copy byte for byte: the directories above it admit nobody but the user, so
+     * what can be wrong with a copy found in place is a torn or damaged file, which CRC-32 tells
+     * without the jar's copy being read.
      */
     private String differsFrom(Path file, Identity me, boolean justWritten) {
         try (SeekableByteChannel channel = Files.newByteChannel(file, StandardOpenOption.READ, LinkOption.NOFOLLOW_LINKS)) {
@@ -319,7 +321,7 @@ final class BundledCopy {
         for (int attempt = 0; partial == null; attempt++) {
             try {
                 partial = Files.createFile(directory.resolve(PARTIAL_PREFIX + Long.toHexString(System.nanoTime()) + "-"
-                        + attempt + PARTIAL_SUFFIX), PosixFilePermissions.asFileAttribute(PosixFilePermissions.fromString("rw-------")));
+                        + attempt + PARTIAL_SUFFIX), OWNER_ONLY_FILE);
             } catch (FileAlreadyExistsException e) {
                 if (attempt == 100) {
                     throw e;
@@ -327,7 +329,11 @@ final class BundledCopy {
             }
         }
         try {
-            Files.write(partial, content(), StandardOpenOption.TRUNCATE_EXISTING, LinkOption.NOFOLLOW_LINKS);
+            try (SeekableByteChannel out = Files.newByteChannel(partial, StandardOpenOption.WRITE, LinkOption.NOFOLLOW_LINKS)) {
+                for (ByteBuffer bytes = ByteBuffer.wrap(content()); bytes.hasRemaining(); ) {
+                    out.write(bytes);
+                }
+            }
             Files.setPosixFilePermissions(partial, PosixFilePermissions.fromString("r-x------"));
             // rename(2) within one directory, which never gives the EXDEV that ATOMIC_MOVE refuses.
             Files.move(partial, file, StandardCopyOption.ATOMIC_MOVE, StandardCopyOption.REPLACE_EXISTING);
@@ -343,9 +349,11 @@ final class BundledCopy {
      */
     private static void removeAbandonedWrites(Path directory) {
         Instant before = Instant.now().minus(ABANDONED);
-        try (DirectoryStream<Path> entries = Files.newDirectoryStream(directory, PARTIAL_PREFIX + "*" + PARTIAL_SUFFIX)) {
+        try (DirectoryStream<Path> entries = Files.newDirectoryStream(directory)) {
             for (Path entry : entries) {
-                if (Files.getLastModifiedTime(entry, LinkOption.NOFOLLOW_LINKS).toInstant().isBefore(before)) {
+                String name = entry.getFileName().toString();
+                if (name.startsWith(PARTIAL_PREFIX) && name.endsWith(PARTIAL_SUFFIX)
+                        && Files.getLastModifiedTime(entry, LinkOption.NOFOLLOW_LINKS).toInstant().isBefore(before)) {
                     Files.deleteIfExists(entry);
                 }
             }
@@ -354,7 +362,7 @@ final class BundledCopy {
         }
     }
 
-    /** The user's cache directory for the library, {@code $XDG_CACHE_HOME/ventrix} else {@code ~/.cache/ventrix}, made when missing. */
+    /** The user's cache directory for the copy, {@code $XDG_CACHE_HOME/ventrix} else {@code ~/.cache/ventrix}, made. */
     static Path userCacheDirectory() throws IOException {
         String xdg = System.getenv("XDG_CACHE_HOME");
         String home = System.getProperty("user.home", "");
@@ -372,7 +380,8 @@ final class BundledCopy {
     /** The resource {@code path} as the class loader of {@code anchor} sees it, null when there is none. */
     private static byte[] readResource(Class<?> anchor, String path) throws IOException {
         ClassLoader loader = anchor.getClassLoader();
-        try (InputStream in = loader == null ? ClassLoader.getSystemResourceAsStream(path) : loader.getResourceAsStream(path)) {
+        try (InputStream in = loader == null ? ClassLoader.getSystemResourceAsStream(path)
+                : loader.getResourceAsStream(path)) {
             return in == null ? null : in.readAllBytes();
         }
     }
@@ -414,8 +423,8 @@ final class BundledCopy {
             }
             String name = System.getProperty("user.name", "");
             try {
-                return name.isEmpty() || name.equals("?") || name.contains("/") ? null
-                        : new Identity(name, FileSystems.getDefault().getUserPrincipalLookupService().lookupPrincipalByName(name));
+                return name.isEmpty() || name.equals("?") || name.contains("/") ? null : new Identity(name,
+                        FileSystems.getDefault().getUserPrincipalLookupService().lookupPrincipalByName(name));
             } catch (IOException | UnsupportedOperationException e) {
                 return null;
             }

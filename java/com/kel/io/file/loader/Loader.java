@@ -175,7 +175,8 @@ public final class Loader {
     private static Path loadFromJar(List<String> tried) {
         String platform = Platform.current();
         if (platform == null) {
-            tried.add("the jar: no build for " + System.getProperty("os.name") + " on " + System.getProperty("os.arch"));
+            tried.add("the jar: no build for " + System.getProperty("os.name") + " on "
+                    + System.getProperty("os.arch"));
             return null;
         }
         try {
@@ -316,33 +317,40 @@ public final class Loader {
     /**
      * The version that the notice of the library file {@code file} states ({@code "1.0.0"} of
      * {@code "libventrix 1.0.0:"} after a NUL or at the file's start), {@code ""} when it states
-     * none (a build older than the notice). The file is read a piece at a time from its start,
-     * and no piece after the one that ends the notice.
+     * none (a build older than the notice).
      */
     static String statedVersion(Path file) throws IOException {
         try (InputStream in = Files.newInputStream(file)) {
-            byte[] piece = new byte[16 << 10];
-            StringBuilder stated = new StringBuilder();
-            // How much of NOTICE the bytes last read end with; the file's start stands for the NUL.
-            int matched = 1;
-            for (int length; (length = in.read(piece)) > 0; ) {
-                for (int i = 0; i < length; i++) {
-                    byte b = piece[i];
-                    if (matched < NOTICE.length) {
-                        // NOTICE holds its NUL only at its start, so a mismatch starts again there.
-                        matched = b == NOTICE[matched] ? matched + 1 : b == 0 ? 1 : 0;
-                    } else if (b == '.' || (b >= '0' && b <= '9')) {
-                        stated.append((char) b);
-                    } else if (b == ':' && stated.length() > 0) {
-                        return stated.toString();
-                    } else {
-                        matched = b == 0 ? 1 : 0;
-                        stated.setLength(0);
-                    }
+            return statedVersion(in);
+        }
+    }
+
+    /**
+     * The same of the file that {@code in} reads from its start, read a piece at a time, and no
+     * piece after the one that ends the notice.
+     */
+    static String statedVersion(InputStream in) throws IOException {
+        byte[] piece = new byte[16 << 10];
+        StringBuilder stated = new StringBuilder();
+        // How much of NOTICE the bytes last read end with; the file's start stands for the NUL.
+        int matched = 1;
+        for (int length; (length = in.read(piece)) > 0; ) {
+            for (int i = 0; i < length; i++) {
+                byte b = piece[i];
+                if (matched < NOTICE.length) {
+                    // NOTICE holds its NUL only at its start, so a mismatch starts again there.
+                    matched = b == NOTICE[matched] ? matched + 1 : b == 0 ? 1 : 0;
+                } else if (b == '.' || (b >= '0' && b <= '9')) {
+                    stated.append((char) b);
+                } else if (b == ':' && stated.length() > 0) {
+                    return stated.toString();
+                } else {
+                    matched = b == 0 ? 1 : 0;
+                    stated.setLength(0);
                 }
             }
-            return "";
         }
+        return "";
     }
 
     /** A failure in words: the file system's exceptions carry the file and a terse reason. */

@@ -6,6 +6,7 @@ import static org.junit.jupiter.api.Assertions.assertNull;
 import static org.junit.jupiter.api.Assertions.assertTrue;
 
 import com.kel.io.file.testing.ChildJvm;
+import java.io.ByteArrayInputStream;
 import java.io.IOException;
 import java.io.InputStream;
 import java.nio.charset.Charset;
@@ -159,6 +160,30 @@ class LoaderPartsTest {
         assertEquals("3.2.1", Loader.statedVersion(Files.write(temp.resolve("libventrix.so"), file)));
         file[at - 1] = 'x';
         assertEquals("", Loader.statedVersion(Files.write(temp.resolve("libventrix.so"), file)), "not after a NUL");
+    }
+
+    /** No more of a file is read than the piece (16 KB) that holds the notice's end. */
+    @ParameterizedTest(name = "notice at {0}")
+    @CsvSource({"0, 16384", "16000, 16384", "16370, 32768", "20000, 32768", "100001, 114688"})
+    void theNoticeIsReadNoFurtherThanThePieceThatEndsIt(int at, int read) throws IOException {
+        byte[] file = new byte[at + (64 << 10)];
+        Arrays.fill(file, (byte) 'x');
+        byte[] notice = "libventrix 3.2.1: Unix file permissions\0".getBytes(StandardCharsets.US_ASCII);
+        System.arraycopy(notice, 0, file, at, notice.length);
+        if (at > 0) {
+            file[at - 1] = 0;
+        }
+        int[] taken = {0};
+        InputStream counted = new ByteArrayInputStream(file) {
+            @Override
+            public synchronized int read(byte[] bytes, int offset, int length) {
+                int n = super.read(bytes, offset, length);
+                taken[0] += Math.max(n, 0);
+                return n;
+            }
+        };
+        assertEquals("3.2.1", Loader.statedVersion(counted));
+        assertEquals(read, taken[0]);
     }
 
     @Test
