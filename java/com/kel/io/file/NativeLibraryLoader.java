@@ -96,7 +96,7 @@ public final class NativeLibraryLoader {
             // The load failed, now or before; the loader keeps its error.
         }
         require();
-        return Loader.loaded().orElseThrow();
+        return Loader.load();
     }
 
     /** Loads the library once; called by the initializers of the classes with natives. */
@@ -107,11 +107,12 @@ public final class NativeLibraryLoader {
     /** Why the library is not loaded, trying to load it first; empty once it is loaded. */
     static Optional<Throwable> unavailabilityCause() {
         try {
-            load();
-        } catch (LinkageError e) {
-            // Kept by the loader.
+            Loader.load();
+            return Optional.empty();
+        } catch (UnsatisfiedLinkError e) {
+            // The first attempt's error, which the loader keeps and raises again.
+            return Optional.of(e);
         }
-        return Loader.failure();
     }
 
     /**
@@ -120,14 +121,10 @@ public final class NativeLibraryLoader {
      * {@link NoClassDefFoundError} of a class whose initializer failed.
      */
     static void require() {
-        if (Loader.isLoaded()) {
-            return;
-        }
-        Optional<Throwable> cause = unavailabilityCause();
-        if (cause.isPresent()) {
-            UnsatisfiedLinkError error = new UnsatisfiedLinkError(cause.get().getMessage());
-            error.initCause(cause.get());
-            throw error;
+        try {
+            Loader.load();
+        } catch (UnsatisfiedLinkError e) {
+            throw (UnsatisfiedLinkError) new UnsatisfiedLinkError(e.getMessage()).initCause(e);
         }
     }
 }

@@ -2,6 +2,8 @@ package com.kel.io.file.loader;
 
 import java.io.IOException;
 import java.io.InputStream;
+import java.net.URISyntaxException;
+import java.net.URL;
 import java.nio.ByteBuffer;
 import java.nio.channels.SeekableByteChannel;
 import java.nio.charset.StandardCharsets;
@@ -12,19 +14,15 @@ import java.nio.file.FileSystems;
 import java.nio.file.Files;
 import java.nio.file.LinkOption;
 import java.nio.file.NoSuchFileException;
-import java.nio.file.OpenOption;
 import java.nio.file.Path;
 import java.nio.file.Paths;
 import java.nio.file.StandardCopyOption;
 import java.nio.file.StandardOpenOption;
 import java.nio.file.attribute.FileAttribute;
-import java.nio.file.attribute.FileTime;
 import java.nio.file.attribute.PosixFileAttributes;
 import java.nio.file.attribute.PosixFilePermission;
 import java.nio.file.attribute.PosixFilePermissions;
 import java.nio.file.attribute.UserPrincipal;
-import java.net.URISyntaxException;
-import java.net.URL;
 import java.security.CodeSource;
 import java.security.MessageDigest;
 import java.security.NoSuchAlgorithmException;
@@ -39,47 +37,35 @@ import java.util.jar.JarFile;
 import java.util.zip.CRC32;
 
 /**
- * The copy of the library that the jar carries, and the one place on disk where a user keeps it
- * so that the dynamic loader can map it.
- *
- * <p>A copy lives at {@code BASE/ventrix-UID/SHA256/libventrix.so}: {@code ventrix-UID} is the
- * user's own directory, which only that user can enter; {@code SHA256} is the jar's checksum of the
- * content, so that every JVM of the user that runs the same build reuses one file and nothing
- * grows with the number of runs. Before each load the file, read through a descriptor opened
- * without following links, must match the jar's copy (by length and CRC-32 when found in place,
- * byte for byte when just written); a file that differs is replaced, never loaded. Nothing is
- * ever removed but the loader's own unfinished writes, so no judgement of another process's
- * liveness is needed and nothing of anyone else's is at risk.
- *
- * <p>Nobody but the user (and root) can change what is in {@code ventrix-UID}, and nobody else
- * can change the path to it: before anything is made in {@code BASE}, every directory from
- * {@code /} down to it is checked ({@link #unsafePath}), and then {@code ventrix-UID} and
- * {@code SHA256}, so the path handed to the JVM names at the load what it named at the checks.
+ * The copy of the library that the jar carries, kept by each user at
+ * {@code BASE/ventrix-UID/SHA256/libventrix.so} for the dynamic loader to map: {@code ventrix-UID}
+ * is the user's own directory, {@code SHA256} the checksum the jar states for the copy, so every
+ * JVM of the user that runs the same build reuses one file. The path down to {@code BASE} passes
+ * {@link #unsafePath}'s rule and the two directories below it are the user's alone, so the path
+ * handed to the JVM names at the load what it named at the checks. A file there that is not
+ * exactly the jar's copy is replaced, never loaded; nothing is ever removed but the loader's own
+ * unfinished writes, so no other process's liveness is judged.
  */
 final class BundledCopy {
 
-    /** Where the jar keeps the libraries, below {@code com/kel/io/file/}. */
-    static final String RESOURCE_DIRECTORY = "native";
+    /** Copies for further class loaders of one JVM (the JVM lets one class loader hold a file). */
+    static final int SLOTS = 64;
 
-    private static final String USER_DIRECTORY_PREFIX = "ventrix-";
     private static final String PARTIAL_PREFIX = ".libventrix-";
     private static final String PARTIAL_SUFFIX = ".partial";
     /** An unfinished write older than this was left by a JVM that died while writing it. */
     private static final Duration ABANDONED = Duration.ofMinutes(10);
-    /** Copies for further class loaders of one JVM (the JVM lets one class loader hold a file). */
-    static final int SLOTS = 64;
-
     private static final int S_IFMT = 0170000;
     private static final int S_IFDIR = 0040000;
     private static final int S_ISVTX = 01000;
     private static final int GROUP_OR_OTHER_WRITE = 0022;
-    private static final FileAttribute<Set<PosixFilePermission>> OWNER_ONLY_DIRECTORY =
+    private static final FileAttribute<Set<PosixFilePermission>> OWNER_ONLY =
             PosixFilePermissions.asFileAttribute(PosixFilePermissions.fromString("rwx------"));
     private static final FileAttribute<Set<PosixFilePermission>> OWNER_ONLY_FILE =
             PosixFilePermissions.asFileAttribute(PosixFilePermissions.fromString("rw-------"));
-    private static final Set<PosixFilePermission> OWNER_READ_EXECUTE = PosixFilePermissions.fromString("r-x------");
 
-    private final String resource;
+    /** Where the copy comes from: the jar's resource path, or the file copied. */
+    final String resource;
     private final String checksum;
     /** The jar that holds the copy, read only when the copy has to be written; else null. */
     private final Path jar;
@@ -100,59 +86,56 @@ final class BundledCopy {
         return new BundledCopy(resource, checksum, null, content.length, crc32(content), content);
     }
 
-    /** The jar's resource path of the library for {@code platform}. */
-    static String resourcePath(String platform) {
-        return "com/kel/io/file/" + RESOURCE_DIRECTORY + "/" + platform + "/" + Platform.libraryFileName();
-    }
-
     /**
      * The copy for {@code platform} that the class loader of {@code anchor} sees, with the
-     * checksum the jar states for it (the name of its directory on disk). From a jar, its length
-     * and CRC-32 are the ones the jar's directory records: a copy already in place is checked
-     * against them without the jar's copy being read (which a copy to write needs).
+     * checksum the jar states for it. From a jar, its length and CRC-32 are the ones the jar's
+     * central directory records, so a copy already in place is checked without the jar's copy
+     * being read (only a copy to write needs it).
      *
      * @throws IOException when the jar carries no copy for the platform, or no valid checksum
      */
     static BundledCopy find(Class<?> anchor, String platform) throws IOException {
-        String path = resourcePath(platform);
+        String path = "com/kel/io/file/native/" + platform + "/" + Platform.libraryFileName();
         Path jar = jarOf(anchor);
-        if (jar != null) {
+        if (jar == null) {
+            byte[] content = readResource(anchor, path);
+            if (content != null) {
+                return inMemory(path, checksum(path, readResource(anchor, path + ".sha256")), content);
+            }
+        } else {
             try (JarFile file = new JarFile(jar.toFile(), false)) {
                 JarEntry entry = file.getJarEntry(path);
-                if (entry == null) {
-                    throw new IOException("the jar carries no " + path);
+                if (entry != null) {
+                    return new BundledCopy(path, checksum(path, read(file, file.getJarEntry(path + ".sha256"))), jar,
+                            entry.getSize(), entry.getCrc(), null);
                 }
-                // The jar's central directory, which JarFile reads, records every entry's both.
-                return new BundledCopy(path, checksum(path, read(file, file.getJarEntry(path + ".sha256"))), jar,
-                        entry.getSize(), entry.getCrc(), null);
             }
         }
-        byte[] content = readResource(anchor, path);
-        if (content == null) {
-            throw new IOException("the jar carries no " + path);
-        }
-        return inMemory(path, checksum(path, readResource(anchor, path + ".sha256")), content);
+        throw new IOException("the jar carries no " + path);
     }
 
-    /** The hex digest that {@code sum} (the text of a {@code .sha256} resource) begins with. */
+    /** The 64 hex digits that {@code sum}, the text of a {@code .sha256} resource, begins with: a safe name. */
     private static String checksum(String path, byte[] sum) throws IOException {
-        String text = sum == null ? "" : new String(sum, StandardCharsets.US_ASCII);
-        // The hex digest, then optionally whitespace and the file's name.
-        int end = 0;
-        while (end < text.length() && !Character.isWhitespace(text.charAt(end))) {
-            end++;
+        String digest = sum == null ? "" : new String(sum, StandardCharsets.US_ASCII).split(" ", 2)[0].strip();
+        try {
+            if (HexFormat.of().parseHex(digest).length == 32) {
+                return digest;
+            }
+        } catch (IllegalArgumentException e) {
+            // Not hex: refused below.
         }
-        String checksum = text.substring(0, end);
-        if (!isHexDigest(checksum)) {
-            throw new IOException("the jar carries no valid checksum " + path + ".sha256");
-        }
-        return checksum;
+        throw new IOException("the jar carries no valid checksum " + path + ".sha256");
     }
 
     /** A copy of the library file {@code file}, for a class loader that cannot load the file itself. */
     static BundledCopy ofFile(Path file) throws IOException {
         byte[] content = Files.readAllBytes(file);
-        return inMemory(file.toString(), sha256(content), content);
+        try {
+            return inMemory(file.toString(), HexFormat.of().formatHex(MessageDigest.getInstance("SHA-256")
+                    .digest(content)), content);
+        } catch (NoSuchAlgorithmException e) {
+            throw new IllegalStateException("every JVM has SHA-256", e);
+        }
     }
 
     /** The copy's bytes, read from the jar the first time they are needed and checked against its record. */
@@ -160,8 +143,7 @@ final class BundledCopy {
         if (content == null) {
             byte[] read;
             try (JarFile file = new JarFile(jar.toFile(), false)) {
-                JarEntry entry = file.getJarEntry(resource);
-                read = entry == null ? null : read(file, entry);
+                read = read(file, file.getJarEntry(resource));
             }
             if (read == null || read.length != length || crc32(read) != crc) {
                 throw new IOException("the jar's " + resource + " is not what its directory records");
@@ -178,11 +160,6 @@ final class BundledCopy {
         try (InputStream in = file.getInputStream(entry)) {
             return in.readAllBytes();
         }
-    }
-
-    /** Where the copy comes from: the jar's resource path, or the file copied. */
-    String resource() {
-        return resource;
     }
 
     /**
@@ -202,16 +179,13 @@ final class BundledCopy {
         if (unsafe != null) {
             throw new IOException(unsafe);
         }
-        // The path down to BASE passed the rule, and BASE's entry is checked to be ours, so from
-        // here on nobody else can change what the path names: each name is checked once, in
-        // order, its last name never followed.
-        Path user = ownDirectory(real.resolve(USER_DIRECTORY_PREFIX + me.uid()), me);
-        Path versioned = ownDirectory(user.resolve(checksum), me);
+        // The path down to BASE passed the rule and each name below is checked to be ours, in
+        // order, its last name never followed: from here on nobody else can change what it names.
+        Path versioned = ownDirectory(ownDirectory(real.resolve("ventrix-" + me.uid()), me).resolve(checksum), me);
         Path file = versioned.resolve(fileName(slot));
-        String differs = differsFrom(file, me, false);
-        if (differs != null) {
+        if (differsFrom(file, me, false) != null) {
             write(versioned, file);
-            differs = differsFrom(file, me, true);
+            String differs = differsFrom(file, me, true);
             if (differs != null) {
                 throw new IOException("the copy written to " + file + " " + differs);
             }
@@ -222,11 +196,8 @@ final class BundledCopy {
     /** The file name for the {@code slot}-th class loader: libventrix.so, libventrix-2.so, ... */
     static String fileName(int slot) {
         String name = Platform.libraryFileName();
-        if (slot == 1) {
-            return name;
-        }
         int dot = name.indexOf('.');
-        return name.substring(0, dot) + "-" + slot + name.substring(dot);
+        return slot == 1 ? name : name.substring(0, dot) + "-" + slot + name.substring(dot);
     }
 
     /**
@@ -261,15 +232,19 @@ final class BundledCopy {
 
     /**
      * {@code directory}, made owner-only when missing, once it is checked (its last name not
-     * followed) to be a real directory of ours that nobody else may enter. A mode other than
-     * {@code rwx------} (a umask that takes the owner's bits, one made beforehand) is refused too.
+     * followed) to be a real directory of ours with mode exactly {@code rwx------}: one made
+     * beforehand with another mode, or under a umask that takes the owner's bits, is refused.
      */
     private static Path ownDirectory(Path directory, Identity me) throws IOException {
         PosixFileAttributes attributes;
         try {
             attributes = Files.readAttributes(directory, PosixFileAttributes.class, LinkOption.NOFOLLOW_LINKS);
-        } catch (NoSuchFileException e) {
-            createOwnerOnly(directory);
+        } catch (NoSuchFileException missing) {
+            try {
+                Files.createDirectory(directory, OWNER_ONLY);
+            } catch (FileAlreadyExistsException e) {
+                // Made meanwhile, by another JVM or someone else: the checks tell.
+            }
             attributes = Files.readAttributes(directory, PosixFileAttributes.class, LinkOption.NOFOLLOW_LINKS);
         }
         if (!attributes.isDirectory()) {
@@ -278,34 +253,23 @@ final class BundledCopy {
         if (!attributes.owner().equals(me.principal())) {
             throw new IOException(directory + " belongs to " + attributes.owner().getName() + ", not to us");
         }
-        if (!attributes.permissions().equals(OWNER_ONLY_DIRECTORY.value())) {
+        if (!attributes.permissions().equals(OWNER_ONLY.value())) {
             throw new IOException(directory + " has mode " + PosixFilePermissions.toString(attributes.permissions())
                     + ", not rwx------");
         }
         return directory;
     }
 
-    /** Makes {@code directory}, entered by its owner only; one made meanwhile is checked as any other. */
-    private static void createOwnerOnly(Path directory) throws IOException {
-        try {
-            Files.createDirectory(directory, OWNER_ONLY_DIRECTORY);
-        } catch (FileAlreadyExistsException e) {
-            // Another JVM made it meanwhile, or something else stands there: the checks tell.
-        }
-    }
-
     /**
-     * Null when {@code file} is a regular file of ours, writable by nobody else, holding this
-     * copy's bytes; else what is wrong with it. Opened without following a link.
-     *
-     * <p>A copy just written is compared byte for byte with the jar's. A copy found in place is
-     * compared by length and CRC-32 with the jar's copy as the jar's directory records them: the
-     * directories above it admit nobody but the user, so what can be wrong with it is a torn or
-     * damaged file, which CRC-32 tells, without reading the jar's copy at all.
+     * Null when {@code file}, opened without following a link, is a regular file of ours that
+     * nobody else may write, holding this copy's bytes; else what is wrong with it. Every copy
+     * must have the length and CRC-32 of the jar's record of its copy, and one just written must
+     * equal the jar's copy byte for byte: the directories above it admit nobody but the user, so
+     * what can be wrong with a copy found in place is a torn or damaged file, which CRC-32 tells
+     * without the jar's copy being read.
      */
     private String differsFrom(Path file, Identity me, boolean justWritten) {
-        try (SeekableByteChannel channel = Files.newByteChannel(file, Set.of(StandardOpenOption.READ,
-                LinkOption.NOFOLLOW_LINKS))) {
+        try (SeekableByteChannel channel = Files.newByteChannel(file, StandardOpenOption.READ, LinkOption.NOFOLLOW_LINKS)) {
             PosixFileAttributes attributes = Files.readAttributes(file, PosixFileAttributes.class, LinkOption.NOFOLLOW_LINKS);
             Set<PosixFilePermission> permissions = attributes.permissions();
             if (!attributes.isRegularFile() || !attributes.owner().equals(me.principal())
@@ -316,7 +280,20 @@ final class BundledCopy {
             if (channel.size() != length) {
                 return "has " + channel.size() + " bytes, the jar's copy " + length;
             }
-            boolean same = justWritten ? Arrays.equals(readAll(channel), content()) : crc32(channel) == crc;
+            boolean same;
+            if (justWritten) {
+                ByteBuffer whole = ByteBuffer.allocate((int) length);
+                while (whole.hasRemaining() && channel.read(whole) >= 0) {
+                    // Until the whole file is in.
+                }
+                same = Arrays.equals(whole.array(), content());
+            } else {
+                CRC32 read = new CRC32();
+                for (ByteBuffer piece = ByteBuffer.allocate(64 << 10); channel.read(piece.clear()) >= 0; ) {
+                    read.update(piece.flip());
+                }
+                same = read.getValue() == crc;
+            }
             return same ? null : "differs from the jar's copy";
         } catch (NoSuchFileException e) {
             return "does not exist";
@@ -326,42 +303,39 @@ final class BundledCopy {
         }
     }
 
-    private byte[] readAll(SeekableByteChannel channel) throws IOException {
-        ByteBuffer written = ByteBuffer.allocate((int) length);
-        while (written.hasRemaining() && channel.read(written) >= 0) {
-            // Until the whole file is in.
-        }
-        return written.array();
-    }
-
-    /** The CRC-32 of what is left in {@code channel}, read a piece at a time. */
-    private static long crc32(SeekableByteChannel channel) throws IOException {
-        CRC32 crc = new CRC32();
-        ByteBuffer piece = ByteBuffer.allocate(64 << 10);
-        while (channel.read(piece) >= 0) {
-            crc.update(piece.array(), 0, piece.position());
-            piece.clear();
-        }
-        return crc.getValue();
-    }
-
     private static long crc32(byte[] bytes) {
         CRC32 crc = new CRC32();
-        crc.update(bytes, 0, bytes.length);
+        crc.update(bytes);
         return crc.getValue();
     }
 
     /**
-     * Writes the copy under a name of its own in {@code directory} and renames it to {@code file}:
+     * Writes the copy under a new name in {@code directory} and renames it to {@code file}:
      * another JVM of ours reading {@code file} meanwhile sees the old file or the new one, whole.
+     * The new name need not be hard to guess (the directory admits nobody else), only new, which
+     * creating it exclusively guarantees.
      */
     private void write(Path directory, Path file) throws IOException {
         removeAbandonedWrites(directory);
-        Path partial = createPartial(directory);
+        Path partial = null;
+        for (int attempt = 0; partial == null; attempt++) {
+            try {
+                partial = Files.createFile(directory.resolve(PARTIAL_PREFIX + Long.toHexString(System.nanoTime()) + "-"
+                        + attempt + PARTIAL_SUFFIX), OWNER_ONLY_FILE);
+            } catch (FileAlreadyExistsException e) {
+                if (attempt == 100) {
+                    throw e;
+                }
+            }
+        }
         try {
-            Files.setPosixFilePermissions(partial, OWNER_READ_EXECUTE);
-            // rename(2) within one directory: the JDK refuses ATOMIC_MOVE only for EXDEV, which one
-            // directory never gives.
+            try (SeekableByteChannel out = Files.newByteChannel(partial, StandardOpenOption.WRITE, LinkOption.NOFOLLOW_LINKS)) {
+                for (ByteBuffer bytes = ByteBuffer.wrap(content()); bytes.hasRemaining(); ) {
+                    out.write(bytes);
+                }
+            }
+            Files.setPosixFilePermissions(partial, PosixFilePermissions.fromString("r-x------"));
+            // rename(2) within one directory, which never gives the EXDEV that ATOMIC_MOVE refuses.
             Files.move(partial, file, StandardCopyOption.ATOMIC_MOVE, StandardCopyOption.REPLACE_EXISTING);
         } finally {
             Files.deleteIfExists(partial);
@@ -369,48 +343,17 @@ final class BundledCopy {
     }
 
     /**
-     * A new file in {@code directory}, holding this copy. Its name need not be hard to guess (the
-     * directory admits nobody else), only new, which {@code CREATE_NEW} guarantees; so no
-     * {@code SecureRandom} is seeded for it, as {@code Files.createTempFile} would.
-     */
-    private Path createPartial(Path directory) throws IOException {
-        Set<OpenOption> create = Set.of(StandardOpenOption.CREATE_NEW, StandardOpenOption.WRITE, LinkOption.NOFOLLOW_LINKS);
-        for (int attempt = 0; ; attempt++) {
-            Path partial = directory.resolve(PARTIAL_PREFIX + Long.toHexString(System.nanoTime()) + "-"
-                    + Integer.toHexString(System.identityHashCode(this)) + "-" + attempt + PARTIAL_SUFFIX);
-            try (SeekableByteChannel channel = Files.newByteChannel(partial, create, OWNER_ONLY_FILE)) {
-                ByteBuffer bytes = ByteBuffer.wrap(content());
-                while (bytes.hasRemaining()) {
-                    channel.write(bytes);
-                }
-                return partial;
-            } catch (FileAlreadyExistsException e) {
-                if (attempt == 100) {
-                    throw e;
-                }
-            } catch (IOException e) {
-                Files.deleteIfExists(partial);
-                throw e;
-            }
-        }
-    }
-
-    /**
-     * Removes unfinished writes that a JVM which died while writing left in {@code directory}, a
-     * directory of ours: only files of the loader's own naming, old enough that no live JVM is
-     * still writing them, removed by name in the directory (a link is removed, never followed).
-     * Runs only when a copy has to be written, that is once per build and user.
+     * Removes the unfinished writes that a JVM which died while writing left in {@code directory},
+     * a directory of ours: only files of the loader's own naming, old enough that no live JVM is
+     * still writing them, removed by name (a link is removed, never followed).
      */
     private static void removeAbandonedWrites(Path directory) {
         Instant before = Instant.now().minus(ABANDONED);
         try (DirectoryStream<Path> entries = Files.newDirectoryStream(directory)) {
             for (Path entry : entries) {
                 String name = entry.getFileName().toString();
-                if (!name.startsWith(PARTIAL_PREFIX) || !name.endsWith(PARTIAL_SUFFIX)) {
-                    continue;
-                }
-                FileTime modified = Files.getLastModifiedTime(entry, LinkOption.NOFOLLOW_LINKS);
-                if (modified.toInstant().isBefore(before)) {
+                if (name.startsWith(PARTIAL_PREFIX) && name.endsWith(PARTIAL_SUFFIX)
+                        && Files.getLastModifiedTime(entry, LinkOption.NOFOLLOW_LINKS).toInstant().isBefore(before)) {
                     Files.deleteIfExists(entry);
                 }
             }
@@ -419,58 +362,33 @@ final class BundledCopy {
         }
     }
 
-    /** The user's cache directory for the library: {@code $XDG_CACHE_HOME/ventrix}, else {@code ~/.cache/ventrix}. */
+    /** The user's cache directory for the copy, {@code $XDG_CACHE_HOME/ventrix} else {@code ~/.cache/ventrix}, made. */
     static Path userCacheDirectory() throws IOException {
         String xdg = System.getenv("XDG_CACHE_HOME");
+        String home = System.getProperty("user.home", "");
         Path cache;
         if (xdg != null && Paths.get(xdg).isAbsolute()) {
             cache = Paths.get(xdg);
+        } else if (home.isEmpty() || home.equals("?")) {
+            throw new IOException("no home directory (user.home) and no XDG_CACHE_HOME");
         } else {
-            String home = System.getProperty("user.home");
-            if (home == null || home.isEmpty() || home.equals("?")) {
-                throw new IOException("no home directory (user.home) and no XDG_CACHE_HOME");
-            }
             cache = Paths.get(home, ".cache");
         }
-        Path directory = cache.resolve("ventrix");
-        Files.createDirectories(directory, OWNER_ONLY_DIRECTORY);
-        return directory;
-    }
-
-    static String sha256(byte[] bytes) {
-        try {
-            return HexFormat.of().formatHex(MessageDigest.getInstance("SHA-256").digest(bytes));
-        } catch (NoSuchAlgorithmException e) {
-            throw new IllegalStateException("every JVM has SHA-256", e);
-        }
-    }
-
-    /** Whether {@code text} is 64 lower-case hex digits; no regex is compiled at load. */
-    private static boolean isHexDigest(String text) {
-        if (text.length() != 64) {
-            return false;
-        }
-        for (int i = 0; i < text.length(); i++) {
-            if ("0123456789abcdef".indexOf(text.charAt(i)) < 0) {
-                return false;
-            }
-        }
-        return true;
+        return Files.createDirectories(cache.resolve("ventrix"), OWNER_ONLY);
     }
 
     /** The resource {@code path} as the class loader of {@code anchor} sees it, null when there is none. */
     private static byte[] readResource(Class<?> anchor, String path) throws IOException {
-        try (InputStream in = anchor.getClassLoader() == null
-                ? ClassLoader.getSystemResourceAsStream(path)
-                : anchor.getClassLoader().getResourceAsStream(path)) {
+        ClassLoader loader = anchor.getClassLoader();
+        try (InputStream in = loader == null ? ClassLoader.getSystemResourceAsStream(path)
+                : loader.getResourceAsStream(path)) {
             return in == null ? null : in.readAllBytes();
         }
     }
 
     /**
-     * The jar file {@code anchor} was loaded from, or null (a directory, a run-time image, ...).
-     * The copy is read from it straight, from the file the class was loaded from, not through a
-     * URL and its connection.
+     * The jar file {@code anchor} was loaded from, or null (a directory, a run-time image, ...):
+     * the copy is read from that very file, not through a URL and its connection.
      */
     private static Path jarOf(Class<?> anchor) {
         try {
@@ -490,7 +408,6 @@ final class BundledCopy {
      * the file system reports as the owner of what it makes.
      */
     private record Identity(String uid, UserPrincipal principal) {
-        private static final Path PROCESS = Paths.get("/proc/self");
 
         /**
          * Linux gives {@code /proc/self} to the process's effective user. Elsewhere the JDK's
@@ -499,17 +416,15 @@ final class BundledCopy {
          */
         static Identity current() {
             try {
-                Map<String, Object> attributes = Files.readAttributes(PROCESS, "unix:uid,owner");
+                Map<String, Object> attributes = Files.readAttributes(Paths.get("/proc/self"), "unix:uid,owner");
                 return new Identity(attributes.get("uid").toString(), (UserPrincipal) attributes.get("owner"));
             } catch (IOException | UnsupportedOperationException | IllegalArgumentException | SecurityException e) {
                 // Not Linux.
             }
             String name = System.getProperty("user.name", "");
-            if (name.isEmpty() || name.equals("?") || name.contains("/")) {
-                return null;
-            }
             try {
-                return new Identity(name, FileSystems.getDefault().getUserPrincipalLookupService().lookupPrincipalByName(name));
+                return name.isEmpty() || name.equals("?") || name.contains("/") ? null : new Identity(name,
+                        FileSystems.getDefault().getUserPrincipalLookupService().lookupPrincipalByName(name));
             } catch (IOException | UnsupportedOperationException e) {
                 return null;
             }

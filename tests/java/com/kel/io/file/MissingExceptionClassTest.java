@@ -35,7 +35,7 @@ class MissingExceptionClassTest {
     void fallsBackToJavaLangException() throws Exception {
         copyClass(UnixVentrix.class);
         copyClass(NativeLibraryLoader.class);
-        for (String loader : new String[] {"Loader", "SharedObject", "BundledCopy", "BundledCopy$Identity", "Platform",
+        for (String loader : new String[] {"Loader", "BundledCopy", "BundledCopy$Identity", "Platform",
                 "MountTable"}) {
             copyClass("com.kel.io.file.loader." + loader);
         }

@@ -6,6 +6,7 @@ import static org.junit.jupiter.api.Assertions.assertNull;
 import static org.junit.jupiter.api.Assertions.assertTrue;
 
 import com.kel.io.file.testing.ChildJvm;
+import java.io.ByteArrayInputStream;
 import java.io.IOException;
 import java.io.InputStream;
 import java.nio.charset.Charset;
@@ -110,25 +111,25 @@ class LoaderPartsTest {
     void aFileIsThisLibraryWhenItsNoticeStatesThisVersion(@TempDir Path temp) throws IOException {
         String version = com.kel.io.file.NativeLibraryLoader.version();
         Path library = Paths.get(ChildJvm.library());
-        assertNull(SharedObject.whyNotThisLibrary(library, version));
+        assertNull(Loader.whyNotThisLibrary(library, version));
         String noNotice = "not libventrix " + version + ": it states no libventrix version (another library, or a build"
                 + " older than " + version + ")";
         String planted = System.getenv("VENTRIX_TEST_PLANTED");
         if (planted != null) {
-            assertEquals(noNotice, SharedObject.whyNotThisLibrary(Paths.get(planted), version));
+            assertEquals(noNotice, Loader.whyNotThisLibrary(Paths.get(planted), version));
         }
-        assertEquals(noNotice, SharedObject.whyNotThisLibrary(Files.write(temp.resolve("text"),
+        assertEquals(noNotice, Loader.whyNotThisLibrary(Files.write(temp.resolve("text"),
                 "\u007fELF junk\0libventrix: notice\0".getBytes(StandardCharsets.US_ASCII)), version));
         assertEquals("libventrix " + version + ", not 9.9.9, the version of these classes",
-                SharedObject.whyNotThisLibrary(library, "9.9.9"));
+                Loader.whyNotThisLibrary(library, "9.9.9"));
         // Classes that know no version of their own take any build, and nothing else.
-        assertNull(SharedObject.whyNotThisLibrary(library, ""));
+        assertNull(Loader.whyNotThisLibrary(library, ""));
         if (planted != null) {
             assertEquals("not libventrix: it states no libventrix version (another library, or a build older than its"
-                    + " notice)", SharedObject.whyNotThisLibrary(Paths.get(planted), ""));
+                    + " notice)", Loader.whyNotThisLibrary(Paths.get(planted), ""));
         }
-        assertEquals("no such file", SharedObject.whyNotThisLibrary(temp.resolve("missing"), version));
-        assertEquals("not a regular file", SharedObject.whyNotThisLibrary(temp, version));
+        assertEquals("no such file", Loader.whyNotThisLibrary(temp.resolve("missing"), version));
+        assertEquals("not a regular file", Loader.whyNotThisLibrary(temp, version));
     }
 
     @ParameterizedTest(name = "{0}")
@@ -144,7 +145,7 @@ class LoaderPartsTest {
         byte[] file = Arrays.copyOf(before, before.length + text.length);
         System.arraycopy(text, 0, file, before.length, text.length);
         Path library = Files.write(temp.resolve("libventrix.so"), file);
-        assertEquals(version, SharedObject.statedVersion(library));
+        assertEquals(version, Loader.statedVersion(library));
     }
 
     /** The file is read a piece at a time: a notice anywhere, across a piece's end too, is found. */
@@ -156,14 +157,38 @@ class LoaderPartsTest {
         file[at - 1] = 0;
         byte[] notice = "libventrix 3.2.1: Unix file permissions\0".getBytes(StandardCharsets.US_ASCII);
         System.arraycopy(notice, 0, file, at, notice.length);
-        assertEquals("3.2.1", SharedObject.statedVersion(Files.write(temp.resolve("libventrix.so"), file)));
+        assertEquals("3.2.1", Loader.statedVersion(Files.write(temp.resolve("libventrix.so"), file)));
         file[at - 1] = 'x';
-        assertEquals("", SharedObject.statedVersion(Files.write(temp.resolve("libventrix.so"), file)), "not after a NUL");
+        assertEquals("", Loader.statedVersion(Files.write(temp.resolve("libventrix.so"), file)), "not after a NUL");
+    }
+
+    /** No more of a file is read than the piece (16 KB) that holds the notice's end. */
+    @ParameterizedTest(name = "notice at {0}")
+    @CsvSource({"0, 16384", "16000, 16384", "16370, 32768", "20000, 32768", "100001, 114688"})
+    void theNoticeIsReadNoFurtherThanThePieceThatEndsIt(int at, int read) throws IOException {
+        byte[] file = new byte[at + (64 << 10)];
+        Arrays.fill(file, (byte) 'x');
+        byte[] notice = "libventrix 3.2.1: Unix file permissions\0".getBytes(StandardCharsets.US_ASCII);
+        System.arraycopy(notice, 0, file, at, notice.length);
+        if (at > 0) {
+            file[at - 1] = 0;
+        }
+        int[] taken = {0};
+        InputStream counted = new ByteArrayInputStream(file) {
+            @Override
+            public synchronized int read(byte[] bytes, int offset, int length) {
+                int n = super.read(bytes, offset, length);
+                taken[0] += Math.max(n, 0);
+                return n;
+            }
+        };
+        assertEquals("3.2.1", Loader.statedVersion(counted));
+        assertEquals(read, taken[0]);
     }
 
     @Test
     void theBuiltLibraryStatesThisVersion() throws IOException {
-        assertEquals(com.kel.io.file.NativeLibraryLoader.version(), SharedObject.statedVersion(Paths.get(ChildJvm.library())));
+        assertEquals(com.kel.io.file.NativeLibraryLoader.version(), Loader.statedVersion(Paths.get(ChildJvm.library())));
     }
 
     @Test
