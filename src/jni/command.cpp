@@ -9,6 +9,7 @@
 //   errorText         the C library's text of an errno value, in the C locale
 //   status            the library's whole status (statx or fstatat), a link itself unless asked to follow
 //   space             statfs: the file system's space and inodes, its sizes, id and type number
+//   mountTable        every mount of the library's one table reader: point, source, type, root, device
 //   user, loginGroup, group, userName, groupName    the user and group databases
 //   makeFifo          the library's FIFO: made with no bits, its mode set through a descriptor
 //   makeSymbolicLink  symlink
