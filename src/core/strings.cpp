@@ -306,10 +306,20 @@ TextStatus to_native_latin1(JNIEnv *env, jstring string, const Crossing &crossin
         modified_utf8_from_utf16(java_text, utf16, units);
         trace_native_steps(java_text);
     }
-    // One pass that the compiler vectorizes: unit - 1 is at least 0xFF for
-    // U+0000 and for every unit above U+00FF.
+    // One pass: unit - 1 is at least 0xFF for U+0000 and for every unit
+    // above U+00FF.  The pass goes in blocks of a fixed count, which a
+    // compiler turns into vector code at any optimisation level that
+    // vectorizes at all, and the rest a unit at a time.
+    constexpr std::size_t BLOCK = 16;
     unsigned beyond = 0;
-    for (std::size_t i = 0; i < units; ++i) {
+    std::size_t i = 0;
+    for (; i + BLOCK <= units; i += BLOCK) {
+        for (std::size_t k = 0; k < BLOCK; ++k) {
+            beyond |= static_cast<jchar>(utf16[i + k] - 1) >= 0xFF ? 1u : 0u;
+            native[i + k] = static_cast<char>(utf16[i + k]);
+        }
+    }
+    for (; i < units; ++i) {
         beyond |= static_cast<jchar>(utf16[i] - 1) >= 0xFF ? 1u : 0u;
         native[i] = static_cast<char>(utf16[i]);
     }

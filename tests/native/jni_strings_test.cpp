@@ -191,6 +191,17 @@ TEST(NativeText, Latin1LocaleRefusesWhatItCannotWrite) {
         {u"\u00ff\u0100", "unwritable", ""},
     };
     cases.insert(cases.end(), own.begin(), own.end());
+    // A unit it cannot write (or U+0000), wherever it stands: in the blocks
+    // the narrowing takes whole, at their edges, and in the units after them.
+    for (const std::size_t at : {0u, 1u, 15u, 16u, 17u, 31u, 32u, 33u, 39u}) {
+        for (const char16_t unit : {u'\u0100', u'\uFFFF', u'\0'}) {
+            std::u16string text(40, u'\u00e9');
+            text[at] = unit;
+            cases.push_back({text, "unwritable", ""});
+        }
+    }
+    cases.push_back({std::u16string(40, u'\u00ff'), "complete", std::string(40, '\xFF')});
+    cases.push_back({std::u16string(33, u'\u0001'), "complete", std::string(33, '\x01')});
     check_cases("en_US.ISO-8859-1", cases);
 }
 
