@@ -580,7 +580,11 @@ class UnixDirectoriesTest {
         Path tree = chain(Files.createDirectory(dir.resolve("tree")), 60);
         String java = System.getenv("VENTRIX_TEST_JAVA");
         org.junit.jupiter.api.Assumptions.assumeTrue(java != null, "no child JVM settings (VENTRIX_TEST_JAVA)");
+        // The JVM's own threads must take no descriptor while the walk runs at the limit: without
+        // these two switches its compiler threads read the cgroup's memory files from time to time
+        // (seen under strace: a walk one descriptor short, now and then).
         ProcessBuilder builder = new ProcessBuilder("bash", "-c", "ulimit -n 256 && exec \"$@\"", "bash", java,
+                "-XX:-UseContainerSupport", "-XX:-UseDynamicNumberOfCompilerThreads",
                 "-Xcheck:jni", "-Dcom.kel.io.file.library=" + System.getenv("VENTRIX_TEST_LIBRARY"),
                 "-cp", System.getenv("VENTRIX_TEST_CLASSPATH"), ShortOfDescriptors.class.getName(), tree.toString());
         if (!kernel.equals("fchmodat2")) {
