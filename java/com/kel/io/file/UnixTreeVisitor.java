@@ -78,7 +78,8 @@ public interface UnixTreeVisitor {
      * A directory after its entries, or after the failure that cut its listing short (it could
      * not be opened, {@code EACCES} say, or not read to the end): the failure, else null. The
      * entry is still the directory the walk saw; a change made here acts on it relative to its
-     * parent.
+     * parent. By default a failure ends the walk, as {@link java.nio.file.SimpleFileVisitor}'s
+     * does, so that a walk never returns as if whole when part of the tree went unread.
      *
      * <pre>{@code
      * public Result postVisitDirectory(UnixTreeEntry dir, IOException failure) throws IOException {
@@ -96,6 +97,9 @@ public interface UnixTreeVisitor {
      * @throws IOException to end the walk with it
      */
     default Result postVisitDirectory(UnixTreeEntry directory, IOException failure) throws IOException {
+        if (failure != null) {
+            throw failure;
+        }
         return Result.CONTINUE;
     }
 

@@ -157,6 +157,36 @@ class UnixDirectoriesTest {
         assertTrue(asNobody.stdout().contains("AccessDeniedException"), asNobody + "");
     }
 
+    /**
+     * A visitor that writes none of the methods ends the walk with the failure that kept a
+     * directory unread, as NIO's SimpleFileVisitor does, rather than returning as if the walk
+     * were whole.
+     */
+    @Test
+    void aDefaultVisitorEndsTheWalkWithTheFailureThatLeftADirectoryUnread() throws IOException {
+        Privileges.assumeRoot("a directory user 65534 may not open");
+        Path tree = Fixtures.directory(dir, "tree", 0755);
+        Fixtures.file(Fixtures.directory(tree, "closed", 0700), "secret", 0600);
+        Fixtures.openToAll(dir);
+        ChildJvm.Result asNobody = ChildJvm.create().asNobody().runMain(DefaultWalk.class.getName(), tree.toString());
+        assertTrue(asNobody.stdout().contains("AccessDeniedException"), asNobody + "");
+        assertFalse(asNobody.stdout().contains("walked whole"), asNobody + "");
+    }
+
+    /** Walks a tree with a visitor of nothing but defaults and prints how it ended. */
+    public static final class DefaultWalk {
+        private DefaultWalk() {}
+
+        public static void main(String[] args) {
+            try {
+                UnixFiles.walk(Path.of(args[0]), new UnixTreeVisitor() {});
+                System.out.println("walked whole");
+            } catch (IOException e) {
+                System.out.println(e.getClass().getName() + ": " + e.getMessage());
+            }
+        }
+    }
+
     /** Lists a directory and prints what it raised: for the child JVM of another user. */
     public static final class Probe {
         private Probe() {}
