@@ -7,6 +7,7 @@ import java.lang.invoke.MethodHandles;
 import java.lang.invoke.VarHandle;
 import java.nio.ByteOrder;
 import java.nio.file.FileSystemException;
+import java.util.function.Supplier;
 
 /**
  * An open directory of {@link UnixDirectory} and of the walk: its descriptor, the device and
@@ -53,13 +54,13 @@ final class OpenDirectory implements AutoCloseable {
      * Opens the directory name in directory (a descriptor, or the working directory), never
      * through a link unless follow.
      *
-     * @param file the path to name in a failure
+     * @param file the path to name in a failure, asked for only when there is one
      */
-    static OpenDirectory open(int directory, byte[] name, boolean follow, String file) throws IOException {
+    static OpenDirectory open(int directory, byte[] name, boolean follow, Supplier<String> file) throws IOException {
         long[] opened = new long[UnixFilesNative.OPENED_FACTS];
         long reader = UnixFilesNative.openDirectory(directory, name, follow, opened);
         if (reader < 0) {
-            throw failure((int) -reader, file);
+            throw failure((int) -reader, file.get());
         }
         return new OpenDirectory(reader, opened);
     }

@@ -5,6 +5,7 @@ import java.nio.file.FileSystemException;
 import java.nio.file.Path;
 import java.util.ArrayDeque;
 import java.util.ArrayList;
+import java.util.function.Supplier;
 
 /**
  * The walk of {@link UnixFiles#walk}: iterative, over open directories, of any depth.
@@ -150,21 +151,23 @@ final class TreeWalker {
         if (result != UnixTreeVisitor.Result.CONTINUE) {
             return result != UnixTreeVisitor.Result.STOP;
         }
-        String file = entry.path().toString();
+        // The directory's path is made only for a failure's message: a walk that fails nowhere
+        // builds none of its directories' paths.
+        Supplier<String> file = () -> entry.path().toString();
         OpenDirectory opened;
         try {
             opened = openBelow(directory, entry.nameBytesShared(), follow, file);
         } catch (FileSystemException e) {
             int errno = OpenDirectory.errnoOf(e);
             if (errno == ENOTDIR || errno == ELOOP) {
-                return visitor.visitFailed(entry.path(), replaced(file, "by another kind of file"))
+                return visitor.visitFailed(entry.path(), replaced(file.get(), "by another kind of file"))
                         != UnixTreeVisitor.Result.STOP;
             }
             return call(entry, directory, () -> visitor.postVisitDirectory(entry, e)) != UnixTreeVisitor.Result.STOP;
         }
         if (opened.device() != status.device().number() || opened.inode() != status.inode()) {
             opened.close();
-            return visitor.visitFailed(entry.path(), replaced(file, "by another directory"))
+            return visitor.visitFailed(entry.path(), replaced(file.get(), "by another directory"))
                     != UnixTreeVisitor.Result.STOP;
         }
         frames.add(new Frame(entry, opened));
@@ -197,7 +200,7 @@ final class TreeWalker {
 
     /** Opens parent again through the {@code ..} of its child, checked to be the directory it was. */
     private OpenDirectory returnTo(Frame child, Frame parent) throws IOException {
-        String file = parent.file();
+        Supplier<String> file = parent::file;
         OpenDirectory up;
         for (;;) {
             try {
@@ -208,19 +211,19 @@ final class TreeWalker {
                 if ((errno == EMFILE || errno == ENFILE) && closeShallowest()) {
                     continue;
                 }
-                throw new FileSystemException(file, null, "the walk cannot return to it: " + e.getReason());
+                throw new FileSystemException(file.get(), null, "the walk cannot return to it: " + e.getReason());
             }
         }
         UnixStatus seen = parent.entry.status();
         if (up.device() != seen.device().number() || up.inode() != seen.inode()) {
             up.close();
-            throw new FileSystemException(file, null, "moved during the walk: the walk cannot return to it safely");
+            throw new FileSystemException(file.get(), null, "moved during the walk: the walk cannot return to it safely");
         }
         return up;
     }
 
     /** Opens a directory below an open one, within the budget of open directories. */
-    private OpenDirectory openBelow(int directory, byte[] name, boolean follow, String file) throws IOException {
+    private OpenDirectory openBelow(int directory, byte[] name, boolean follow, Supplier<String> file) throws IOException {
         if (frames.size() - firstOpen >= OPEN_BUDGET) {
             closeShallowest();
         }

@@ -699,7 +699,7 @@ public final class UnixFiles {
     public static UnixDirectory list(Path dir) throws IOException {
         NativeLibraryLoader.require();
         byte[] bytes = PathBytes.of(dir);
-        return new UnixDirectory(dir, OpenDirectory.open(UnixFilesNative.WORKING_DIRECTORY, bytes, true, dir.toString()));
+        return new UnixDirectory(dir, OpenDirectory.open(UnixFilesNative.WORKING_DIRECTORY, bytes, true, dir::toString));
     }
 
     /**
